@@ -1,0 +1,99 @@
+#pragma once
+// Thin layer over the Firebird client interface: one attachment, its
+// read-committed transaction and a cache of prepared statements.
+// Every statement is prepared in SQL dialect 1.
+#include "Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IMessageMetadata;
+}
+
+namespace oxr {
+
+class FbError : public std::runtime_error {
+public:
+    explicit FbError(const QString& msg) : std::runtime_error(msg.toStdString()), message_(msg) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// SQL text with its named parameters (":NAME") replaced by positional markers.
+struct NamedSql {
+    std::string text;          // what is sent to the engine (UTF-8, "?" for each parameter)
+    QStringList positions;     // parameter name (upper case) of each marker, in order
+    QStringList names;         // distinct names, in order of first appearance
+};
+// A colon inside a quoted literal, a quoted identifier or a comment is not a parameter.
+NamedSql TranslateNamedParams(const QString& sql);
+
+struct ResultSet {
+    QStringList columns;                      // column alias names, as the engine returns them
+    std::vector<std::vector<Variant>> rows;
+};
+
+class FbDatabase {
+public:
+    struct Prepared;
+
+    FbDatabase();
+    ~FbDatabase();
+    FbDatabase(const FbDatabase&) = delete;
+    FbDatabase& operator=(const FbDatabase&) = delete;
+
+    // Connection parameters (set before Open).
+    QString database;                // file path or server connection string, passed unchanged
+    QString userName = QStringLiteral("sysdba");
+    QString password = QStringLiteral("pinecrest");
+    bool embeddedOnly = false;       // force the embedded engine (local file, no server)
+
+    void Open();                     // throws FbError
+    void Close();
+    bool Connected() const { return att_ != nullptr; }
+
+    // Creates a new, empty dialect-1 database with UTF8 as its character set.
+    static void CreateDatabase(const QString& path, const QString& user = QStringLiteral("sysdba"),
+                               const QString& password = QStringLiteral("pinecrest"));
+
+    // Explicit transaction (read committed, record version, wait). Outside one,
+    // each statement runs in a transaction of its own that commits at once.
+    void StartTransaction(int transactionId = 10);
+    bool InTransaction() const { return tra_ != nullptr; }
+    int TransactionId() const { return traId_; }
+    void Commit();
+    void Rollback();
+
+    // Runs a statement; `params` holds one value per positional marker.
+    // Returns the rows of a SELECT (all of them), or an empty set.
+    ResultSet Execute(Prepared& stmt, const std::vector<const Variant*>& params, int* rowsAffected = nullptr);
+    Prepared& Prepare(const QString& sql);     // cached by SQL text
+    const NamedSql& Named(Prepared& stmt) const;
+
+    // Convenience: run SQL with named parameters.
+    ResultSet Exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params = {});
+
+    void ClearStatementCache();
+    size_t CachedStatements() const { return cache_.size(); }
+    int prepareCount = 0;   // statements prepared since open (for tests and benchmarks)
+
+private:
+    Firebird::ITransaction* startTra();
+    Firebird::IAttachment* att_ = nullptr;
+    Firebird::ITransaction* tra_ = nullptr;
+    int traId_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
+};
+
+}  // namespace oxr

@@ -1,0 +1,27 @@
+#pragma once
+// Shared by the register's tests: a temporary folder that is also the current
+// directory while it lives (the program works in its data folder the same way).
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace oxr::test {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QByteArray read(const QString& name) const;
+    void write(const QString& name, const QByteArray& data) const;
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Path of the repository (for scripts and fixtures in testdata/).
+QString SourceDir();
+
+}  // namespace oxr::test

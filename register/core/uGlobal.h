@@ -1,0 +1,38 @@
+#pragma once
+// Program-wide settings of the register: the command line and the data folder.
+#include <QString>
+#include <QStringList>
+
+namespace oxr {
+
+struct TStartOptions {
+    QStringList params;          // the command-line parameters, without the program name
+    bool multiUser = false;      // "DB_NAME=..." "ST_NAME=..."
+    QString mainDb = QStringLiteral("OXRKBV.FDB");
+    QString staticDb = QStringLiteral("STATIC.FDB");
+    bool noCheckDigit = false;   // first parameter exactly "NOCHECKDIGIT"
+    bool kcr = false;            // first parameter "KCR" in any case
+
+    // ParamStr(i) of the original: 1-based, "" beyond the count.
+    QString ParamStr(int i) const { return i >= 1 && i <= params.size() ? params[i - 1] : QString(); }
+    int ParamCount() const { return static_cast<int>(params.size()); }
+    bool HasParam(const QString& word) const;   // any parameter equal to word, ignoring case
+};
+
+TStartOptions ParseCommandLine(const QStringList& params);
+
+// The options of this run (set once by the program body; tests may replace them).
+const TStartOptions& StartOptions();
+void SetStartOptions(const TStartOptions& options);
+
+// Where the databases and every file of the register live: $OXR2_DATA, or
+// ~/.local/share/oxr2. The program makes it its current directory at start,
+// so relative file names resolve there.
+QString DataFolder();
+
+// A file of this name in the data folder marks an embedded-only installation:
+// the local database files are opened with the embedded engine even when the
+// command line names server databases.
+inline const char* kEmbeddedMarker = "fbembed";
+
+}  // namespace oxr
