@@ -287,8 +287,7 @@ void FbDatabase::ClearStatementCache() { cache_.clear(); }
 FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
 {
     if (!att_) throw FbError(QStringLiteral("Database not connected"));
-    std::string key = sql.toStdString();
-    auto it = cache_.find(key);
+    auto it = cache_.find(sql);
     if (it != cache_.end()) return *it->second;
     if (cache_.size() >= 1000) cache_.clear();
 
@@ -317,7 +316,7 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
     if (p->named.positions.size() != static_cast<qsizetype>(p->inTypes.size()))
         throw FbError(QStringLiteral("Parameter count mismatch"));
     Prepared& ref = *p;
-    cache_.emplace(std::move(key), std::move(p));
+    cache_.emplace(sql, std::move(p));
     return ref;
 }
 

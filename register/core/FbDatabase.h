@@ -93,7 +93,7 @@ private:
     Firebird::IAttachment* att_ = nullptr;
     Firebird::ITransaction* tra_ = nullptr;
     int traId_ = 0;
-    std::unordered_map<std::string, std::unique_ptr<Prepared>> cache_;
+    std::unordered_map<QString, std::unique_ptr<Prepared>> cache_;
 };
 
 }  // namespace oxr

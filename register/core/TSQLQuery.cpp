@@ -9,9 +9,19 @@ void TSQLQuery::Close()
     row_ = 0;
 }
 
+const QString& TSQLQuery::Text() const
+{
+    if (!(SQL == textLines_) || textCache_.isNull()) {
+        textLines_ = SQL;
+        textCache_ = SQL.join(QStringLiteral("\r\n"));
+        if (textCache_.isNull()) textCache_ = QLatin1String("");
+    }
+    return textCache_;
+}
+
 void TSQLQuery::syncNames()
 {
-    QString text = Text();
+    const QString& text = Text();
     if (text == namesFor_) return;
     names_ = TranslateNamedParams(text).names;
     namesFor_ = text;

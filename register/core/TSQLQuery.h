@@ -41,7 +41,9 @@ public:
     const Variant& FieldByName(const QString& name) const;   // throws FbError for an unknown column
     const ResultSet& Rows() const { return rows_; }
 
-    QString Text() const { return SQL.join(QStringLiteral("\r\n")); }
+    // The SQL lines as one text (kept while the lines stay the same, since a
+    // loop binding many parameters asks for it for every one of them).
+    const QString& Text() const;
 
 private:
     std::vector<const Variant*> bind(FbDatabase::Prepared& p);
@@ -50,6 +52,8 @@ private:
     QString name_;
     FbDatabase* connection_;
     QHash<QString, Variant> params_;
+    mutable QStringList textLines_;   // SQL lines that textCache_ was joined from
+    mutable QString textCache_;
     QString namesFor_;            // SQL text the parameter names were read from
     QStringList names_;
     ResultSet rows_;

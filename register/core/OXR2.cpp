@@ -1,0 +1,31 @@
+// Program body of the register: the application, the main window, the loop.
+#include "QtDialogs.h"
+#include "fMain.h"
+#include "uGlobal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Every relative file name of the program (databases, logs, import and
+    // backup folders) lives in the data folder.
+    const QString data = oxr::DataFolder();
+    if (!QDir().mkpath(data) || !QDir::setCurrent(data)) {
+        std::fprintf(stderr, "cannot use the data folder %s\n", qPrintable(data));
+        return 1;
+    }
+    oxr::QtDialogs dialogs;
+    oxr::SetDialogs(&dialogs);
+    oxr::TStartOptions options = oxr::ParseCommandLine(app.arguments().mid(1));
+    oxr::SetStartOptions(options);
+
+    oxr::TfrmMain frmMain(options);
+    if (!frmMain.Started()) return 1;
+    frmMain.show();
+    const int rc = app.exec();
+    oxr::SetDialogs(nullptr);
+    return rc;
+}
