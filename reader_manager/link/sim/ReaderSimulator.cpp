@@ -145,6 +145,14 @@ void ReaderSimulator::Run() {
       if (k < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) continue;
       return;
     }
+    if (echo_) {
+      for (ssize_t done = 0; done < k;) {
+        ssize_t w = ::write(master_, buffer + done, std::size_t(k - done));
+        if (w < 0 && errno != EINTR && errno != EAGAIN) break;
+        if (w > 0) done += w;
+      }
+      continue;
+    }
     for (ssize_t i = 0; i < k; ++i) {
       if (buffer[i] == kFrameStart) frameSpeed = speed;
       if (!cutter.Push(buffer[i])) continue;

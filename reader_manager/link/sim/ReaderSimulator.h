@@ -55,6 +55,8 @@ class ReaderSimulator {
   void AddFault(const Fault& f);
   void SetSilent(bool silent) { silent_ = silent; }
   void SetOnlySpeed(int baud) { onlySpeed_ = baud; }  // 0: answers at any speed
+  // Sends every byte straight back instead of answering: the raw line rate.
+  void SetEcho(bool echo) { echo_ = echo; }
 
   std::uint32_t MemorySize() const { return std::uint32_t(memory_.size()); }
   std::vector<std::uint8_t> Memory() const;
@@ -74,6 +76,7 @@ class ReaderSimulator {
   std::string slavePath_;
   std::thread thread_;
   std::atomic<bool> silent_{false};
+  std::atomic<bool> echo_{false};
   std::atomic<int> onlySpeed_{0};
   std::atomic<bool> wroteOutside_{false};
   mutable std::mutex mutex_;  // guards everything below
