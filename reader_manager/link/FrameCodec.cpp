@@ -1,5 +1,7 @@
 #include "FrameCodec.h"
 
+#include <algorithm>
+
 namespace rdx {
 
 void PutLE32(Bytes& out, std::uint32_t v) {
@@ -12,8 +14,13 @@ std::uint32_t GetLE32(const std::uint8_t* p) {
 }
 
 Bytes MakeMessage(std::uint8_t kind, const Bytes& body) {
-  Bytes m{0x00, 0xF8, kind, static_cast<std::uint8_t>(body.size()), 0x00};
-  m.insert(m.end(), body.begin(), body.end());
+  Bytes m(kHeaderSize + body.size());
+  m[0] = 0x00;
+  m[1] = 0xF8;
+  m[2] = kind;
+  m[3] = static_cast<std::uint8_t>(body.size());
+  m[4] = 0x00;
+  std::copy(body.begin(), body.end(), m.begin() + kHeaderSize);
   return m;
 }
 

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "CSerialPort.h"
@@ -220,4 +221,12 @@ TEST_F(CSerialPortTest, ReadingThreadEndsWhenTheLineGoesAway) {
   EXPECT_TRUE(port.IsOpen());  // closed by the owner, after the thread is joined
   port.StopLink();
   EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(CSerialPortTest, PortListOffersAPortThatOpensAsASerialLine) {
+  std::vector<std::string> ports = CSerialPort::AvailableComPorts();
+  EXPECT_NE(std::find(ports.begin(), ports.end(), "COM5"), ports.end());
+  setenv("RDX_COM5", "/dev/null", 1);
+  ports = CSerialPort::AvailableComPorts();
+  EXPECT_EQ(std::find(ports.begin(), ports.end(), "COM5"), ports.end());
 }

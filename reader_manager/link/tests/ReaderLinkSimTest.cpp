@@ -113,6 +113,16 @@ TEST_F(LinkAgainstSimulator, LostRepeatedAndSpoiledFramesLeaveTheSameMemory) {
   }
 }
 
+TEST_F(LinkAgainstSimulator, PortThatDoesNotOpenIsReported) {
+  setenv("RDX_COM7", "/nonexistent/tty", 1);
+  EXPECT_EQ(Run(true), std::nullopt);
+  const std::string text =
+      "Selected communication port not available.\r\nPlease check power, cables, drivers and communication port "
+      "settings.";
+  EXPECT_EQ(reporter.warnings, std::vector<std::string>{text});
+  EXPECT_EQ(reporter.logs, std::vector<std::string>{text + "\r\n"});
+}
+
 TEST_F(LinkAgainstSimulator, ReaderRejectingOrInterruptingEndsTheTransfer) {
   StartReader(5).AddFault({Fault::AnswerUnknown, kCmdWriteBlock, 192});
   builder.result = PatternImage(k256K, 200, 0);
