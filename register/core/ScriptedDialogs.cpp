@@ -104,4 +104,14 @@ QStringList ScriptedDialogs::Texts() const
     return r;
 }
 
+QStringList ScriptedDialogs::Messages() const
+{
+    static const QStringList others = {QStringLiteral("Input"), QStringLiteral("OpenFile"), QStringLiteral("SaveFile"),
+                                       QStringLiteral("Directory")};
+    QStringList r;
+    for (const Shown& s : shown)
+        if (!others.contains(s.kind)) r << s.text;
+    return r;
+}
+
 }  // namespace oxr

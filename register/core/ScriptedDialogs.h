@@ -30,6 +30,7 @@ public:
     QString Directory(const QString& caption, const QString& dir) override;
 
     QStringList Texts() const;        // every text shown, in order
+    QStringList Messages() const;     // the texts of message boxes only (no input or file dialogs)
     void Clear() { shown.clear(); answers.clear(); inputs.clear(); unanswered = 0; }
 
 private:

@@ -1,67 +1,376 @@
 #include "fMain.h"
 
-#include "Schemas.h"
+#include "Dialogs.h"
 #include "dGlobal.h"
+#include "uVersion.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QHeaderView>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QTableWidget>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBox>
 #include <QVBoxLayout>
 
 namespace oxr {
 
-TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent) : QMainWindow(parent)
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// The three logo panels are drawn, so the program needs no picture files.
+QPixmap logo(int kind, QSize size)
 {
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor top[] = {QColor(46, 112, 64), QColor(196, 150, 60), QColor(52, 88, 140)};
+    const QColor bottom[] = {QColor(24, 64, 36), QColor(120, 84, 30), QColor(24, 44, 80)};
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, top[kind]);
+    g.setColorAt(1, bottom[kind]);
+    p.fillRect(pm.rect(), g);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 210));
+    const int cx = size.width() / 2, cy = size.height() / 2 - 10;
+    if (kind == 0) {   // an ear tag
+        QPainterPath tag;
+        tag.addRoundedRect(cx - 34, cy - 40, 68, 80, 14, 14);
+        p.drawPath(tag);
+        p.setBrush(top[0]);
+        p.drawEllipse(QPoint(cx, cy - 26), 7, 7);
+    } else if (kind == 1) {   // a barn
+        QPolygon roof({QPoint(cx - 50, cy), QPoint(cx, cy - 40), QPoint(cx + 50, cy)});
+        p.drawPolygon(roof);
+        p.drawRect(cx - 40, cy, 80, 40);
+        p.setBrush(top[1]);
+        p.drawRect(cx - 12, cy + 12, 24, 28);
+    } else {   // a handheld reader
+        p.drawRoundedRect(cx - 22, cy - 44, 44, 88, 10, 10);
+        p.setBrush(top[2]);
+        p.drawRect(cx - 15, cy - 34, 30, 26);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) p.drawEllipse(QPoint(cx - 10 + c * 10, cy + 4 + r * 10), 3, 3);
+    }
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(11);
+    p.setFont(f);
+    const char* captions[] = {"Identification", "Movements", "RDX 3000 Reader"};
+    p.drawText(QRect(0, size.height() - 34, size.width(), 28), Qt::AlignCenter, QString::fromLatin1(captions[kind]));
+    return pm;
+}
+
+}  // namespace
+
+std::function<void(TfrmMain&)>& TfrmMain::ActivationHook()
+{
+    static std::function<void(TfrmMain&)> hook;
+    return hook;
+}
+
+TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    frmMain = this;
     setWindowTitle(QStringLiteral("Herdvane 2"));
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    status_ = new QLabel(central);
-    tables_ = new QTableWidget(0, 3, central);
-    tables_->setHorizontalHeaderLabels({QStringLiteral("Database"), QStringLiteral("Table"), QStringLiteral("Rows")});
-    tables_->horizontalHeader()->setStretchLastSection(true);
-    tables_->verticalHeader()->hide();
-    tables_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(status_);
-    layout->addWidget(tables_);
-    setCentralWidget(central);
-    resize(640, 520);
+    buildWindow();
     FormCreate(options);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+    if (ownsDataModule_ && dmGlobal) {
+        delete dmGlobal;
+        dmGlobal = nullptr;
+    }
+    if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::buildWindow()
+{
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+
+    // The sectioned menu on the left.
+    auto* menuPanel = new QWidget(central);
+    auto* menuLayout = new QVBoxLayout(menuPanel);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    auto* menuCaption = new QLabel(QStringLiteral("Main Menu"), menuPanel);
+    QFont bold = menuCaption->font();
+    bold.setBold(true);
+    menuCaption->setFont(bold);
+    menuCaption->setAlignment(Qt::AlignCenter);
+    bbrMenu = new QToolBox(menuPanel);
+    bbrMenu->setObjectName(QStringLiteral("bbrMenu"));
+    bbrMenu->setStyleSheet(QStringLiteral("QToolBox::tab { font-weight: bold; }"));
+    menuLayout->addWidget(menuCaption);
+    menuLayout->addWidget(bbrMenu, 1);
+    menuPanel->setFixedWidth(330);
+    outer->addWidget(menuPanel);
+
+    // Logos and the gauge on the right.
+    auto* right = new QVBoxLayout();
+    auto* logos = new QHBoxLayout();
+    for (int k = 0; k < 3; ++k) {
+        auto* panel = new QLabel(central);
+        panel->setObjectName(QStringLiteral("imgLogo%1").arg(k + 1));
+        panel->setPixmap(logo(k, QSize(170, 200)));
+        panel->setFrameShape(QFrame::StyledPanel);
+        logos->addWidget(panel);
+    }
+    right->addLayout(logos);
+    right->addStretch(1);
+    spSkinGauge1 = new QProgressBar(central);
+    spSkinGauge1->setObjectName(QStringLiteral("spSkinGauge1"));
+    spSkinGauge1->setValue(0);
+    right->addWidget(spSkinGauge1);
+    ListBox1 = new QListWidget(central);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+    right->addWidget(ListBox1);
+    outer->addLayout(right, 1);
+    setCentralWidget(central);
+    resize(900, 600);
+
+    // Administrator shortcut.
+    auto* action1 = new QAction(QStringLiteral("RunAdminSQL"), this);
+    action1->setObjectName(QStringLiteral("Action1"));
+    action1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
+    action1->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action1, &QAction::triggered, this, &TfrmMain::Action1Execute);
+    addAction(action1);
+
+    buildMenu();
+}
+
+void TfrmMain::buildMenu()
+{
+    auto item = [&](const char* section, const char* caption, const char* handler, std::function<void()> run = {},
+                    const char* hint = "") {
+        items_.push_back({QString::fromUtf8(section), QString::fromUtf8(caption), QString::fromUtf8(handler),
+                          QString::fromUtf8(hint), std::move(run)});
+    };
+    // Sections and items in menu order.
+    item("Registers", "Arrival", "bbrMenuSections0Items0Click");
+    item("Registers", "Departure", "bbrMenuSections0Items1Click");
+    item("Registers", "Termination", "bbrMenuSections0Items2Click");
+    item("Registers", "Tag Replacement History", "bbrMenuTagReplHist");
+    item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
+    item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
+    item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
+    item("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click");
+    item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations");
+    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters", "bbrMenuPrepRDXDeptRegisters");
+    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers", "bbrMenuPrepRDXArrRegisters");
+    item("Import from RDX 3000 Reader", "Import Animal Observations from RDX", "bbrMenuIportNewAnimals");
+    item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters");
+    item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");
+    item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
+    item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic");
+    item("Update and Export", "Export closed Arrivals, Departures, Terminations", "bbrMenuSections3Items1Click");
+    item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
+         "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
+    item("Update and Export", "Check for Program Updates", "bbrMenuCheckProgramUpdates");
+    item("Setup", "Link Livestock Keeper", "bbrMenuSections2Items0Click");
+    item("Setup", "Herd Maintenance", "bbrMenuSections2Items1Click");
+    item("Setup", "Animal Class Maintenance", "bbrMenuSections2Items2Click");
+    item("Setup", "Contact Detail", "bbrMenuMemberDetail");
+    item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click");
+    item("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click");
+    item("Reports", "Animal Summary", "AnimalSummaryClick");
+    item("Reports", "Register Summary", "MovementHistoryClick");
+    item("Reports", "Animal Movement History", "AnimalMovementHistoryClick");
+    item("Help", "About", "bbrMenuSections5Items0Click", [this] { bbrMenuSections5Items0Click(); });
+    item("Help", "Admin Query", "bbrMenuSections5Items1Click", [this] { bbrMenuSections5Items1Click(); });
+
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = nullptr;
+    QString current;
+    for (MenuItem& it : items_) {
+        if (it.section != current) {
+            if (layout) layout->addStretch(1);
+            page = new QWidget(bbrMenu);
+            layout = new QVBoxLayout(page);
+            layout->setSpacing(2);
+            bbrMenu->addItem(page, it.section);
+            current = it.section;
+        }
+        auto* b = new QPushButton(it.caption, page);
+        b->setObjectName(it.handler);
+        b->setFixedHeight(30);
+        b->setFlat(true);
+        b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
+        if (!it.hint.isEmpty()) {
+            b->setToolTip(it.hint);
+            b->setStatusTip(it.hint);
+        }
+        if (it.run) {
+            std::function<void()> run = it.run;
+            connect(b, &QPushButton::clicked, this, [run] { run(); });
+        } else {
+            b->setEnabled(false);
+            b->setToolTip(it.hint.isEmpty() ? QStringLiteral("Not available in this version") : it.hint);
+        }
+        it.button = b;
+        layout->addWidget(b);
+    }
+    if (layout) layout->addStretch(1);
+}
+
+QPushButton* TfrmMain::MenuButton(const QString& handler) const
+{
+    for (const MenuItem& it : items_)
+        if (it.handler == handler) return it.button;
+    return nullptr;
+}
+
+void TfrmMain::SetMenuEnabled(bool enabled) { bbrMenu->setEnabled(enabled); }
 
 void TfrmMain::FormCreate(const TStartOptions& options)
 {
-    dmGlobal = new TdmGlobal(qApp);
+    // 1. State of a new start; the idle hand-over runs once the loop is idle.
+    NCA_prep = false;
+    QTimer::singleShot(0, this, &TfrmMain::IdleHandler);
+    ImportFromExcel = true;
+    Activation_Run = false;
+    SiuNo = SortOrder = Selected_Siu = -1;
+
+    // 2-5. Multi-user notice, data module, connection.
+    if (!dmGlobal) {
+        dmGlobal = new TdmGlobal(qApp);
+        ownsDataModule_ = true;
+    }
     started_ = StartConnection(options, *dmGlobal);
-    if (!started_) return;
-    ShowDatabases();
+    if (!started_) QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+
+    // 6-7. Logged in; hints of every window come to the open form's panel.
+    InitForm();
+    qApp->installEventFilter(this);
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
 
-void TfrmMain::ShowDatabases()
+void TfrmMain::IdleHandler()
 {
-    status_->setText(QStringLiteral("Register database: %1\nStatic database: %2")
-                         .arg(dmGlobal->SQLMain.database, dmGlobal->SQLLookup.database));
-    struct Side { QString label; FbDatabase& db; const QStringList& tables; };
-    const Side sides[] = {{QStringLiteral("OXRKBV.FDB"), dmGlobal->SQLMain, RegisterTables()},
-                          {QStringLiteral("STATIC.FDB"), dmGlobal->SQLLookup, StaticTables()}};
-    for (const Side& s : sides) {
-        for (const QString& t : s.tables) {
-            QString rows;
-            try {
-                rows = s.db.Exec(QStringLiteral("SELECT COUNT(*) FROM ") + t).rows.at(0).at(0).toString();
-            } catch (const FbError& e) {
-                rows = e.message();
-            }
-            const int r = tables_->rowCount();
-            tables_->insertRow(r);
-            tables_->setItem(r, 0, new QTableWidgetItem(s.label));
-            tables_->setItem(r, 1, new QTableWidgetItem(t));
-            tables_->setItem(r, 2, new QTableWidgetItem(rows));
-        }
+    if (Activation_Run || !started_) return;
+    Activation_Run = true;   // before the call: the checks may process events
+    if (auto& hook = ActivationHook()) hook(*this);
+}
+
+void TfrmMain::InitForm() { SetLoggedIn(true); }
+
+void TfrmMain::SetLoggedIn(bool value)
+{
+    FLoggedIn = value;
+    bbrMenu->setVisible(value);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::ShowHint(const QString& hint)
+{
+    if (FHintDisp) FHintDisp->setText(hint);
+}
+
+void TfrmMain::OpenForm(QDialog* form, QLabel* statHelp)
+{
+    std::unique_ptr<QDialog> owned(form);
+    FHintDisp = statHelp;
+    try {
+        owned->exec();
+    } catch (const std::exception& e) {
+        Dialogs().Error(QString::fromUtf8(e.what()));
+    } catch (...) {
     }
-    tables_->resizeColumnsToContents();
+    owned.reset();
+    FHintDisp = nullptr;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Help section
+
+void TfrmMain::bbrMenuSections5Items0Click()
+{
+    Dialogs().MessageDlg(Get_Version(false), MsgType::Information, mbOK);
+}
+
+void TfrmMain::bbrMenuSections5Items1Click()
+{
+    FbDatabase& db = dmGlobal->SQLMain;
+    try {
+        if (db.InTransaction()) db.Rollback();
+        db.StartTransaction(10);
+    } catch (const FbError&) {
+        Dialogs().MessageDlg(QStringLiteral("Query have failed!!!"), MsgType::Warning, mbOK);
+        return;
+    }
+    TransactionGuard guard(db);
+    TSQLQuery& q = dmGlobal->SQLQ;
+    q.Close();
+    q.SQL.clear();
+    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"), QStringLiteral("Enter the query to be executed: "),
+                                QString());
+    try {
+        q.ExecSQL();
+        db.Commit();   // success is reported only once it is stored
+        Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
+    } catch (const FbError&) {
+        try { db.Rollback(); } catch (const FbError&) {}
+        Dialogs().MessageDlg(QStringLiteral("Query have failed!!!"), MsgType::Warning, mbOK);
+    }
+}
+
+void TfrmMain::Action1Execute()
+{
+    FbDatabase& db = dmGlobal->SQLMain;
+    if (db.InTransaction()) {
+        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning, mbOK);
+        return;
+    }
+    try {
+        db.StartTransaction(10);
+    } catch (const FbError&) {
+        Dialogs().MessageDlg(QStringLiteral("Query have failed"), MsgType::Warning, mbOK);
+        return;
+    }
+    TransactionGuard guard(db);
+    TSQLQuery& q = dmGlobal->USQLQ;
+    q.Close();
+    q.SQL.clear();
+    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"), QStringLiteral("Enter the query to be executed: "),
+                                QString());
+    try {
+        q.ExecSQL();
+        db.Commit();
+        Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
+    } catch (const FbError&) {
+        try { db.Rollback(); } catch (const FbError&) {}
+        Dialogs().MessageDlg(QStringLiteral("Query have failed"), MsgType::Warning, mbOK);
+    }
 }
 
 }  // namespace oxr

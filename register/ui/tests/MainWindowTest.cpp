@@ -1,0 +1,199 @@
+#include "DbFixture.h"
+#include "fMain.h"
+#include "uVersion.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolBox>
+
+using namespace oxr;
+
+namespace {
+
+// The main window makes its own data module on the test's databases.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { test::MakeDatabases(tmp.path()); }
+    std::unique_ptr<TfrmMain> open(const QStringList& params = {})
+    {
+        auto w = std::make_unique<TfrmMain>(ParseCommandLine(params));
+        return w;
+    }
+    test::TempFolder tmp;
+    ScopedScriptedDialogs dialogs;
+};
+
+TEST_F(MainWindow, EverySectionAndItemInOrder)
+{
+    auto w = open();
+    ASSERT_TRUE(w->Started());
+    EXPECT_EQ(w->windowTitle(), "Herdvane 2");
+    const QStringList sections = {"Registers", "Tags and Animals", "Prepare RDX 3000 Reader",
+                                  "Import from RDX 3000 Reader", "Import from Datamars Reader", "Update and Export",
+                                  "Setup", "Backup and Restore", "Reports", "Help"};
+    ASSERT_EQ(w->bbrMenu->count(), sections.size());
+    for (int i = 0; i < sections.size(); ++i) EXPECT_EQ(w->bbrMenu->itemText(i), sections[i]);
+
+    const QStringList captions = {
+        "Arrival", "Departure", "Termination", "Tag Replacement History",
+        "Active Animals", "Register New Tags", "Apply Tags", "Import from Excel",
+        "Prepare RDX for Animal Observations ", "Prepare RDX for capture of Departure Regsiters",
+        "Prepare RDX for capture of Arrival Registers",
+        "Import Animal Observations from RDX", "Import Departure Register from RDX", "Import Arrival Registers from RDX",
+        "DataMars Livestock ID RFID Reader",
+        "Update Static/Lookup Database from Velmora", "Export closed Arrivals, Departures, Terminations",
+        "Request Recon , Exp Registrations, Replacements", "Check for Program Updates",
+        "Link Livestock Keeper", "Herd Maintenance", "Animal Class Maintenance", "Contact Detail",
+        "Backup Database", "Restore Database",
+        "Animal Summary", "Register Summary", "Animal Movement History",
+        "About", "Admin Query"};
+    QStringList shown;
+    for (int s = 0; s < w->bbrMenu->count(); ++s)
+        for (QPushButton* b : w->bbrMenu->widget(s)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            shown << b->text();
+    EXPECT_EQ(shown, captions);
+    // A function that is not built is never offered as working.
+    for (const auto& it : w->MenuItems()) EXPECT_EQ(it.button->isEnabled(), bool(it.run)) << it.caption.toStdString();
+    EXPECT_TRUE(w->MenuButton("bbrMenuSections5Items0Click")->isEnabled());
+    EXPECT_EQ(w->MenuButton("bbrMenuExportControl")->statusTip(),
+              "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
+    EXPECT_TRUE(w->bbrMenu->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->ListBox1->isHidden());
+}
+
+TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment)
+{
+    int calls = 0;
+    TfrmMain::ActivationHook() = [&](TfrmMain& m) {
+        ++calls;
+        EXPECT_TRUE(m.Activation_Run);
+        QApplication::processEvents();   // the checks may pump messages
+    };
+    auto w = open();
+    EXPECT_EQ(calls, 0);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    TfrmMain::ActivationHook() = nullptr;
+}
+
+TEST_F(MainWindow, FailedConnectionEndsTheStart)
+{
+    QFile::remove(tmp.file("STATIC.FDB"));
+    auto w = open();
+    EXPECT_FALSE(w->Started());
+    EXPECT_EQ(dialogs.Texts().last(), "Error in database connection. \r Application will be terminated");
+}
+
+TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation)
+{
+    auto w = open();
+    const VersionInfo real = ProgramVersion();
+    w->bbrMenuSections5Items0Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "Information");
+    EXPECT_TRUE(dialogs.shown[0].text.endsWith("\r\nStatic data:  (Run: 0)")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains(real.fileVersion));
+
+    SetProgramVersion({});
+    EXPECT_EQ(Get_Version(false), "Static data:  (Run: 0)");
+    EXPECT_EQ(Get_Report_Heading(), "");
+    SetProgramVersion(real);
+
+    dmGlobal->SQLLookup.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (3, '02/01/2026')");
+    dmGlobal->SQLLookup.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (4, '03/05/2026')");
+    EXPECT_EQ(Get_Version(true), real.fileVersion + "\r\nStatic data: 05 Mar 2026 (Run: 4)");
+    EXPECT_EQ(Get_Report_Heading(), real.fileDescription + " (" + real.fileVersion + ")");
+}
+
+TEST_F(MainWindow, AdminQueryFromTheMenu)
+{
+    auto w = open();
+    FbDatabase& db = dmGlobal->SQLMain;
+    // Success is reported after the commit, and the row is stored.
+    dialogs.inputs = {"INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)"};
+    w->bbrMenuSections5Items1Click();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Chap Chap!!!"});
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, "Run Admin Query|Enter the query to be executed: ");
+    EXPECT_EQ(dialogs.shown[1].kind, "Warning");
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(dmGlobal->REC_EXIST("LSKEEP", Variant(), Variant(), 0), 1);
+
+    // A failing statement rolls back and says so; an empty input fails too.
+    dialogs.Clear();
+    dialogs.inputs = {"INSERT INTO NO_TABLE VALUES (1)", "\x1b"};
+    w->bbrMenuSections5Items1Click();
+    w->bbrMenuSections5Items1Click();
+    EXPECT_EQ(dialogs.Messages().filter("Query").size(), 2);
+    EXPECT_EQ(dialogs.Messages().last(), "Query have failed!!!");
+    EXPECT_FALSE(db.InTransaction());
+
+    // The menu command rolls back a transaction another function left open.
+    db.StartTransaction(10);
+    db.Exec("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K2', 2)");
+    dialogs.Clear();
+    dialogs.inputs = {"UPDATE LSKEEP SET LSKEEP_EDI = 9"};
+    w->bbrMenuSections5Items1Click();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Chap Chap!!!"});
+    EXPECT_EQ(dmGlobal->REC_EXIST("LSKEEP", Variant(), Variant(), 0), 1);
+    EXPECT_EQ(dmGlobal->GET_REC("LSKEEP", "LSKEEP_KEY", "K1", "LSKEEP_EDI", 0), Variant(9));
+}
+
+TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen)
+{
+    auto w = open();
+    FbDatabase& db = dmGlobal->SQLMain;
+    db.StartTransaction(10);
+    dialogs.inputs = {"DELETE FROM LSKEEP"};
+    w->Action1Execute();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"DB in Transaction. Cannot run SQL now!"});
+    EXPECT_EQ(dialogs.inputs.size(), 1u);   // never asked
+    EXPECT_TRUE(db.InTransaction());
+    db.Rollback();
+
+    dialogs.Clear();
+    dialogs.inputs = {"INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K3', 3)", "garbage"};
+    w->Action1Execute();
+    w->Action1Execute();
+    EXPECT_EQ(dialogs.Messages(), (QStringList{"Chap Chap!!!", "Query have failed"}));
+    EXPECT_EQ(dmGlobal->REC_EXIST("LSKEEP", "LSKEEP_KEY", "K3", 0), 1);
+    EXPECT_FALSE(db.InTransaction());
+
+    // The shortcut is Ctrl+Shift+F2.
+    auto actions = w->findChildren<QAction*>("Action1");
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
+}
+
+TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack)
+{
+    auto w = open();
+    auto* form = new QDialog(w.get());
+    auto* help = new QLabel(form);
+    auto* edit = new QLineEdit(form);
+    edit->setStatusTip("Type the tag number");
+    QPointer<QDialog> alive(form);
+    QTimer::singleShot(0, form, [&] {
+        EXPECT_EQ(w->HintDisplay(), help);
+        QStatusTipEvent tip(edit->statusTip());
+        QApplication::sendEvent(edit, &tip);
+        EXPECT_EQ(help->text(), "Type the tag number");
+        form->accept();
+    });
+    w->OpenForm(form, help);
+    EXPECT_TRUE(alive.isNull());   // freed
+    EXPECT_EQ(w->HintDisplay(), nullptr);
+    // With no form open, hints go nowhere.
+    QStatusTipEvent tip("stray");
+    QApplication::sendEvent(w.get(), &tip);
+}
+
+}  // namespace
