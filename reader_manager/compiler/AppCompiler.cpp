@@ -101,10 +101,11 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
   return 0;
 }
 
-std::string Hex2(int code) {
-  char buf[3];
-  std::snprintf(buf, sizeof buf, "%02X", code & 0xFF);
-  return buf;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex2(std::string& out, int code) {
+  out.push_back(kHexDigits[(code >> 4) & 0xF]);
+  out.push_back(kHexDigits[code & 0xF]);
 }
 
 std::string Hex8(uint32_t value) {
@@ -229,12 +230,14 @@ int AppCompiler::CompileLine(std::string_view raw) {
   const std::string_view line = Trim(raw);
   if (line.empty() || line.substr(0, 2) == "//") return 0;
 
-  if (line == "END") {
-    ++endCount_;
-    return CloseSection();
+  if (line.size() <= 12) {  // the longest keyword is START_SCREEN
+    if (line == "END") {
+      ++endCount_;
+      return CloseSection();
+    }
+    for (const Keyword& k : kKeywords)
+      if (line == k.word) return OpenSection(k.section);
   }
-  for (const Keyword& k : kKeywords)
-    if (line == k.word) return OpenSection(k.section);
 
   switch (section_) {
     case kHeader: return HeaderLine(line);
@@ -554,11 +557,9 @@ int AppCompiler::MenuLine(std::string_view line) {
 
   if (def.empty() || def.front() != '{') {
     // A macro call compiles to no record.
-    const std::string name(def.substr(0, 15));
-    const auto it = std::find_if(macros_.begin(), macros_.end(),
-                                 [&](const MacroEntry& m) { return m.name == name; });
-    if (name.empty() || it == macros_.end()) return -10;
-    menus_[menu] = "C" + Hex8(it->address);
+    const auto it = macroAddresses_.find(std::string(def.substr(0, 15)));
+    if (it == macroAddresses_.end()) return -10;
+    menus_[menu] = "C" + Hex8(it->second);
     return 0;
   }
 
@@ -597,6 +598,9 @@ int AppCompiler::MenuLine(std::string_view line) {
 }
 
 int AppCompiler::MacroLine(std::string_view line) {
+  // Area words all start with "begin_" or "end_".
+  if (inMacro_ && area_ != MacroArea::None && line.front() != 'b' && line.front() != 'e')
+    return MacroStatement(line);
   if (line.substr(0, 11) == "begin_macro") {
     if (inMacro_) return -3;
     const size_t colon = line.find(':');
@@ -612,7 +616,8 @@ int AppCompiler::MacroLine(std::string_view line) {
     readCount_ = joinCount_ = 0;
     sortingSeen_ = false;
     macroAddress_ = writePos_;
-    macros_.push_back({std::string(name.substr(0, 15)), writePos_});
+    // A later macro of the same name does not replace the first.
+    macroAddresses_.emplace(std::string(name.substr(0, 15)), writePos_);
     return 0;
   }
   if (!inMacro_) return -49;
@@ -665,11 +670,15 @@ int AppCompiler::MacroLine(std::string_view line) {
     return Emit(record);
   }
 
+  return MacroStatement(line);
+}
+
+int AppCompiler::MacroStatement(std::string_view line) {
   if (area_ == MacroArea::None) return -49;
   const Area area = area_ == MacroArea::Action ? Area::Action
                     : area_ == MacroArea::Control ? Area::Control
                                                   : Area::Screen;
-  std::string out;
+  std::string& out = scratch_;
   if (int rc = CompileStatement(line, area, false, out); rc != 0) return rc;
   std::string& buffer = area_ == MacroArea::Action    ? action_
                         : area_ == MacroArea::Control ? control_
@@ -926,16 +935,16 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
                                   std::string& out) {
   const size_t open = text.find('(');
   const bool parens = open != std::string_view::npos;
-  std::string name;
+  std::string_view name;
   std::string_view inner;
   if (!parens) {
-    name = std::string(text);
+    name = text;
     if (!IsBareWord(name)) return startScreen ? -11 : -6;
   } else {
     const size_t close = text.rfind(')');
     if (close == std::string_view::npos || close < open) return -6;
     if (!Trim(text.substr(close + 1)).empty()) return -6;
-    name = std::string(Trim(text.substr(0, open)));
+    name = Trim(text.substr(0, open));
     inner = text.substr(open + 1, close - open - 1);
   }
   if (startScreen && name != "PrintText" && name != "PrintVersion" && name != "DrawLine" &&
@@ -953,13 +962,14 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
   if (f->code == kFn_Sorting) sortingSeen_ = true;
   if (f->code == kFn_WSS && !sortingSeen_) return -76;
 
-  out = Hex2(f->code);
+  out.clear();
+  AppendHex2(out, f->code);
   // Words without parameters ignore whatever is written after them.
   if (f->maxParams == 0 || !parens) {
     out.push_back('\0');
     return 0;
   }
-  std::vector<std::string_view> params;
+  std::vector<std::string_view>& params = params_;
   if (int rc = SplitParams(inner, params); rc != 0) return rc;
   for (std::string_view p : params)
     if (p.empty()) return -1;
@@ -969,11 +979,9 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
   ParamContext ctx;
   for (int i = 0; i < n; ++i) {
     const char kind = static_cast<size_t>(i) < f->params.size() ? f->params[i] : f->params.back();
-    std::string compiled;
     ctx.index = i;
-    if (int rc = CompileParam(*f, kind, params[i], ctx, compiled); rc != 0) return rc;
     out += ',';
-    out += compiled;
+    if (int rc = CompileParam(*f, kind, params[i], ctx, out); rc != 0) return rc;
   }
   out.push_back('\0');
   return 0;
@@ -994,22 +1002,22 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
     if (int rc = ResolveColumn(name, &col, &number); rc != 0) return rc;
     if (int rc = checkType(*col); rc != 0) return rc;
     ctx.target = col;
-    out = std::to_string(number);
+    out += std::to_string(number);
     return 0;
   };
 
   switch (kind) {
     case 'n':
       if (!IsNumber(p, '\0')) return -1;
-      out = std::string(p);
+      out += p;
       return 0;
     case 'f':
       if (p.front() < '0' || p.front() > '9') return -1;
-      out = std::string(1, p.front());
+      out += p.front();
       return 0;
     case '#':
       if (p == "#") {
-        out = "#";
+        out += "#";
         return 0;
       }
       return column(p);
@@ -1017,7 +1025,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
       return column(p);
     case 'k':
       if (p == "*") {
-        out = "*";
+        out += "*";
         return 0;
       }
       return column(p);
@@ -1031,34 +1039,34 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
     case 'e':
       return CompileValue(p, true, ctx.target, out);
     case 's':
-      if (p == "table") out = "0";
-      else if (p == "log") out = "1";
+      if (p == "table") out += "0";
+      else if (p == "log") out += "1";
       else return -3;
       return 0;
     case 'g':
       if (!IsDigits(p) || p.size() > 3) return -51;
       if (std::stoi(std::string(p)) >= globals_) return -51;
-      out = std::string(p);
+      out += p;
       return 0;
     case 'm':
       for (size_t i = 0; i < p.size(); ++i)
         if (p[i] == '_' && (i + 1 == p.size() || !(IsPositionChar(p[i + 1]) || p[i + 1] == '/')))
           return -16;
-      out = std::string(p);
+      out += p;
       return 0;
     case 'l':
       if (!seen_[kGsm]) return -75;
       if (std::find(smsLabels_.begin(), smsLabels_.end(), p) == smsLabels_.end()) return -73;
-      out = std::string(p);
+      out += p;
       return 0;
     case 'F':
       if (p.find("FILTER") == std::string_view::npos &&
           (!IsDigits(p) || p.size() > 3 || std::stoi(std::string(p)) >= globals_))
         return -51;
-      out = std::string(p);
+      out += p;
       return 0;
     case 'w':
-      out = std::string(p);
+      out += p;
       return 0;
     case 'v':
     default: {
@@ -1089,9 +1097,10 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
     const std::string_view text = p.substr(1, p.size() - 2);
     if (operand) {
       if (target && text.size() > static_cast<size_t>(target->length)) return -55;
-      out = "v" + std::string(text);
+      out += 'v';
+      out += text;
     } else {
-      out = std::string(p);
+      out += p;
     }
     return 0;
   }
@@ -1099,9 +1108,10 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
     if (operand) {
       const auto digits = std::count_if(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (target && digits > target->length) return -55;
-      out = "w" + std::string(p);
+      out += 'w';
+      out += p;
     } else {
-      out = std::string(p);
+      out += p;
     }
     return 0;
   }
@@ -1119,8 +1129,12 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
     if (!IsDigits(rest) || rest.size() > 3) return -51;
     const int number = std::stoi(std::string(rest));
     if (global ? number >= globals_ : number <= 3) return -51;
-    out = (global ? "x" : "y") + std::string(rest);
-    if (!index.empty()) out += "," + std::string(index);
+    out += global ? 'x' : 'y';
+    out += rest;
+    if (!index.empty()) {
+      out += ',';
+      out += index;
+    }
     return 0;
   }
   static constexpr std::string_view kSpecialWords[] = {
@@ -1128,7 +1142,7 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
       "*", "#"};
   for (std::string_view w : kSpecialWords) {
     if (p == w) {
-      out = std::string(p);
+      out += p;
       return 0;
     }
   }
@@ -1138,11 +1152,11 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
   int number = 0;
   const int rc = ResolveColumn(p, &col, &number);
   if (rc == 0) {
-    out = std::to_string(number);
+    out += std::to_string(number);
     return 0;
   }
   if (operand) return rc;
-  out = std::string(p);
+  out += p;
   return 0;
 }
 
@@ -1167,18 +1181,16 @@ int AppCompiler::CompileExpressionCall(std::string_view p, const ColumnInfo* tar
     if (ef->target == ExpressionFunction::Target::NotRAZH && (bit & kRAZH)) return -52;
     if (ef->target == ExpressionFunction::Target::ForS && !(bit & (kTypeF | kTypeS))) return -52;
   }
-  out = Hex2(ef->code);
+  AppendHex2(out, ef->code);
   for (std::string_view a : args) {
-    std::string compiled;
+    out += ',';
     if (ef->code == 121) {  // global(n) or global(FILTER)
       if (a != "FILTER" && (!IsDigits(a) || a.size() > 3 || std::stoi(std::string(a)) >= globals_))
         return -51;
-      compiled = std::string(a);
-    } else if (int rc = CompileValue(a, true, nullptr, compiled); rc != 0) {
+      out += a;
+    } else if (int rc = CompileValue(a, true, nullptr, out); rc != 0) {
       return rc;
     }
-    out += ',';
-    out += compiled;
   }
   return 0;
 }

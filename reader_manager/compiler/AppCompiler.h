@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,7 @@ class AppCompiler {
   int WarningLine(std::string_view line);
   int MenuLine(std::string_view line);
   int MacroLine(std::string_view line);
+  int MacroStatement(std::string_view line);
   int StartScreenLine(std::string_view line);
   int PrintLine(std::string_view line);
   int GsmLine(std::string_view line);
@@ -138,8 +140,7 @@ class AppCompiler {
   uint32_t warningAddress_ = 0;
 
   // MACRO
-  struct MacroEntry { std::string name; uint32_t address; };
-  std::vector<MacroEntry> macros_;
+  std::unordered_map<std::string, uint32_t> macroAddresses_;
   bool inMacro_ = false;
   MacroArea area_ = MacroArea::None;
   bool hasAction_ = false, hasControl_ = false;
@@ -167,6 +168,10 @@ class AppCompiler {
 
   // KEYBOARD
   std::vector<std::string> keyBindings_;  // key + press of each binding
+
+  // Reused per statement.
+  std::string scratch_;
+  std::vector<std::string_view> params_;
 };
 
 }  // namespace rdx

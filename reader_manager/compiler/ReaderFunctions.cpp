@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace rdx {
 
@@ -37,9 +38,13 @@ constexpr ExpressionFunction kExpressionFunctions[] = {
 }  // namespace
 
 const ReaderFunction* FindReaderFunction(std::string_view name) {
-  for (const ReaderFunction& f : kFunctions)
-    if (f.name == name) return &f;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const ReaderFunction*> byName = [] {
+    std::unordered_map<std::string_view, const ReaderFunction*> m;
+    for (const ReaderFunction& f : kFunctions) m.emplace(f.name, &f);
+    return m;
+  }();
+  const auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
 }
 
 bool IsBareWord(std::string_view name) {
