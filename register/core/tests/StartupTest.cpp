@@ -77,6 +77,18 @@ TEST_F(StartupConnect, MissingDatabaseGivesTheEngineTextThenTerminates)
     EXPECT_FALSE(dm.SQLMain.Connected());
 }
 
+TEST_F(StartupConnect, UnreadableDatabaseGivesTheEngineTextThenTerminates)
+{
+    FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
+    tmp.write("STATIC.FDB", QByteArray(20000, 'x'));   // not a database
+    EXPECT_FALSE(StartConnection(ParseCommandLine({}), dm));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_FALSE(dialogs.shown[0].text.isEmpty());
+    EXPECT_EQ(dialogs.shown[1].text, kTerminated);
+    EXPECT_FALSE(dm.SQLMain.Connected());
+    EXPECT_FALSE(dm.SQLLookup.Connected());
+}
+
 TEST_F(StartupConnect, NothingAskedForIsNotConnected)
 {
     EXPECT_FALSE(dm.Connect("", ""));
