@@ -62,4 +62,70 @@ QString Quote(const QString& inpStr);
 // optional sign and decimal digits only.
 bool IsStrANumber(const QString& S);
 
+// --- Tag numbers -----------------------------------------------------------------
+// Validates a tag number and may rewrite it: a 23-character reader form is
+// converted to the register's form and `s` receives the converted text. Every
+// rejection is reported by its own warning through Dialogs(); the program's
+// "NOCHECKDIGIT" switch accepts anything and leaves `s` alone. Looks up NCA
+// area codes in LIT_SBAREA of the static database through dmGlobal.
+bool CheckCheckDigit(QString& s);
+
+// Seven digits (n left-padded with zeros) followed by their check digit; an
+// empty text for n outside 0..9999999, which has no seven-digit form.
+QString GenCheckDigit(int n);
+
+// The trimmed tag without its last character, as an integer: 0 when nothing
+// remains, -1 when the rest is not a 32-bit number.
+int StripCheckDigit(const QString& s);
+
+// Trims `Dat` in place; `Result` is ="<Dat>" when Dat begins with "0" (so that a
+// spreadsheet keeps the leading zero), else Dat.
+void Tag_No_Fix_Csv(QString& Dat, QString& Result);
+
+// --- Texts -------------------------------------------------------------------------
+// The age of Date2 at Date1 ("%d days", "%d month(s)", "%d year(s), %d month(s)");
+// empty when Date2 is not before Date1 or either is invalid. Days are counted
+// on the wall-clock difference, so a daylight-saving change moves nothing.
+QString DateTimeDiffString(const QDateTime& Date1, const QDateTime& Date2);
+QString DateTimeDiffString(const QDateTime& Date1, const QDate& Date2);
+QString DateTimeDiffString(const QDate& Date1, const QDate& Date2);
+
+// Characters that may not appear in a file name.
+inline constexpr char16_t IllegalCharSet[] = u"\"*+,/;<=>?[\\]^|";
+// Every character of IllegalCharSet replaced by an underscore.
+QString EscapeIllegalChars(const QString& AString);
+
+// Incremental search: the index of the item equal to SearchStr ignoring case,
+// else of the first item starting with it (exact case first, then ignoring
+// case), else of the first containing the trimmed SearchStr ignoring case.
+// A list of one item gives 0; no match gives -1 (no selection).
+int SearchList(const QString& SearchStr, const QStringList& List);
+
+// --- Reader drive -----------------------------------------------------------------
+// The DataMars reader shows up as a removable volume labelled "TRACKING1". A
+// "drive" here is a mounted volume, named by its mount path.
+enum TDriveType : int {
+    DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6,
+};
+
+struct TVolume {
+    QString rootPath;   // mount path
+    QString label;      // volume name as the file system has it; empty when unreadable
+    int driveType = DRIVE_UNKNOWN;
+};
+
+using VolumeSource = std::function<QList<TVolume>()>;
+// The mounted, ready volumes of this machine, in mount order.
+QList<TVolume> MountedVolumes();
+// Replaces the volume list the drive routines read (tests); empty: MountedVolumes.
+void SetVolumeSource(VolumeSource source);
+
+// Appends the mount path of every volume of type DriveType to Drives.
+void ListDrivesOfType(int DriveType, QStringList& Drives);
+// The upper-case label of the volume mounted at DriveChar; empty when unknown.
+QString GetVolumeLabel(const QString& DriveChar);
+// The mount path of the last removable volume labelled "TRACKING1", or "**".
+QString GetReaderDrive();
+
 }  // namespace oxr

@@ -1,7 +1,9 @@
 #include "TestSupport.h"
+#include "GuidEx.h"
 #include "uGlobFunc.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace oxr;
@@ -119,6 +121,164 @@ TEST(IsStrANumber, ThirtyTwoBitIntegersOnly)
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(IsStrANumber(QString::fromUtf8(text)), expected) << text;
     EXPECT_FALSE(IsStrANumber(QString(1, QChar(0))));
+}
+
+TEST(CheckDigitNumbers, GenerateAndStrip)
+{
+    EXPECT_EQ(GenCheckDigit(1234567), "12345674");
+    EXPECT_EQ(GenCheckDigit(5), "00000059");
+    EXPECT_EQ(GenCheckDigit(0), "00000000");
+    EXPECT_EQ(GenCheckDigit(9999999), "99999997");
+    // 0,0,0,0,0,1,0: the 1 at position 6 counts plain; 1 + 9 = 10.
+    EXPECT_EQ(GenCheckDigit(10), "00000109");
+    EXPECT_EQ(GenCheckDigit(-1), "");
+    EXPECT_EQ(GenCheckDigit(10000000), "");
+
+    const std::pair<const char*, int> strips[] = {
+        {"12345674", 1234567}, {" 00000059 ", 5}, {"7", 0}, {"", 0}, {"  ", 0},
+        {"AB123456", -1}, {"-12", -1}, {"99999999999999", -1}, {"12 4", -1},
+    };
+    for (const auto& [text, n] : strips) EXPECT_EQ(StripCheckDigit(QString::fromUtf8(text)), n) << text;
+}
+
+TEST(CheckDigitNumbers, TagNoFixCsvKeepsLeadingZeros)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {" 01234567 ", "01234567", "=\"01234567\""},
+        {"12345674", "12345674", "12345674"},
+        {"", "", ""},
+        {"  ", "", ""},
+    };
+    for (const auto& [in, dat, result] : cases) {
+        QString d = QString::fromUtf8(in), r = "stale";
+        Tag_No_Fix_Csv(d, r);
+        EXPECT_EQ(d, dat);
+        EXPECT_EQ(r, result);
+    }
+}
+
+TEST(AgeText, DaysMonthsAndYearsAtAFixedClock)
+{
+    ScopedNow now(QDateTime(QDate(2024, 6, 15), QTime(10, 30, 0)));
+    const QDateTime today = Now();
+    const std::pair<QDate, const char*> cases[] = {
+        {QDate(2024, 5, 6), "1 month(s)"},          // 40 days: 40 / 30.4375 = 1.3
+        {QDate(2024, 5, 26), "20 days"},
+        {QDate(2024, 6, 15), "0 days"},            // born this morning
+        {QDate(2024, 6, 16), ""},                  // not born yet
+        {QDate(2024, 5, 16), "30 days"},           // 30 days is not yet a month
+        {QDate(2024, 5, 15), "1 month(s)"},        // 31 days
+        {QDate(2023, 6, 21), "11 month(s)"},       // 360 days: 11.8 months
+        {QDate(2023, 6, 15), "1 year(s), 0 month(s)"},     // 366 days: 12.02 months, 1.002 years
+        {QDate(2021, 12, 15), "2 year(s), 5 month(s)"},    // 913 days: 29.996 months, 2.4997 years
+    };
+    for (const auto& [birth, text] : cases) EXPECT_EQ(DateTimeDiffString(today, birth), text) << birth.toString().toStdString();
+    EXPECT_EQ(DateTimeDiffString(today, today), "");
+    EXPECT_EQ(DateTimeDiffString(today, QDate()), "");
+    EXPECT_EQ(DateTimeDiffString(QDate(2024, 6, 15), QDate(2024, 5, 26)), "20 days");
+    // A calf born a few hours before midnight is 0 days old at the dam's date.
+    EXPECT_EQ(DateTimeDiffString(QDateTime(QDate(2024, 1, 2), QTime(1, 0)), QDateTime(QDate(2024, 1, 1), QTime(23, 0))),
+              "0 days");
+}
+
+TEST(AgeText, DaylightSavingDoesNotCostADay)
+{
+    // 31 March 2024 is 23 hours long in central Europe; 30 March to 1 April is
+    // still two whole days.
+    qputenv("TZ", "Europe/Berlin");
+    const qint64 localHours =
+        QDateTime(QDate(2024, 3, 30), QTime(0, 0)).secsTo(QDateTime(QDate(2024, 4, 1), QTime(0, 0))) / 3600;
+    if (localHours != 47) {
+        qunsetenv("TZ");
+        GTEST_SKIP() << "no time zone data";
+    }
+    EXPECT_EQ(DateTimeDiffString(QDate(2024, 4, 1), QDate(2024, 3, 30)), "2 days");
+    qunsetenv("TZ");
+}
+
+TEST(EscapeIllegalChars, EveryIllegalCharacterBecomesAnUnderscore)
+{
+    EXPECT_EQ(EscapeIllegalChars("a\"b*c+d,e/f;g<h=i>j?k[l\\m]n^o|p"), "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p");
+    EXPECT_EQ(EscapeIllegalChars("Before upgrade: 1.2 (test) & ok-ÄÖ"), "Before upgrade: 1.2 (test) & ok-ÄÖ");
+    EXPECT_EQ(EscapeIllegalChars(""), "");
+}
+
+TEST(SearchList, OrderOfMatches)
+{
+    const L list{"Smith J", "smith", "Smithers", "Anderson", "BLACKSMITH", "Jones"};
+    const std::pair<const char*, int> cases[] = {
+        {"SMITH", 1},          // equal ignoring case wins over earlier prefixes
+        {"Smit", 0},           // exact-case prefix
+        {"smi", 1},            // exact-case prefix "smith"
+        {"SMITHE", 2},         // prefix ignoring case
+        {"and", 3},            // prefix ignoring case
+        {"  black ", 4},       // no prefix; trimmed text contained
+        {"ones", 5},           // contained
+        {"mith", 0},           // contained, first one
+        {"xyz", -1},
+    };
+    for (const auto& [text, index] : cases) EXPECT_EQ(SearchList(QString::fromUtf8(text), list), index) << text;
+    EXPECT_EQ(SearchList("anything", L{"only"}), 0);
+    EXPECT_EQ(SearchList("x", L{}), -1);
+    EXPECT_EQ(SearchList("", list), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ReaderDrive : public ::testing::Test {
+protected:
+    ~ReaderDrive() override { SetVolumeSource(nullptr); }
+    void use(QList<TVolume> list) { SetVolumeSource([list] { return list; }); }
+};
+
+TEST_F(ReaderDrive, LastRemovableVolumeLabelledTracking1)
+{
+    use({
+        {"/", "ROOT", DRIVE_FIXED},
+        {"/media/a", "tracking1", DRIVE_REMOVABLE},
+        {"/media/b", "PHOTOS", DRIVE_REMOVABLE},
+        {"/media/c", "TRACKING1", DRIVE_REMOVABLE},
+        {"/mnt/disk", "TRACKING1", DRIVE_FIXED},       // not removable
+        {"/mnt/share", "TRACKING1", DRIVE_REMOTE},
+    });
+    EXPECT_EQ(GetReaderDrive(), "/media/c");
+    QStringList drives{"kept"};
+    ListDrivesOfType(DRIVE_REMOVABLE, drives);
+    EXPECT_EQ(drives, QStringList({"kept", "/media/a", "/media/b", "/media/c"}));
+    EXPECT_EQ(GetVolumeLabel("/media/a"), "TRACKING1");
+    EXPECT_EQ(GetVolumeLabel("/media/a/"), "TRACKING1");
+    EXPECT_EQ(GetVolumeLabel("/media/zz"), "");
+    EXPECT_EQ(GetVolumeLabel(""), "");
+}
+
+TEST_F(ReaderDrive, NoneGivesStars)
+{
+    use({});
+    EXPECT_EQ(GetReaderDrive(), "**");
+    use({{"/media/x", "", DRIVE_REMOVABLE}, {"/media/y", "TRACKING2", DRIVE_REMOVABLE}, {"/", "TRACKING1", DRIVE_FIXED}});
+    EXPECT_EQ(GetReaderDrive(), "**");
+}
+
+TEST_F(ReaderDrive, RealVolumesAreListedWithoutFailing)
+{
+    SetVolumeSource(nullptr);
+    const QList<TVolume> real = MountedVolumes();
+    EXPECT_FALSE(real.isEmpty());
+    for (const TVolume& v : real) EXPECT_FALSE(v.rootPath.isEmpty());
+    const QString drive = GetReaderDrive();
+    EXPECT_TRUE(drive == "**" || GetVolumeLabel(drive) == "TRACKING1");
+}
+
+TEST(GuidEx, NewGuidsInBraces)
+{
+    const QString a = TGuidEx::ToString(TGuidEx::NewGuid());
+    const QString b = TGuidEx::ToString(TGuidEx::NewGuid());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$").match(a).hasMatch())
+        << a.toStdString();
+    EXPECT_EQ(TGuidEx::ToString(QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")), "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}");
 }
 
 }  // namespace
