@@ -1,0 +1,468 @@
+#include "MovementService.h"
+
+#include "Dialogs.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+
+namespace oxr {
+
+namespace {
+
+// Eight-character tags are stored with their leading zero, so every lookup of
+// a tag as typed or read from a file pads it the way an arrival stores it.
+QString padTag(const QString& tag)
+{
+    QString t = tag.trimmed();
+    if (t.isEmpty()) return t;
+    while (t.size() < 8) t.prepend(QLatin1Char('0'));
+    return t;
+}
+
+QString code(const Variant& v) { return v.toString().trimmed(); }
+
+void warn(const QString& text) { Dialogs().MessageDlg(text, MsgType::Warning, mbOK); }
+
+TSQLQuery& use(TSQLQuery& q, FbDatabase& db, const QStringList& lines)
+{
+    q.Close();
+    if (q.Connection() != &db) q.SetConnection(&db);
+    q.SQL = lines;
+    return q;
+}
+
+MoveResult outcome(MoveOutcome o) { return MoveResult{o, {}}; }
+MoveResult written(bool ok, MoveOutcome o) { return outcome(ok ? o : MoveOutcome::Failed); }
+
+const QString kOpenArrival = QStringLiteral("The Arrival Register linked to Permit Number: %1 is still open, close it "
+                                            "before commencing!");
+
+}  // namespace
+
+MovementService::MovementService(TdmGlobal& dm) : dm_(dm) {}
+MovementService::MovementService() : dm_(*dmGlobal) {}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+MovementService::Latest MovementService::latestMovement(int animalNo)
+{
+    // A movement joins its register on number and type; change-history rows
+    // have no register and never count as the latest movement.
+    TSQLQuery& q = use(dm_.QueryN(2), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
+                                       "REGISTER.REG_STAT "),
+                        QStringLiteral("FROM ANIMAL_TRN "),
+                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+                                       "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
+                        QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO "),
+                        QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
+    q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
+    q.Open();
+    Latest l;
+    if (q.Eof()) return l;
+    l.found = true;
+    l.type = code(q.FieldByName(QStringLiteral("REGISTER_TYPE")));
+    l.permit = q.FieldByName(QStringLiteral("PERMIT_NO")).toString();
+    l.regStat = code(q.FieldByName(QStringLiteral("REG_STAT")));
+    q.Close();
+    return l;
+}
+
+MovementService::Latest MovementService::latestInHerd(int animalNo, const Variant& herdId)
+{
+    TSQLQuery& q = use(dm_.QueryN(2), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
+                                       "REGISTER.REG_STAT "),
+                        QStringLiteral("FROM ANIMAL_TRN "),
+                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+                                       "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
+                        QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID "),
+                        QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
+    q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
+    q.SetParam(QStringLiteral("HERD_ID"), herdId);   // Null (herd unknown) matches nothing
+    q.Open();
+    Latest l;
+    if (q.Eof()) return l;
+    l.found = true;
+    l.type = code(q.FieldByName(QStringLiteral("REGISTER_TYPE")));
+    l.permit = q.FieldByName(QStringLiteral("PERMIT_NO")).toString();
+    l.regStat = code(q.FieldByName(QStringLiteral("REG_STAT")));
+    q.Close();
+    return l;
+}
+
+// The history rule shared by departure and termination: the animal may leave
+// after an arrival on a closed register or an inventory, or when it has no
+// movement at all. Sets `reference` to where it came from.
+bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
+                                      const QString& terminatedText, QString& reference)
+{
+    const Latest l = latestMovement(animalNo);
+    if (!l.found) {
+        reference = animalStat == QLatin1String("A") ? QStringLiteral("Tagged") : QString();
+        return false;
+    }
+    reference = l.permit;
+    if (l.type == QLatin1String("A")) {
+        if (l.regStat != QLatin1String("O")) return false;
+        warn(kOpenArrival.arg(l.permit));
+        return true;
+    }
+    if (l.type == QLatin1String("I")) return false;
+    if (l.type == QLatin1String("D")) warn(departedText);
+    else if (l.type == QLatin1String("T")) warn(terminatedText);
+    return true;
+}
+
+// Movement numbers run on across every animal row of one tag: the row whose
+// movements reach highest gives MAX + 1. Its maximum covers the moved row's
+// own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
+// 0 means no number could be made.
+int MovementService::nextTrnSeq(const QString& tag, int animalNo)
+{
+    TSQLQuery& q = use(dm_.QueryN(10), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
+                        QStringLiteral("FROM ANIMAL "),
+                        QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
+                        QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
+                        QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "),
+                        QStringLiteral("ORDER BY 2 DESC")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.Open();
+    const int keyAnimal = q.Eof() ? animalNo : static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    q.Close();
+    return dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"), QStringLiteral("ANIMAL_NO"), keyAnimal,
+                       0);
+}
+
+// ---------------------------------------------------------------------------
+// Departure
+
+MoveResult MovementService::Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde,
+                                               const QString& /*LSKeep_Key*/, const QString& /*sb_cde*/)
+{
+    try {
+        return departure(Register_no, Tag_No, Estab_cde);
+    } catch (const FbError& e) {
+        return MoveResult{MoveOutcome::Failed, e.message()};
+    }
+}
+
+MoveResult MovementService::departure(int Register_no, const QString& Tag_No, const QString& Estab_cde)
+{
+    const QString tag = padTag(Tag_No);
+    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
+                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
+                        QStringLiteral("ORDER BY ANIMAL_NO")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
+    q.Open();
+    if (q.Eof()) {
+        warn(QStringLiteral("Animal ") + Tag_No + QStringLiteral(" is not active on this Establishment, it cannot depart!"));
+        return outcome(MoveOutcome::Refused);
+    }
+    const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    const QString animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
+    q.Close();
+
+    QString reference;
+    if (refusedByLatest(animalNo, animalStat,
+                        QStringLiteral("This annimal was departed from this Herd, it cannot depart again!"),
+                        QStringLiteral("This annimal was terminated, it cannot depart!"), reference))
+        return outcome(MoveOutcome::Refused);
+
+    const int seq = nextTrnSeq(tag, animalNo);
+    if (seq == 0) return outcome(MoveOutcome::Failed);
+    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
+                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME",
+                                    "TRN_TYPE"}),
+                     Variant::List({animalNo, seq, "D", Register_no, reference, DB_Date(Now()), 1}), 0))
+        return outcome(MoveOutcome::Failed);
+    // Every row of the tag, on whatever establishment: the animal is gone.
+    return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I", QStringLiteral("TAG_NO"),
+                               tag, 0),
+                   MoveOutcome::Linked);
+}
+
+// ---------------------------------------------------------------------------
+// Arrival
+
+MoveResult MovementService::Validate_Arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no,
+                                             int Sub_herd_no, int Estab_edi, int Sb_edi, int LsKeep_edi,
+                                             int Register_no, const QString& Tag_no, const QString& permit,
+                                             const QString& Estab_cde, const QString& LSKeep_Key,
+                                             const QString& sb_cde, bool add_mode)
+{
+    try {
+        return arrival(Key, Prodtn_type, Animal_Class, Breed_no, Sub_herd_no, Estab_edi, Sb_edi, LsKeep_edi,
+                       Register_no, Tag_no, permit, Estab_cde, LSKeep_Key, sb_cde, add_mode);
+    } catch (const FbError& e) {
+        return MoveResult{MoveOutcome::Failed, e.message()};
+    }
+}
+
+MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
+                                    int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
+                                    const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
+                                    const QString& sb_cde, bool add_mode)
+{
+    QString tag = Tag_no.trimmed();
+    while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
+    if (!CheckCheckDigit(tag)) return outcome(MoveOutcome::Refused);   // it showed its own message
+
+    // The receiving Velmora herd; its registers carry the animal's history here.
+    TSQLQuery& h = use(dm_.LQuery1, dm_.SQLLookup,
+                       {QStringLiteral("SELECT HERD_ID FROM LIT_HERD "),
+                        QStringLiteral("WHERE ESTAB_CDE = :ESTAB_CDE AND SB_CDE = :SB_CDE AND LSKEEP_KEY = :LSKEEP_KEY")});
+    h.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
+    h.SetParam(QStringLiteral("SB_CDE"), sb_cde);
+    h.SetParam(QStringLiteral("LSKEEP_KEY"), LSKeep_Key);
+    h.Open();
+    const Variant herdId = h.Eof() ? Variant() : h.FieldByName(QStringLiteral("HERD_ID"));
+    h.Close();
+
+    const QString today = DB_Date(Now());
+    // The animal's details as an arrival writes them; a new row adds ANIMAL_NO
+    // and TAG_DATE, a reused or modified row keeps both.
+    VariantArray names = {"ESTAB_EDI",   "ESTAB_CDE",   "TAG_NO",        "LSKEEP_EDI", "LSKEEP_KEY",  "ANIMAL_CLASS",
+                          "ANML_BREED",  "SUB_HERD_NO", "ANIMAL_STAT",   "ANIMAL_ACTIVE", "UPD_DATE_TIME", "SRC_REF",
+                          "SB_EDI",      "SB_CDE",      "PRODTN_TYPE",   "QTY",        "TAG_TYPE",    "ANIMAL_TYPE"};
+    VariantArray values = {Estab_edi,    Estab_cde,   tag,   LsKeep_edi, LSKeep_Key, Animal_Class,
+                           Breed_no,     Sub_herd_no, "N",   "A",        today,      permit,
+                           Sb_edi,       sb_cde,      Prodtn_type, 1,    1,          1};
+
+    if (!add_mode)
+        return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
+                                   QStringLiteral("ANIMAL_NO"), Key, 0),
+                       MoveOutcome::Changed);
+
+    // A tag active anywhere is never linked again; the follow-up tells the user why.
+    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
+                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND ANIMAL_ACTIVE = 'A' "),
+                        QStringLiteral("ORDER BY ANIMAL_NO")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.Open();
+    if (!q.Eof()) {
+        const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+        const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
+        const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
+        q.Close();
+        warn(QStringLiteral("Annimal ") + Tag_no + QStringLiteral(" : cannot be linked, a tag with the same number exists!!"));
+        return arrivalFollowUp(animalNo, rowTag, rowActive, Register_no, herdId, Tag_no);
+    }
+
+    // An earlier stay on this establishment is reused; the latest one when the
+    // tag stayed here more than once.
+    use(q, dm_.SQLMain,
+        {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
+         QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTAB_EDI "),
+         QStringLiteral("ORDER BY ANIMAL_NO DESC")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.SetParam(QStringLiteral("ESTAB_EDI"), Estab_edi);
+    q.Open();
+    int animalNo = 0;
+    const bool reuse = !q.Eof();
+    if (reuse) {
+        animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+        const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
+        const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
+        q.Close();
+        const Latest l = latestInHerd(animalNo, herdId);
+        if (l.found && l.type == QLatin1String("A")) {
+            // It arrived here and never left, yet is inactive: repair the flag only.
+            if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
+                             QStringLiteral("ANIMAL_NO"), animalNo, 0))
+                return outcome(MoveOutcome::Failed);
+            warn(QStringLiteral("Annimal ") + Tag_no +
+                 QStringLiteral(" :  Inconsistent status detected and fixed. Animal is now active!"));
+            return outcome(MoveOutcome::Repaired);
+        }
+        if (l.found && l.type != QLatin1String("D")) {
+            warn(QStringLiteral("Annimal ") + Tag_no +
+                 QStringLiteral(" :  Inconsistent movement history found. Cannot create movement!"));
+            return arrivalFollowUp(animalNo, rowTag, rowActive, Register_no, herdId, Tag_no);
+        }
+    }
+    q.Close();
+
+    if (reuse) {
+        if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values), QStringLiteral("ANIMAL_NO"),
+                         animalNo, 0))
+            return outcome(MoveOutcome::Failed);
+    } else {
+        animalNo = dm_.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
+        if (animalNo == 0) return outcome(MoveOutcome::Failed);
+        names.insert(names.begin(), Variant("ANIMAL_NO"));
+        values.insert(values.begin(), Variant(animalNo));
+        names.push_back("TAG_DATE");
+        values.push_back(today);
+        if (!dm_.INS_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values), 0))
+            return outcome(MoveOutcome::Failed);
+    }
+
+    try {
+        copyFromDeparture(animalNo, tag, permit);
+    } catch (const FbError&) {
+        // Best effort: the details are a convenience, the arrival stands without them.
+    }
+
+    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"),
+                     animalNo, 0))
+        return outcome(MoveOutcome::Failed);
+    const int seq = nextTrnSeq(tag, animalNo);
+    if (seq == 0) return outcome(MoveOutcome::Failed);
+    return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
+                               Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
+                                              "UPD_DATE_TIME", "TRN_TYPE"}),
+                               Variant::List({animalNo, seq, "A", Register_no, "", today, 1}), 0),
+                   MoveOutcome::Linked);
+}
+
+// When this database also holds the departure on the same permit (another
+// herd of the keeper, or an imported departure register), the animal keeps
+// its birth date, visual identifier, remark and dam. The register is joined
+// on its number alone: the departure side's permit is what matters.
+void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit)
+{
+    TSQLQuery& q = use(dm_.QueryN(11), dm_.SQLMain,
+                       {QStringLiteral("SELECT DISTINCT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
+                        QStringLiteral("FROM ANIMAL "),
+                        QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
+                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
+                        QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
+                        QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.SetParam(QStringLiteral("PERMIT_NO"), permit);
+    q.Open();
+    if (q.Eof()) return;
+    std::vector<std::pair<QString, Variant>> found;
+    for (const char* column : {"BIRTH_DATE", "VID", "REMARK", "DAM_NO"})
+        found.emplace_back(QLatin1String(column), q.FieldByName(QLatin1String(column)));
+    q.Close();
+    dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"), animalNo, 0);
+    for (const auto& [column, value] : found)
+        if (!value.isNull())
+            dm_.UPD_REC(QStringLiteral("ANIMAL"), column, value, QStringLiteral("ANIMAL_NO"), animalNo, 0);
+}
+
+// Why a tag that may not arrive was refused, told from the row's history in
+// the receiving herd. Writes nothing except the active flag the user may ask
+// to repair.
+MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive,
+                                            int Register_no, const Variant& herdId, const QString& Tag_no)
+{
+    TSQLQuery& q = use(dm_.QueryN(11), dm_.SQLMain,
+                       {QStringLiteral("SELECT COUNT(*) AS CNT FROM ANIMAL_TRN "),
+                        QStringLiteral("WHERE ANIMAL_NO = :ANIMAL_NO AND REGISTER_NO = :REGISTER_NO")});
+    q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
+    q.SetParam(QStringLiteral("REGISTER_NO"), Register_no);
+    q.Open();
+    const bool onRegister = q.FieldByName(QStringLiteral("CNT")).toInt() > 0;
+    q.Close();
+    if (onRegister) {
+        warn(QStringLiteral("Annimal ") + Tag_no +
+             QStringLiteral(" :  cannot be linked more than once on the same Register!"));
+        return outcome(MoveOutcome::Refused);
+    }
+
+    const Latest l = latestInHerd(animalNo, herdId);
+    if (!l.found) {
+        if (rowActive == QLatin1String("A"))
+            warn(QStringLiteral("Animal ") + Tag_no + QStringLiteral(" is active on the Establishment, it cannot arrive!"));
+        return outcome(MoveOutcome::Refused);
+    }
+    if (l.type == QLatin1String("D")) {
+        if (l.regStat == QLatin1String("O"))
+            warn(QStringLiteral("The Arrival Register: ") + Tag_no +
+                 QStringLiteral(" for this animal is still open, close it before commencing!"));
+        return outcome(MoveOutcome::Refused);
+    }
+    if (l.type == QLatin1String("A")) {
+        const QString question =
+            QStringLiteral("Animal ") + rowTag + QStringLiteral(" ") +
+            QStringLiteral(" have previously arrived in this Velmora Herd but have never departed, it cannot arrive "
+                           "again!") +
+            QStringLiteral("\r\n") + QStringLiteral("This may have been caused by historic data integrity issues!") +
+            QStringLiteral("\r\n") +
+            QStringLiteral("You may now choose to flag this animal active again. The animal will however not be "
+                           "linked on this arrival register!") +
+            QStringLiteral("\r\n") + QStringLiteral("Do you now want to flag this animal as active?");
+        if (Dialogs().MessageDlg(question, MsgType::Confirmation, mbYesNo) != mrYes)
+            return outcome(MoveOutcome::Refused);
+        return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
+                                   QStringLiteral("ANIMAL_NO"), animalNo, 0),
+                       MoveOutcome::Repaired);
+    }
+    if (l.type == QLatin1String("T"))
+        warn(QStringLiteral("Animal ") + Tag_no +
+             QStringLiteral(" was terminated from this Velmora Herd, it cannot arrive!"));
+    return outcome(MoveOutcome::Refused);
+}
+
+// ---------------------------------------------------------------------------
+// Termination
+
+MoveResult MovementService::Validate_Terminate(const TerminateInput& in)
+{
+    try {
+        return terminate(in);
+    } catch (const FbError& e) {
+        return MoveResult{MoveOutcome::Failed, e.message()};
+    }
+}
+
+MoveResult MovementService::terminate(const TerminateInput& in)
+{
+    const QString today = DB_Date(Now());
+    if (in.AppFunc == TerminateInput::Mode::Modify)
+        return written(dm_.UPD_REC(QStringLiteral("ANIMAL_TRN"),
+                                   Variant::List({"UPD_DATE_TIME", "DEATH", "POST_MORTUM", "REMARKS"}),
+                                   Variant::List({today, in.Death, in.Post_Mortum, in.Remarks}),
+                                   Variant::List({"REGISTER_NO", "ANIMAL_NO"}),
+                                   Variant::List({in.Register_no, in.Animal_No}), 0),
+                       MoveOutcome::Changed);
+    if (in.AppFunc != TerminateInput::Mode::Add) return outcome(MoveOutcome::Refused);
+
+    const QString tag = padTag(in.Tag_No);
+    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
+                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND LSKEEP_KEY = :LSKEEP_KEY AND ESTAB_CDE = :ESTAB_CDE "),
+                        QStringLiteral("AND SB_CDE = :SB_CDE AND ANIMAL_ACTIVE = 'A' "),
+                        QStringLiteral("ORDER BY ANIMAL_NO")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.SetParam(QStringLiteral("LSKEEP_KEY"), in.LSKeep_Key);
+    q.SetParam(QStringLiteral("ESTAB_CDE"), in.Estab_cde);
+    q.SetParam(QStringLiteral("SB_CDE"), in.sb_cde);
+    q.Open();
+    if (q.Eof()) {
+        warn(QStringLiteral("This animal is not active in this Velmora Herd, it cannot terminate!"));
+        return outcome(MoveOutcome::Refused);
+    }
+    const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    const QString animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
+    q.Close();
+
+    QString reference;
+    if (refusedByLatest(animalNo, animalStat,
+                        QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!"),
+                        QStringLiteral("This annimal was terminated, it cannot terminate!"), reference))
+        return outcome(MoveOutcome::Refused);
+
+    const int seq = nextTrnSeq(tag, animalNo);
+    if (seq == 0) return outcome(MoveOutcome::Failed);
+    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
+                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME",
+                                    "DEATH", "POST_MORTUM", "REMARKS", "TRN_TYPE"}),
+                     Variant::List({animalNo, seq, "T", in.Register_no, reference, today, in.Death, in.Post_Mortum,
+                                    in.Remarks, 1}),
+                     0))
+        return outcome(MoveOutcome::Failed);
+    // Only this row: other rows of the tag belong to other stays.
+    return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
+                               QStringLiteral("ANIMAL_NO"), animalNo, 0),
+                   MoveOutcome::Linked);
+}
+
+}  // namespace oxr

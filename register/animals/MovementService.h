@@ -1,0 +1,114 @@
+#pragma once
+// The movement rules of the register: every arrival, departure and termination
+// an animal makes on a register passes through here, whoever records it (the
+// register window, the register file import, the reader import).
+//
+// Each operation works inside the caller's transaction on the register
+// connection and never starts, commits or rolls one back: the caller commits
+// when the result says MayCommit() and rolls back otherwise, so a refusal or
+// a failed write leaves nothing of what the call wrote before it.
+// Refusals are shown to the user here, through Dialogs(); a failed write shows
+// nothing (the caller reports its rollback).
+//
+// The operations borrow the data module's Query1, Query2, Query10, Query11,
+// LQuery1, SQLQ and USQLQ; a caller must not be iterating one of them.
+#include "Variant.h"
+
+#include <QString>
+
+namespace oxr {
+
+class TdmGlobal;
+
+enum class MoveOutcome {
+    Refused,    // a rule refused the movement; its message was shown
+    Failed,     // a write or a read of the database failed (or no key could be made)
+    Linked,     // the animal was put on the register: a movement row was written
+    Changed,    // details of an animal already on the register were replaced; no movement
+    Repaired,   // an inconsistent active flag was set back; the animal is NOT on the register
+};
+
+struct MoveResult {
+    MoveOutcome outcome = MoveOutcome::Refused;
+    QString error;   // the engine's text when outcome is Failed because of a database error
+
+    // Whether the caller may commit what the call wrote.
+    bool MayCommit() const
+    {
+        return outcome == MoveOutcome::Linked || outcome == MoveOutcome::Changed || outcome == MoveOutcome::Repaired;
+    }
+    // Whether the animal is now on the register; imports count only these.
+    bool IsLinked() const { return outcome == MoveOutcome::Linked; }
+};
+
+// What the register window holds when a termination is saved. The window maps
+// its edit mode: fnAdd to Add, fnModify to Modify, anything else to Other.
+struct TerminateInput {
+    enum class Mode { Other, Add, Modify };
+    Mode AppFunc = Mode::Other;
+    QString Tag_No;          // the tag field (Add)
+    QString LSKeep_Key;      // the selected herd's keeper key, establishment and stock brand (Add)
+    QString Estab_cde;
+    QString sb_cde;
+    int Register_no = 0;     // the selected register
+    int Death = 0;           // the selected termination reason's code
+    QString Post_Mortum;
+    QString Remarks;
+    int Animal_No = 0;       // the selected linked animal (Modify)
+};
+
+class MovementService {
+public:
+    explicit MovementService(TdmGlobal& dm);
+    MovementService();   // on dmGlobal
+
+    // Puts the animal active on establishment Estab_cde with tag Tag_No on the
+    // departure register Register_no. LSKeep_Key and sb_cde are accepted for the
+    // callers' convenience and play no part.
+    MoveResult Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde,
+                                  const QString& LSKeep_Key, const QString& sb_cde);
+
+    // add_mode true: links the animal with Tag_no to the arrival register
+    // Register_no (creating or reusing its animal row); Key is ignored.
+    // add_mode false: replaces the details of animal row Key, already on the
+    // register; no movement is written.
+    // The result can be Repaired: the animal's active flag was put right but
+    // the animal was not linked.
+    MoveResult Validate_Arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
+                                int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
+                                const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
+                                const QString& sb_cde, bool add_mode);
+
+    // Add: terminates the animal active in the selected herd on the selected
+    // register. Modify: replaces reason, post-mortem text and remarks of the
+    // selected animal's termination. Other modes: Refused, nothing shown or
+    // written. On Refused the window clears its reason selection.
+    MoveResult Validate_Terminate(const TerminateInput& in);
+
+private:
+    // The latest movement (highest TRN_SEQ) of an animal row.
+    struct Latest {
+        bool found = false;
+        QString type;      // REGISTER_TYPE
+        QString permit;    // the register's PERMIT_NO
+        QString regStat;   // the register's REG_STAT
+    };
+    Latest latestMovement(int animalNo);
+    Latest latestInHerd(int animalNo, const Variant& herdId);
+
+    MoveResult departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
+    MoveResult arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no, int Estab_edi,
+                       int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no, const QString& permit,
+                       const QString& Estab_cde, const QString& LSKeep_Key, const QString& sb_cde, bool add_mode);
+    MoveResult terminate(const TerminateInput& in);
+    MoveResult arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive, int Register_no,
+                               const Variant& herdId, const QString& Tag_no);
+    void copyFromDeparture(int animalNo, const QString& tag, const QString& permit);
+    bool refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
+                         const QString& terminatedText, QString& reference);
+    int nextTrnSeq(const QString& tag, int animalNo);
+
+    TdmGlobal& dm_;
+};
+
+}  // namespace oxr
