@@ -7,9 +7,78 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <functional>
 
 namespace oxr {
+
+// --- Keyed list items ------------------------------------------------------------
+// Keys carried by the items of lists and selection boxes next to the text shown
+// (as the item's data: QVariant::fromValue(TAcctId(cc, fin))). A plain integer
+// key is stored as an int.
+class TAcctId {
+public:
+    int CC = 0;
+    int FIN = 0;
+    TAcctId() = default;
+    TAcctId(int cc, int fin) : CC(cc), FIN(fin) {}
+    int CcCode() const { return CC; }
+    int FinCode() const { return FIN; }
+    bool operator==(const TAcctId&) const = default;
+};
+
+class TStrId {
+public:
+    QString DataStr;
+    TStrId() = default;
+    explicit TStrId(const QString& dataStr) : DataStr(dataStr) {}
+    const QString& DataStrCode() const { return DataStr; }
+    bool operator==(const TStrId&) const = default;
+};
+
+class TThreeId {
+public:
+    int No1 = 0;
+    int No2 = 0;
+    int No3 = 0;
+    TThreeId() = default;
+    TThreeId(int no1, int no2, int no3) : No1(no1), No2(no2), No3(no3) {}
+    int Num1() const { return No1; }
+    int Num2() const { return No2; }
+    int Num3() const { return No3; }
+    bool operator==(const TThreeId&) const = default;
+};
+
+class TAnmlId {
+public:
+    int VAL1 = 0;
+    int VAL2 = 0;
+    int VAL3 = 0;
+    int VAL4 = 0;
+    int VAL5 = 0;
+    QString VAL6;
+    TAnmlId() = default;
+    TAnmlId(int v1, int v2, int v3, int v4, int v5, const QString& v6)
+        : VAL1(v1), VAL2(v2), VAL3(v3), VAL4(v4), VAL5(v5), VAL6(v6) {}
+    int Value1() const { return VAL1; }
+    int Value2() const { return VAL2; }
+    int Value3() const { return VAL3; }
+    int Value4() const { return VAL4; }
+    int Value5() const { return VAL5; }
+    const QString& Value6() const { return VAL6; }
+    bool operator==(const TAnmlId&) const = default;
+};
+
+class TDateId {
+public:
+    int NO = 0;
+    QDateTime DAT;
+    TDateId() = default;
+    TDateId(int no, const QDateTime& dat) : NO(no), DAT(dat) {}
+    int NoCode() const { return NO; }
+    const QDateTime& DatCode() const { return DAT; }
+    bool operator==(const TDateId&) const = default;
+};
 
 // --- Clock -----------------------------------------------------------------
 // Every date and age routine asks Now() instead of the system clock, so that a
@@ -129,3 +198,9 @@ QString GetVolumeLabel(const QString& DriveChar);
 QString GetReaderDrive();
 
 }  // namespace oxr
+
+Q_DECLARE_METATYPE(oxr::TAcctId)
+Q_DECLARE_METATYPE(oxr::TStrId)
+Q_DECLARE_METATYPE(oxr::TThreeId)
+Q_DECLARE_METATYPE(oxr::TAnmlId)
+Q_DECLARE_METATYPE(oxr::TDateId)

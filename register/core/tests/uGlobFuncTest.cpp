@@ -282,3 +282,31 @@ TEST(GuidEx, NewGuidsInBraces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyedListItems, FieldsPropertiesAndItemData)
+{
+    const TAcctId acct(12, 34);
+    EXPECT_EQ(acct.CcCode(), 12);
+    EXPECT_EQ(acct.FinCode(), 34);
+    EXPECT_EQ(TStrId("20240101120000.fbk").DataStrCode(), "20240101120000.fbk");
+    const TThreeId three(1, 2, 3);
+    EXPECT_EQ(three.Num1() + three.Num2() * 10 + three.Num3() * 100, 321);
+    const TAnmlId anml(1, 2, 3, 4, 5, "six");
+    EXPECT_EQ(anml.Value5(), 5);
+    EXPECT_EQ(anml.Value6(), "six");
+    const TDateId date(7, QDateTime(QDate(2024, 2, 29), QTime(6, 0)));
+    EXPECT_EQ(date.NoCode(), 7);
+    EXPECT_EQ(date.DatCode().date(), QDate(2024, 2, 29));
+
+    // Items of boxes carry them as item data.
+    const QVariant v = QVariant::fromValue(acct);
+    ASSERT_TRUE(v.canConvert<TAcctId>());
+    EXPECT_EQ(v.value<TAcctId>(), acct);
+    EXPECT_EQ(QVariant::fromValue(anml).value<TAnmlId>(), anml);
+    EXPECT_EQ(QVariant::fromValue(date).value<TDateId>(), date);
+    EXPECT_FALSE(QVariant(5).canConvert<TAcctId>());
+}
+
+}  // namespace
