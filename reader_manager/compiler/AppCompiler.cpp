@@ -1,6 +1,7 @@
 #include "AppCompiler.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -82,17 +83,26 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
   int depth = 0;
   bool quoted = false;
   size_t from = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == '(') {
-      ++depth;
-    } else if (!quoted && c == ')') {
-      if (--depth < 0) return -6;
-    } else if (!quoted && depth == 0 && c == ',') {
-      out.push_back(Trim(s.substr(from, i - from)));
-      from = i + 1;
+  const char* d = s.data();
+  for (size_t i = 0, n = s.size(); i < n; ++i) {
+    switch (d[i]) {
+      case '"':
+        quoted = !quoted;
+        break;
+      case '(':
+        depth += !quoted;
+        break;
+      case ')':
+        if (!quoted && --depth < 0) return -6;
+        break;
+      case ',':
+        if (!quoted && depth == 0) {
+          out.push_back(Trim(s.substr(from, i - from)));
+          from = i + 1;
+        }
+        break;
+      default:
+        break;
     }
   }
   if (quoted) return -1;
@@ -102,6 +112,12 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
 }
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendNumber(std::string& out, int n) {
+  char buf[12];
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  out.append(buf, end);
+}
 
 void AppendHex2(std::string& out, int code) {
   out.push_back(kHexDigits[(code >> 4) & 0xF]);
@@ -612,7 +628,7 @@ int AppCompiler::MacroLine(std::string_view line) {
     hasAction_ = hasControl_ = false;
     action_.clear();
     control_.clear();
-    screens_.clear();
+    screenCount_ = 0;
     readCount_ = joinCount_ = 0;
     sortingSeen_ = false;
     macroAddress_ = writePos_;
@@ -646,27 +662,31 @@ int AppCompiler::MacroLine(std::string_view line) {
   if (line == "end_control_area") return close(MacroArea::Control);
   if (line == "begin_screen") {
     if (int rc = open(MacroArea::Screen); rc != 0) return rc;
-    if (screens_.size() >= 12) return -77;
-    screens_.emplace_back();
+    if (screenCount_ >= 12) return -77;
+    // Screen buffers are kept for the next macro to save reallocations.
+    if (screens_.size() == screenCount_) screens_.emplace_back();
+    screens_[screenCount_++].clear();
     return 0;
   }
   if (line == "end_screen") return close(MacroArea::Screen);
   if (line == "end_macro") {
     if (area_ != MacroArea::None) return -3;
-    if (!hasAction_ || !hasControl_ || screens_.empty()) return -78;
+    if (!hasAction_ || !hasControl_ || screenCount_ == 0) return -78;
     inMacro_ = false;
     // Action area "%", control area "$", each screen "@", the last "&"; an
     // empty part is a lone zero byte before its mark.
-    std::string record;
-    record += action_.empty() ? std::string(1, '\0') : action_;
-    record += std::string("%\0", 2);
-    record += control_.empty() ? std::string(1, '\0') : control_;
-    record += std::string("$\0", 2);
-    for (size_t i = 0; i < screens_.size(); ++i) {
-      record += screens_[i].empty() ? std::string(1, '\0') : screens_[i];
-      record += i + 1 == screens_.size() ? '&' : '@';
+    auto part = [](std::string& record, const std::string& statements, char mark) {
+      if (statements.empty()) record.push_back('\0');
+      else record += statements;
+      record.push_back(mark);
       record.push_back('\0');
-    }
+    };
+    std::string& record = scratch_;
+    record.clear();
+    part(record, action_, '%');
+    part(record, control_, '$');
+    for (size_t i = 0; i < screenCount_; ++i)
+      part(record, screens_[i], i + 1 == screenCount_ ? '&' : '@');
     return Emit(record);
   }
 
@@ -682,11 +702,11 @@ int AppCompiler::MacroStatement(std::string_view line) {
   if (int rc = CompileStatement(line, area, false, out); rc != 0) return rc;
   std::string& buffer = area_ == MacroArea::Action    ? action_
                         : area_ == MacroArea::Control ? control_
-                                                      : screens_.back();
+                                                      : screens_[screenCount_ - 1];
   // The macro is written at end_macro; keep the buffered record within the
   // memory too.
   size_t screenBytes = 0;
-  for (const std::string& s : screens_) screenBytes += s.size() + 3;
+  for (size_t i = 0; i < screenCount_; ++i) screenBytes += screens_[i].size() + 3;
   if (macroAddress_ + action_.size() + control_.size() + screenBytes + out.size() + 8 > limit_)
     return -kErrTooMuchCharacters;
   buffer += out;
@@ -1002,7 +1022,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
     if (int rc = ResolveColumn(name, &col, &number); rc != 0) return rc;
     if (int rc = checkType(*col); rc != 0) return rc;
     ctx.target = col;
-    out += std::to_string(number);
+    AppendNumber(out, number);
     return 0;
   };
 
@@ -1152,7 +1172,7 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
   int number = 0;
   const int rc = ResolveColumn(p, &col, &number);
   if (rc == 0) {
-    out += std::to_string(number);
+    AppendNumber(out, number);
     return 0;
   }
   if (operand) return rc;

@@ -146,6 +146,7 @@ class AppCompiler {
   bool hasAction_ = false, hasControl_ = false;
   std::string action_, control_;
   std::vector<std::string> screens_;
+  size_t screenCount_ = 0;  // screens of the current macro
   int readCount_ = 0, joinCount_ = 0;
   bool sortingSeen_ = false;
   uint32_t macroAddress_ = 0;

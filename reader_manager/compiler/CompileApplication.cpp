@@ -51,6 +51,15 @@ int ReportCompileError(ICompilerHost& host, int errorCode, int lineNumber) {
   return host.IsUnattended() ? 0 : 1;
 }
 
+bool CheckSendSize(ICompilerHost& host, const CompileResult& result, uint32_t memorySize) {
+  if (static_cast<uint64_t>(result.dataEnd()) + result.logSize <= memorySize) return true;
+  host.ReportMessage(
+      "Amount of data that you want send to RDX is too big, make it smaller and try sending again", "",
+      MessageKind::Warning);
+  host.AppendLog("Transmition canceled!\r\n");
+  return false;
+}
+
 namespace {
 
 CompileResult Fail(CompileResult r, ICompilerHost& host, int code, int line) {

@@ -56,6 +56,12 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
 // run. Returns 0 after an unattended report, 1 otherwise.
 int ReportCompileError(ICompilerHost& host, int errorCode, int lineNumber);
 
+// The check of a send after the compile: the application and database part
+// and the LOG must fit the reader's memory together. Otherwise reports "Amount
+// of data that you want send to RDX is too big, ..." and logs
+// "Transmition canceled!\r\n"; returns false.
+bool CheckSendSize(ICompilerHost& host, const CompileResult& result, uint32_t memorySize);
+
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <vector>
 
 namespace rdx {
 
@@ -37,14 +37,23 @@ constexpr ExpressionFunction kExpressionFunctions[] = {
 
 }  // namespace
 
+// Looked up once per statement: buckets by first character and length hold
+// one or two names each.
 const ReaderFunction* FindReaderFunction(std::string_view name) {
-  static const std::unordered_map<std::string_view, const ReaderFunction*> byName = [] {
-    std::unordered_map<std::string_view, const ReaderFunction*> m;
-    for (const ReaderFunction& f : kFunctions) m.emplace(f.name, &f);
-    return m;
+  constexpr size_t kBuckets = 128 * 32;
+  auto key = [](std::string_view n) {
+    return (static_cast<size_t>(static_cast<unsigned char>(n.front()) & 0x7F) << 5) |
+           std::min<size_t>(n.size(), 31);
+  };
+  static const std::vector<std::vector<const ReaderFunction*>> buckets = [&] {
+    std::vector<std::vector<const ReaderFunction*>> b(kBuckets);
+    for (const ReaderFunction& f : kFunctions) b[key(f.name)].push_back(&f);
+    return b;
   }();
-  const auto it = byName.find(name);
-  return it == byName.end() ? nullptr : it->second;
+  if (name.empty()) return nullptr;
+  for (const ReaderFunction* f : buckets[key(name)])
+    if (f->name == name) return f;
+  return nullptr;
 }
 
 bool IsBareWord(std::string_view name) {

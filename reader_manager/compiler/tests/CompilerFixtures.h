@@ -55,8 +55,12 @@ inline std::string Bytes(const std::vector<uint8_t>& image, uint32_t at, uint32_
 }
 
 inline std::string FixturePath(const std::string& name) {
+#ifdef RDX_COMPILER_FIXTURES
+  return std::string(RDX_COMPILER_FIXTURES) + "/" + name;
+#else
   const char* root = std::getenv("OXR_SOURCE_DIR");
   return std::string(root ? root : ".") + "/reader_manager/compiler/tests/fixtures/" + name;
+#endif
 }
 
 }  // namespace fixtures

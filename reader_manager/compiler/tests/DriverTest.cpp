@@ -160,3 +160,18 @@ TEST(CompilerDriver, ErrorsDatIsReplacedWhole) {
   EXPECT_EQ(TempDir::Read(path), "line one\r\nlast line");
   EXPECT_FALSE(rdx::WriteErrorsDat(dir.File("no/such/dir/errors.dat"), "x"));
 }
+
+TEST(CompilerDriver, SendSizeCheckCountsDatabaseAndLog) {
+  ScriptedHost host;
+  rdx::CompileResult r;
+  r.applicationEnd = 200000;
+  r.databaseSize = 50000;
+  r.logSize = 12144;  // exactly 262144 together
+  EXPECT_TRUE(rdx::CheckSendSize(host, r, rdx::kMemory260k));
+  EXPECT_EQ(host.log, "");
+  r.logSize = 12145;
+  EXPECT_FALSE(rdx::CheckSendSize(host, r, rdx::kMemory260k));
+  EXPECT_EQ(host.messages, std::vector<std::string>{
+                               "Amount of data that you want send to RDX is too big, make it smaller and try sending again"});
+  EXPECT_EQ(host.log, "Transmition canceled!\r\n");
+}
