@@ -316,9 +316,6 @@ int AppCompiler::OpenSection(int s) {
     default:
       break;
   }
-  if (s == kWarning && globalsFromFile_) {
-    if (int rc = LoadGlobalsFile(); rc != 0) return rc;
-  }
   seen_[s] = true;
   section_ = s;
   if (s == kTable) writePos_ = kTableAddress;
@@ -345,6 +342,9 @@ int AppCompiler::CloseSection() {
         if (int rc = Emit(text); rc != 0) return rc;
         PutU32(image_, c.recordAddress + 37, at);
       }
+      // Globals of "global in.txt" follow the TABLE section, so that the
+      // macros can refer to them.
+      if (s == kTable && globalsFromFile_) return LoadGlobalsFile();
       return 0;
     }
     case kMacro:

@@ -175,3 +175,68 @@ TEST(CompilerDriver, SendSizeCheckCountsDatabaseAndLog) {
                                "Amount of data that you want send to RDX is too big, make it smaller and try sending again"});
   EXPECT_EQ(host.log, "Transmition canceled!\r\n");
 }
+
+namespace {
+
+// Stands in for the data-files library: two globals from "global in.txt",
+// a LOG of one 3-byte record, or a refusal.
+struct DataFiles : rdx::IDataFileLoader {
+  bool refuseDatabase = false;
+  std::string globalsPath;
+  uint32_t logDataEnd = 0;
+  int ReadGlobalsFile(const std::string& applicationPath, std::span<uint8_t> dest) override {
+    globalsPath = applicationPath;
+    const std::string g = "P1"s + std::string(21, '\0') + "P2" + std::string(21, '\0');
+    std::copy(g.begin(), g.end(), dest.begin());
+    return 46;
+  }
+  int IncludeDatabase(const rdx::DataLoadContext&) override {
+    return refuseDatabase ? rdx::kDataLoadCancelled : 0;
+  }
+  int IncludeLog(const rdx::DataLoadContext& ctx) override {
+    logDataEnd = ctx.applicationEnd + ctx.databaseSize;
+    std::copy_n("LG1", 3, ctx.image.end() - 3);
+    return 3;
+  }
+};
+
+}  // namespace
+
+TEST(CompilerDriver, DataFileHooksPlaceGlobalsAndLog) {
+  TempDir dir;
+  ScriptedHost host;
+  DataFiles files;
+  // GL_file: the globals are loaded after the TABLE section; G.0 refers to
+  // the first of them.
+  const std::string source = Header(true, "GL_file\n") + kTable + "LOG\nL;S;0;1;1;&&&;;\nEND\n" +
+                             "MACRO\nbegin_macro:X\nbegin_action_area\nInc(G.0,1)\nend_action_area\nbegin_screen\n"
+                             "end_screen\nbegin_control_area\nend_control_area\nend_macro\nEND\nMENU\nM0:X\nEND\n"
+                             "WARNING\nEND\n";
+  rdx::CompileRequest req;
+  req.applicationPath = dir.Write("app.txt", source);
+  req.sourceMode = rdx::kApplicationDatabaseAndLog;
+  req.memorySize = rdx::kMemory260k;
+  const rdx::CompileResult r = rdx::CompileApplication(req, host, &files);
+  ASSERT_TRUE(r.compiled) << host.log;
+  EXPECT_EQ(files.globalsPath, req.applicationPath);
+  // TABLE 179..240, globals 241..286, LOG 287..348, macro 349
+  // ("60,x0,1\0%\0\0$\0\0&\0" = 16 bytes), warning table 365.
+  EXPECT_EQ(U32(r.image, 96), 241u);
+  EXPECT_EQ(r.image[168], 2);
+  EXPECT_EQ(Bytes(r.image, 241, 3), "P1\0"s);
+  EXPECT_EQ(Bytes(r.image, 264, 3), "P2\0"s);
+  EXPECT_EQ(U32(r.image, 100), 287u);
+  EXPECT_EQ(U32(r.image, 76), 349u);
+  EXPECT_EQ(Bytes(r.image, 349, 16), "60,x0,1\0%\0\0$\0\0&\0"s);
+  EXPECT_EQ(U32(r.image, 80), 365u);
+  EXPECT_EQ(r.logSize, 3u);
+  EXPECT_EQ(files.logDataEnd, 365u + 1590u);
+  EXPECT_EQ(Bytes(r.image, rdx::kMemory260k - 3, 3), "LG1");
+
+  ScriptedHost refused;
+  files.refuseDatabase = true;
+  const rdx::CompileResult c = rdx::CompileApplication(req, refused, &files);
+  EXPECT_TRUE(c.cancelled);
+  EXPECT_FALSE(c.compiled);
+  EXPECT_EQ(refused.failures, 0);  // the loader reported its own reason
+}
