@@ -331,7 +331,7 @@ int AppCompiler::CloseSection() {
     case kLog: {
       // Choice texts of the section's "O" columns follow its last record.
       for (ColumnInfo& c : s == kTable ? tableCols_ : logCols_) {
-        if (c.type != 1) continue;
+        if (c.type != kTypeNumberO) continue;
         std::string text;
         for (size_t i = 0; i < c.choices.size(); ++i) {
           if (i) text += ';';
@@ -351,6 +351,9 @@ int AppCompiler::CloseSection() {
       if (inMacro_) return -78;
       return 0;
     case kStartScreen: {
+      // Written like the screens of a macro: each screen's statements, then
+      // "@" and a zero byte, the last screen "&"; no screen at all is one
+      // empty screen.
       if (inStartScreen_) return -3;
       if (startScreens_.empty()) startScreens_.emplace_back();
       std::string record;
@@ -1097,7 +1100,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
         int number = 0;
         if (ResolveColumn(p, &col, &number) == 0) {
           ctx.target = col;
-          if (col->isLog && col->type != 3) return -52;
+          if (col->isLog && col->type != kTypeNumberG) return -52;
         }
       }
       return 0;

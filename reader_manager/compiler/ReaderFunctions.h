@@ -10,6 +10,8 @@ namespace rdx {
 // Column type letters in type-number order: R O M G S D T A F Z H = 0..10.
 // grep TYPE_LETTERS if this changes (column records store the number).
 inline constexpr std::string_view kColumnTypeLetters = "ROMGSDTAFZH";  // TYPE_LETTERS
+inline constexpr int kTypeNumberO = 1;
+inline constexpr int kTypeNumberG = 3;
 
 enum ColumnTypeBit : uint16_t {
   kTypeR = 1 << 0, kTypeO = 1 << 1, kTypeM = 1 << 2, kTypeG = 1 << 3,
