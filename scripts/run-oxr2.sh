@@ -9,6 +9,8 @@ DATA="${OXR2_DATA:-$HOME/.local/share/oxr2}"
 mkdir -p "$DATA"
 if [ ! -f "$DATA/OXRKBV.FDB" ] || [ ! -f "$DATA/STATIC.FDB" ]; then
   ./build/register/db/oxr2-newdb "$DATA"
+  # The demo reference data set, applied to the new static database as run files.
+  ./build/register/exchange/oxr2-demodata "$DATA" testdata/static-demo || echo "the demo data set was not applied" >&2
 fi
 export OXR2_DATA="$DATA"
 exec ./build/register/oxr2 "$@"
