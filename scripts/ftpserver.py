@@ -35,7 +35,12 @@ UPLOAD_USER, UPLOAD_PASSWORD = "QZW", "#8wmd2PX"
 
 
 def watch(pid):
+    # A parent that died is noticed by the change of parent at once, before
+    # its own parent has collected it.
+    child = os.getppid() == pid
     while True:
+        if child and os.getppid() != pid:
+            os._exit(0)
         try:
             os.kill(pid, 0)
         except OSError:
