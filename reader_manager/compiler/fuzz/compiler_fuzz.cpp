@@ -6,7 +6,8 @@
 //     -I reader_manager/compiler reader_manager/compiler/fuzz/compiler_fuzz.cpp \
 //     reader_manager/compiler/{AppCompiler,CodeTables,CompilerErrors,ReaderFunctions}.cpp \
 //     -o /tmp/compiler_fuzz
-//   /tmp/compiler_fuzz -max_total_time=600 reader_manager/compiler/fuzz/corpus
+//   cp -r reader_manager/compiler/fuzz/corpus /tmp/compiler_corpus   # the fuzzer adds to it
+//   /tmp/compiler_fuzz -max_total_time=600 -max_len=65536 /tmp/compiler_corpus
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
