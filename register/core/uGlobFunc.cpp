@@ -152,7 +152,7 @@ bool allDigits(const QString& t)
     return true;
 }
 
-// Luhn sum over the seven digits of `t` (positions 7 down to 1): positions
+// Luhn sum over the first seven digits of a tag (positions 7 down to 1): positions
 // 7, 5, 3 and 1 count doubled, and a doubled digit counts by its own digits.
 // GenCheckDigit and CheckCheckDigit must agree on this.
 int luhnSum(const QString& seven)
