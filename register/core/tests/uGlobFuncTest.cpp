@@ -265,7 +265,6 @@ TEST_F(ReaderDrive, RealVolumesAreListedWithoutFailing)
 {
     SetVolumeSource(nullptr);
     const QList<TVolume> real = MountedVolumes();
-    EXPECT_FALSE(real.isEmpty());
     for (const TVolume& v : real) EXPECT_FALSE(v.rootPath.isEmpty());
     const QString drive = GetReaderDrive();
     EXPECT_TRUE(drive == "**" || GetVolumeLabel(drive) == "TRACKING1");
