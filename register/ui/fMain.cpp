@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "uStaticUpdate.h"
 #include "uVersion.h"
 
 #include <QAction>
@@ -86,6 +87,10 @@ TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
 {
     frmMain = this;
     setWindowTitle(QStringLiteral("Herdvane 2"));
+    IdFTP1.OnWork = [this](qint64 bytes) {
+        IdFTP1Work(*this, bytes);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     buildWindow();
     FormCreate(options);
 }
@@ -140,8 +145,7 @@ void TfrmMain::buildWindow()
     right->addWidget(spSkinGauge1);
     ListBox1 = new QListWidget(central);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();
-    right->addWidget(ListBox1);
+    ListBox1->hide();   // outside the layout: shown at the place a function asks for
     outer->addLayout(right, 1);
     setCentralWidget(central);
     resize(900, 600);
@@ -180,7 +184,8 @@ void TfrmMain::buildMenu()
     item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters");
     item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");
     item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
-    item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic");
+    item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
+         [this] { bbrMenuUpdateVelmoraStatic(); });
     item("Update and Export", "Export closed Arrivals, Departures, Terminations", "bbrMenuSections3Items1Click");
     item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
          "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
@@ -309,6 +314,45 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     event->accept();
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }
+
+// ---------------------------------------------------------------------------
+// Gauge and progress log
+
+void TfrmMain::SetGaugeVisible(bool visible) { spSkinGauge1->setVisible(visible); }
+bool TfrmMain::GaugeVisible() const { return spSkinGauge1->isVisible(); }
+void TfrmMain::SetGaugeMaximum(int maximum) { spSkinGauge1->setMaximum(maximum); }
+void TfrmMain::SetGaugeValue(int value) { spSkinGauge1->setValue(value); }
+int TfrmMain::GaugeValue() const { return spSkinGauge1->value(); }
+
+void TfrmMain::SetGaugeText(const QString& text)
+{
+    spSkinGauge1->setFormat(text);
+    spSkinGauge1->setTextVisible(true);
+}
+
+bool TfrmMain::LogVisible() const { return ListBox1->isVisible(); }
+
+void TfrmMain::ShowLog(int top, int left, int height, int width)
+{
+    ListBox1->setGeometry(left, top, width, height);
+    ListBox1->show();
+    ListBox1->raise();
+}
+
+void TfrmMain::HideLog() { ListBox1->hide(); }
+void TfrmMain::AddLogLine(const QString& line) { ListBox1->addItem(line); ListBox1->scrollToBottom(); }
+void TfrmMain::RepaintLog() { ListBox1->repaint(); }
+
+void TfrmMain::Repaint()
+{
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---------------------------------------------------------------------------
+// Update and Export section
+
+void TfrmMain::bbrMenuUpdateVelmoraStatic() { oxr::bbrMenuUpdateVelmoraStatic(*this, IdFTP1); }
 
 // ---------------------------------------------------------------------------
 // Help section

@@ -2,6 +2,8 @@
 // The register's main window: the sectioned menu, the logo panels, the
 // progress gauge and the hidden progress log, the About text and the
 // administrator queries, and the way every form is opened.
+#include "ExchangeProgress.h"
+#include "FtpClient.h"
 #include "uGlobal.h"
 
 #include <QDateTime>
@@ -24,7 +26,7 @@ class TdmGlobal;
 
 enum TFormState { fsLogin, fsRegister, fsFirstRun };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public IExchangeProgress {
     Q_OBJECT
 public:
     explicit TfrmMain(const TStartOptions& options, QWidget* parent = nullptr);
@@ -60,7 +62,25 @@ public:
     QProgressBar* spSkinGauge1 = nullptr;
     QListWidget* ListBox1 = nullptr;   // hidden progress log
 
+    // FTP client of the exchange functions; its progress moves the gauge.
+    TFtpClient IdFTP1;
+
+    // Gauge and progress log for the exchange functions.
+    void SetGaugeVisible(bool visible) override;
+    bool GaugeVisible() const override;
+    void SetGaugeMaximum(int maximum) override;
+    void SetGaugeValue(int value) override;
+    int GaugeValue() const override;
+    void SetGaugeText(const QString& text) override;
+    bool LogVisible() const override;
+    void ShowLog(int top, int left, int height, int width) override;
+    void HideLog() override;
+    void AddLogLine(const QString& line) override;
+    void RepaintLog() override;
+    void Repaint() override;
+
     // Menu commands of this unit.
+    void bbrMenuUpdateVelmoraStatic();
     void bbrMenuSections5Items0Click();   // About
     void bbrMenuSections5Items1Click();   // Admin Query
     void Action1Execute();                // Ctrl+Shift+F2

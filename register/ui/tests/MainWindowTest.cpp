@@ -197,3 +197,34 @@ TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The static data update from the menu, offline: no server, no kept control
+// file, so nothing is applied and the status box follows.
+TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge)
+{
+    qputenv("OXR2_FTP_SERVER", "127.0.0.1:1");
+    auto w = open();
+    w->show();
+    QPushButton* item = w->MenuButton("bbrMenuUpdateVelmoraStatic");
+    ASSERT_TRUE(item->isEnabled());
+    item->click();
+    ASSERT_EQ(dialogs.Messages().size(), 2);
+    EXPECT_EQ(dialogs.Messages()[0], "Control file not available!");
+    EXPECT_TRUE(dialogs.Messages()[1].contains("Run: 0")) << dialogs.Messages()[1].toStdString();
+    EXPECT_FALSE(w->LogVisible());
+    // The gauge and log behave as the exchange functions expect.
+    w->ShowGauge(10, "Files", 4);
+    EXPECT_TRUE(w->GaugeVisible());
+    EXPECT_EQ(w->GaugeValue(), 4);
+    w->ShowLog(10, 10, 100, 200);
+    w->AddLogLine("line");
+    EXPECT_TRUE(w->LogVisible());
+    EXPECT_EQ(w->ListBox1->count(), 1);
+    w->HideLog();
+    EXPECT_FALSE(w->LogVisible());
+    qunsetenv("OXR2_FTP_SERVER");
+}
+
+}  // namespace
