@@ -89,6 +89,13 @@ std::string FailureText(TransferOutcome outcome) {
   }
 }
 
+// The compiled image goes beside the application, its name ending in "bin";
+// an application whose own name ends so keeps its source.
+std::string ImagePathFor(const std::string& applicationPath) {
+  const std::string path = ReplaceLastThree(applicationPath, "bin");
+  return path == applicationPath ? applicationPath + ".bin" : path;
+}
+
 }  // namespace
 
 CRDManagerDlg::CRDManagerDlg(const std::vector<std::string>& arguments, QWidget* parent)
@@ -272,7 +279,7 @@ void CRDManagerDlg::StartCommandLine() {
   logPath_ = p.size() > 2 ? p[2] : std::string();
   sendLog_ = p.size() > 2;
   sourceMode_ = static_cast<int>(p.size());
-  compiledImagePath_ = ReplaceLastThree(p[0], "bin");
+  compiledImagePath_ = ImagePathFor(p[0]);
   StartSend();
 }
 
@@ -519,7 +526,7 @@ BuiltImage CRDManagerDlg::BuildImage(std::uint32_t memorySize, std::uint8_t osBy
   r.sendLog = sendLog_;
   r.memorySize = memorySize;
   r.removePin = removePin_;
-  r.imagePath = compiledImagePath_;
+  r.imagePath = compiledImagePath_.empty() ? ImagePathFor(r.applicationPath) : compiledImagePath_;
   DataFileLoader loader(TransponderPrefix{settings_.prefixOn, settings_.prefixCharacter});
   CompileResult c = CompileApplication(r, *this, &loader);
   removePin_ = false;

@@ -161,6 +161,14 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
   }
 }
 
+TEST_F(RdxEndToEnd, CompiledImageNeverReplacesItsSource) {
+  const std::string app = Write("prog.bin", kApplication);
+  Run({"-s", app, "/nw", "/com", "7"});
+  EXPECT_FALSE(HasErrors()) << Errors();
+  EXPECT_EQ(Read(app), kApplication);
+  EXPECT_EQ(fs::file_size(work / "prog.bin.bin"), 262144u);
+}
+
 TEST_F(RdxEndToEnd, ErasedReaderKeepsTheRawDumpOnly) {
   const fs::path out = work / "RDX.$$$$";
   Run({"-g", out.string(), "/nw", "/com", "7"});
