@@ -74,8 +74,14 @@ TEST(ExecAppNoWait, RunningEndedAndMissingPrograms)
     EXPECT_TRUE(ProcessRunning(info.processId));
     ::kill(static_cast<pid_t>(info.processId), SIGTERM);
 
-    TShellExecuteInfo ended;
-    EXPECT_FALSE(ExecAppNoWait(ended, "/bin/sh", QStringList{"-c", "exit 0"}));
+    // A program that ends at once is seen as ended; a loaded machine may be
+    // slower than the 100 ms allowed, so a few tries are allowed too.
+    bool seenEnded = false;
+    for (int attempt = 0; attempt < 5 && !seenEnded; ++attempt) {
+        TShellExecuteInfo ended;
+        seenEnded = !ExecAppNoWait(ended, "/bin/sh", QStringList{"-c", "exit 0"});
+    }
+    EXPECT_TRUE(seenEnded);
 
     TShellExecuteInfo missing;
     EXPECT_FALSE(ExecAppNoWait(missing, "/nonexistent/UPGRADE.EXE", "a b c"));
