@@ -177,28 +177,43 @@ FbDatabase::FbDatabase() = default;
 
 FbDatabase::~FbDatabase() { Close(); }
 
+namespace {
+
+// Attaches to (or creates) a database with the parameters `fill` puts into
+// the DPB; the builder and the provider are released on every path.
+template <typename Fill>
+IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fill&& fill)
+{
+    IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    IProvider* prov = master()->getDispatcher();
+    IAttachment* a = nullptr;
+    try {
+        fill(dpb);
+        const QByteArray name = path.toUtf8();
+        a = create ? prov->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                   : prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    } catch (...) {
+        dpb->dispose();
+        prov->release();
+        throw;
+    }
+    dpb->dispose();
+    prov->release();
+    return a;
+}
+
+}  // namespace
+
 void FbDatabase::Open()
 {
     Close();
     att_ = guarded([&](ThrowStatusWrapper& st) {
-        IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, userName.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-        if (embeddedOnly) dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-        IProvider* prov = master()->getDispatcher();
-        IAttachment* a = nullptr;
-        try {
-            a = prov->attachDatabase(&st, database.toUtf8().constData(), dpb->getBufferLength(&st),
-                                     dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            prov->release();
-            throw;
-        }
-        dpb->dispose();
-        prov->release();
-        return a;
+        return attach(st, database, false, [&](IXpbBuilder* dpb) {
+            dpb->insertString(&st, isc_dpb_user_name, userName.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            if (embeddedOnly) dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+        });
     });
     prepareCount = 0;
 }
@@ -221,25 +236,14 @@ void FbDatabase::Close()
 void FbDatabase::CreateDatabase(const QString& path, const QString& user, const QString& password)
 {
     guarded([&](ThrowStatusWrapper& st) {
-        IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
-        dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertInt(&st, isc_dpb_page_size, 8192);
-        IProvider* prov = master()->getDispatcher();
-        IAttachment* a = nullptr;
-        try {
-            a = prov->createDatabase(&st, path.toUtf8().constData(), dpb->getBufferLength(&st),
-                                     dpb->getBuffer(&st));
-        } catch (...) {
-            dpb->dispose();
-            prov->release();
-            throw;
-        }
-        dpb->dispose();
-        prov->release();
+        IAttachment* a = attach(st, path, true, [&](IXpbBuilder* dpb) {
+            dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_password, password.toUtf8().constData());
+            dpb->insertInt(&st, isc_dpb_sql_dialect, 1);
+            dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+            dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+            dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        });
         a->detach(&st);
     });
 }

@@ -362,47 +362,19 @@ void TfrmMain::bbrMenuSections5Items0Click()
     Dialogs().MessageDlg(Get_Version(false), MsgType::Information, mbOK);
 }
 
-void TfrmMain::bbrMenuSections5Items1Click()
-{
-    FbDatabase& db = dmGlobal->SQLMain;
-    try {
-        if (db.InTransaction()) db.Rollback();
-        db.StartTransaction(10);
-    } catch (const FbError&) {
-        Dialogs().MessageDlg(QStringLiteral("Query have failed!!!"), MsgType::Warning, mbOK);
-        return;
-    }
-    TransactionGuard guard(db);
-    TSQLQuery& q = dmGlobal->SQLQ;
-    q.Close();
-    q.SQL.clear();
-    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"), QStringLiteral("Enter the query to be executed: "),
-                                QString());
-    try {
-        q.ExecSQL();
-        db.Commit();   // success is reported only once it is stored
-        Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
-    } catch (const FbError&) {
-        try { db.Rollback(); } catch (const FbError&) {}
-        Dialogs().MessageDlg(QStringLiteral("Query have failed!!!"), MsgType::Warning, mbOK);
-    }
-}
+namespace {
 
-void TfrmMain::Action1Execute()
+// Runs one statement the administrator types, in its own read-committed
+// transaction, into `q`; success is reported only once it is committed.
+void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed)
 {
-    FbDatabase& db = dmGlobal->SQLMain;
-    if (db.InTransaction()) {
-        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning, mbOK);
-        return;
-    }
     try {
         db.StartTransaction(10);
     } catch (const FbError&) {
-        Dialogs().MessageDlg(QStringLiteral("Query have failed"), MsgType::Warning, mbOK);
+        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
         return;
     }
     TransactionGuard guard(db);
-    TSQLQuery& q = dmGlobal->USQLQ;
     q.Close();
     q.SQL.clear();
     q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"), QStringLiteral("Enter the query to be executed: "),
@@ -413,8 +385,29 @@ void TfrmMain::Action1Execute()
         Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
     } catch (const FbError&) {
         try { db.Rollback(); } catch (const FbError&) {}
-        Dialogs().MessageDlg(QStringLiteral("Query have failed"), MsgType::Warning, mbOK);
+        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
     }
+}
+
+}  // namespace
+
+void TfrmMain::bbrMenuSections5Items1Click()
+{
+    FbDatabase& db = dmGlobal->SQLMain;
+    if (db.InTransaction()) {
+        try { db.Rollback(); } catch (const FbError&) {}
+    }
+    runAdminQuery(dmGlobal->SQLQ, db, QStringLiteral("Query have failed!!!"));
+}
+
+void TfrmMain::Action1Execute()
+{
+    FbDatabase& db = dmGlobal->SQLMain;
+    if (db.InTransaction()) {
+        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning, mbOK);
+        return;
+    }
+    runAdminQuery(dmGlobal->USQLQ, db, QStringLiteral("Query have failed"));
 }
 
 }  // namespace oxr
