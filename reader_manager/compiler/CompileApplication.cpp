@@ -9,6 +9,18 @@
 
 namespace rdx {
 
+namespace {
+// The file written beside the source (its last three characters replaced);
+// never the source itself: a source already named *.bin or *.scp keeps its
+// name and gets the extension added.
+std::string CompanionPath(const std::string& appPath, std::string_view extension) {
+  std::string path = ReplaceLastThree(appPath, extension);
+  if (path == appPath) path = appPath + "." + std::string(extension);
+  return path;
+}
+}  // namespace
+
+
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
@@ -96,7 +108,7 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
   const SourceEncoding encoding = DetectSourceEncoding(source);
   if (encoding.utf16) {
     source = ConvertUtf16Source(source, encoding);
-    result.sourcePath = ReplaceLastThree(appPath, "scp");
+    result.sourcePath = CompanionPath(appPath, "scp");
     if (!WriteFileAtomically(result.sourcePath, source.data(), source.size()))
       return Fail(result, host, -24, 0);
   }
@@ -157,7 +169,7 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
     return Fail(result, host, rc, compiler.lineNumber());
 
   result.applicationEnd = compiler.applicationEnd();
-  result.imagePath = request.imagePath.empty() ? ReplaceLastThree(appPath, "bin") : request.imagePath;
+  result.imagePath = request.imagePath.empty() ? CompanionPath(appPath, "bin") : request.imagePath;
   if (!WriteFileAtomically(result.imagePath, compiler.image().data(), compiler.image().size()))
     return Fail(result, host, -24, compiler.lineNumber());
   result.image = std::move(compiler.image());

@@ -6,6 +6,11 @@ ReaderLink::ReaderLink(LinkReporter* reporter, ReaderImageBuilder* builder, Rece
                        QObject* parent)
     : QObject(parent), reporter_(reporter), port_(reporter), protocol_(builder, sink) {
   qRegisterMetaType<rdx::TransferOutcome>("rdx::TransferOutcome");
+  protocol_.SetFlush([this](Actions& pending) {
+    Actions now;
+    now.swap(pending);
+    Run(now);
+  });
   connect(&port_, &CSerialPort::FrameReceived, this, &ReaderLink::OnFrame, Qt::QueuedConnection);
   for (TimerId id : {TimerId::Identify, TimerId::Resend, TimerId::Erase}) {
     QTimer& t = TimerFor(id);

@@ -348,6 +348,7 @@ void TransferProtocol::OnIdentification(Actions& out, const Message& m) {
   }
 
   Log(out, "Compilation ...\r\n");
+  if (flush_) flush_(out);
   BuiltImage built = builder_ ? builder_->BuildImage(memorySize_, osByte_) : BuiltImage{};
   if (!built.ok) {
     Progress(out, 0);

@@ -96,6 +96,10 @@ class TransferProtocol {
   Actions OnTimer(TimerId id);
 
   void SetTimings(const ProtocolTimings& t) { timings_ = t; }
+  // Carries out the actions gathered so far and empties the list. Called just
+  // before the compile step, so that the lines logged before it ("Memory: ...",
+  // "Compilation ...") come before the compiler's own report.
+  void SetFlush(std::function<void(Actions&)> flush) { flush_ = std::move(flush); }
   bool Busy() const { return kind_ != TransferKind::None; }
   Step CurrentStep() const { return step_; }
   TransferKind Kind() const { return kind_; }
@@ -109,6 +113,8 @@ class TransferProtocol {
     int ticks = 0;
   };
   TimerState& State(TimerId id);
+
+  std::function<void(Actions&)> flush_;
 
   void Request(Actions& out, Bytes frame);
   void StartTimer(Actions& out, TimerId id, int firstMs, int intervalMs);

@@ -48,6 +48,20 @@ TEST(CompilerDriver, WritesTheWholeMemoryImageNextToTheSource) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("app.bin.tmp")));
 }
 
+TEST(CompilerDriver, ASourceNamedLikeItsImageIsNeverOverwritten) {
+  TempDir dir;
+  ScriptedHost host;
+  rdx::CompileRequest req;
+  req.applicationPath = dir.Write("app.bin", Minimal());
+  req.sourceMode = rdx::kApplicationOnly;
+  req.memorySize = rdx::kMemory260k;
+  const rdx::CompileResult r = rdx::CompileApplication(req, host);
+  ASSERT_TRUE(r.compiled) << host.log;
+  EXPECT_EQ(TempDir::Read(dir.File("app.bin")), Minimal());
+  EXPECT_EQ(r.imagePath, dir.File("app.bin.bin"));
+  EXPECT_EQ(TempDir::Read(dir.File("app.bin.bin")).size(), 262144u);
+}
+
 TEST(CompilerDriver, UnattendedErrorLeavesErrorsDatAndTheOldImage) {
   TempDir dir;
   ScriptedHost host;
