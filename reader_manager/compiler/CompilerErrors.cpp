@@ -1,5 +1,7 @@
 #include "CompilerErrors.h"
 
+#include "CompileApplication.h"
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -122,23 +124,7 @@ bool WriteErrorsDat(const std::string& path, const std::string& logText) {
     text.resize(text.size() - 2);
   else if (!text.empty() && text.back() == '\n')
     text.pop_back();
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, text.data(), text.size());
 }
 
 }  // namespace rdx
