@@ -153,6 +153,8 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
     if (std::string(c.name) == "compile error") {
       const std::string errors = Errors();
       EXPECT_EQ(errors.rfind("Connection in progress...\r\n", 0), 0u) << errors;
+      // The link's own lines come before the compiler's report.
+      EXPECT_NE(errors.find("Compilation ...\r\n\r\nERROR: 22"), std::string::npos) << errors;
       ASSERT_GE(errors.size(), c.errors.size());
       EXPECT_EQ(errors.substr(errors.size() - c.errors.size()), c.errors);
       continue;
