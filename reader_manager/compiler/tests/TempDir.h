@@ -23,6 +23,7 @@ struct TempDir {
     f << bytes;
     return File(name);
   }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(path / name); }
   static std::string Read(const std::string& file) {
     std::ifstream f(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});

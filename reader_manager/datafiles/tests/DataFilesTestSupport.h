@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ICompilerHost.h"
+#include "../../compiler/tests/TempDir.h"
 
 namespace datafiles_test {
 
@@ -38,30 +39,7 @@ struct RecordingHost : rdx::ICompilerHost {
   bool IsUnattended() const override { return false; }
 };
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() /
-           ("rdx_datafiles_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream f(File(name), std::ios::binary);
-    f << bytes;
-    return File(name);
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(path / name); }
-  static std::string Read(const std::string& file) {
-    std::ifstream f(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-};
+using ::TempDir;   // the compiler tests' temporary folder
 
 // TABLE: EID (A, 8) and HERD (S, 5): 13-byte records. LOG: TAG (A, 8) and
 // WGHT (S, 4): 12-byte records. Separator ";".
