@@ -15,17 +15,15 @@ using namespace oxr;
 
 namespace {
 
-const QStringList kColumns = {"ANIMAL_NO", "TAG_NO", "VID", "ANIMAL_STAT", "ANIMAL_ACTIVE",
-                              "TAG_TYPE", "ANIMAL_TYPE", "ESTAB_CDE", "TAG_DATE", "QTY"};
+const QStringList kColumns = {"ANIMAL_NO", "TAG_NO",      "VID",       "ANIMAL_STAT", "ANIMAL_ACTIVE",
+                              "TAG_TYPE",  "ANIMAL_TYPE", "ESTAB_CDE", "TAG_DATE",    "QTY"};
 
-Variant rowValues(int i)
-{
-    return Variant::List({i, QString::number(100000000 + i), QStringLiteral("V%1").arg(i), "A", "A", 1, 1, "E100",
-                          QDate(2024, 1, 1).addDays(i % 365), 1});
+Variant rowValues(int i) {
+    return Variant::List({i, QString::number(100000000 + i), QStringLiteral("V%1").arg(i), "A", "A", 1, 1,
+                          "E100", QDate(2024, 1, 1).addDays(i % 365), 1});
 }
 
-double timed(TdmGlobal& dm, int rows, const char* label, const std::function<bool(int)>& insert)
-{
+double timed(TdmGlobal& dm, int rows, const char* label, const std::function<bool(int)>& insert) {
     dm.SQLMain.Exec(QStringLiteral("DELETE FROM ANIMAL"));
     // A full read collects the deleted versions now, so that garbage of the
     // previous way is not charged to this one.
@@ -34,7 +32,10 @@ double timed(TdmGlobal& dm, int rows, const char* label, const std::function<boo
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= rows; ++i)
-        if (!insert(i)) { std::fprintf(stderr, "%s: insert %d failed\n", label, i); return 0; }
+        if (!insert(i)) {
+            std::fprintf(stderr, "%s: insert %d failed\n", label, i);
+            return 0;
+        }
     dm.SQLMain.Commit();
     const double secs = t.nsecsElapsed() / 1e9;
     const double rate = rows / secs;
@@ -44,8 +45,7 @@ double timed(TdmGlobal& dm, int rows, const char* label, const std::function<boo
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -57,28 +57,34 @@ int main(int argc, char** argv)
     TdmGlobal dm;
     if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
 
-    const QString sql = "INSERT INTO ANIMAL (" + kColumns.join(", ") + ") VALUES (:" + kColumns.join(", :") + ")";
+    const QString sql =
+        "INSERT INTO ANIMAL (" + kColumns.join(", ") + ") VALUES (:" + kColumns.join(", :") + ")";
     const Variant names = Variant::Names(kColumns);
 
     double raw = 1, ins = 1, naive = 1;
-    if (want("raw")) raw = timed(dm, rows, "raw prepared statement", [&](int i) {
-        FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
-        Variant v = rowValues(i);
-        std::vector<const Variant*> params;
-        for (int c = 0; c < kColumns.size(); ++c) params.push_back(&v[c]);
-        dm.SQLMain.Execute(p, params);
-        return true;
-    });
-    if (want("ins")) ins = timed(dm, rows, "INS_REC loop", [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
-    if (want("naive")) naive = timed(dm, rows, "prepared per row", [&](int i) {
-        dm.SQLMain.ClearStatementCache();
-        TSQLQuery& q = dm.QueryN(1);
-        q.SQL = QStringList{sql};
-        Variant v = rowValues(i);
-        for (int c = 0; c < kColumns.size(); ++c) q.SetParam(kColumns[c], v[c]);
-        q.ExecSQL();
-        return true;
-    });
-    if (only.isEmpty()) std::printf("INS_REC / raw = %.2f   raw / per-row prepare = %.2f\n", ins / raw, raw / naive);
+    if (want("raw"))
+        raw = timed(dm, rows, "raw prepared statement", [&](int i) {
+            FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
+            Variant v = rowValues(i);
+            std::vector<const Variant*> params;
+            for (int c = 0; c < kColumns.size(); ++c) params.push_back(&v[c]);
+            dm.SQLMain.Execute(p, params);
+            return true;
+        });
+    if (want("ins"))
+        ins = timed(dm, rows, "INS_REC loop",
+                    [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
+    if (want("naive"))
+        naive = timed(dm, rows, "prepared per row", [&](int i) {
+            dm.SQLMain.ClearStatementCache();
+            TSQLQuery& q = dm.QueryN(1);
+            q.SQL = QStringList{sql};
+            Variant v = rowValues(i);
+            for (int c = 0; c < kColumns.size(); ++c) q.SetParam(kColumns[c], v[c]);
+            q.ExecSQL();
+            return true;
+        });
+    if (only.isEmpty())
+        std::printf("INS_REC / raw = %.2f   raw / per-row prepare = %.2f\n", ins / raw, raw / naive);
     return 0;
 }

@@ -30,121 +30,124 @@ namespace {
 constexpr std::uint32_t k8M = 8388608;
 
 struct NullReporter : LinkReporter {
-  int ReportMessage(const std::string& t, const std::string&, MessageIcon) override {
-    std::fprintf(stderr, "message: %s\n", t.c_str());
-    return 0;
-  }
-  int ReportWarning(const std::string& t, MessageIcon) override {
-    std::fprintf(stderr, "warning: %s\n", t.c_str());
-    return 0;
-  }
-  void AppendLog(const std::string&) override {}
-  void SetProgressRange(int, int) override {}
-  void SetProgress(int) override {}
-  bool Unattended() const override { return true; }
+    int ReportMessage(const std::string& t, const std::string&, MessageIcon) override {
+        std::fprintf(stderr, "message: %s\n", t.c_str());
+        return 0;
+    }
+    int ReportWarning(const std::string& t, MessageIcon) override {
+        std::fprintf(stderr, "warning: %s\n", t.c_str());
+        return 0;
+    }
+    void AppendLog(const std::string&) override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgress(int) override {}
+    bool Unattended() const override { return true; }
 };
 
 struct FullImage : ReaderImageBuilder {
-  BuiltImage image;
-  FileEncoding ApplicationEncoding() override { return FileEncoding::SingleByte; }
-  BuiltImage BuildImage(std::uint32_t, std::uint8_t) override { return image; }
+    BuiltImage image;
+    FileEncoding ApplicationEncoding() override { return FileEncoding::SingleByte; }
+    BuiltImage BuildImage(std::uint32_t, std::uint8_t) override { return image; }
 };
 
 struct CountingSink : ReceivedImageSink {
-  int ConvertReceivedImage(const std::vector<std::uint8_t>&, std::uint32_t, ReaderCharset) override { return 0; }
+    int ConvertReceivedImage(const std::vector<std::uint8_t>&, std::uint32_t, ReaderCharset) override {
+        return 0;
+    }
 };
 
 double RawRoundTrips(const std::string& slave, int rounds) {
-  int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) return 0;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  cfsetspeed(&t, B460800);
-  tcsetattr(fd, TCSANOW, &t);
-  std::uint8_t frame[71];
-  frame[0] = 0xC0;
-  for (int i = 1; i < 70; ++i) frame[i] = static_cast<std::uint8_t>(i);
-  frame[70] = 0xC1;
-  std::uint8_t in[256];
-  auto start = Clock::now();
-  for (int r = 0; r < rounds; ++r) {
-    if (::write(fd, frame, sizeof frame) != ssize_t(sizeof frame)) break;
-    std::size_t got = 0;
-    while (got < sizeof frame) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) break;
-      ssize_t k = ::read(fd, in, sizeof in);
-      if (k <= 0) break;
-      got += std::size_t(k);
+    int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return 0;
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    cfsetspeed(&t, B460800);
+    tcsetattr(fd, TCSANOW, &t);
+    std::uint8_t frame[71];
+    frame[0] = 0xC0;
+    for (int i = 1; i < 70; ++i) frame[i] = static_cast<std::uint8_t>(i);
+    frame[70] = 0xC1;
+    std::uint8_t in[256];
+    auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        if (::write(fd, frame, sizeof frame) != ssize_t(sizeof frame)) break;
+        std::size_t got = 0;
+        while (got < sizeof frame) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) break;
+            ssize_t k = ::read(fd, in, sizeof in);
+            if (k <= 0) break;
+            got += std::size_t(k);
+        }
     }
-  }
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ::close(fd);
-  return rounds / seconds;
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return rounds / seconds;
 }
 
 std::optional<TransferOutcome> Transfer(ReaderLink& link, bool send) {
-  std::optional<TransferOutcome> outcome;
-  QEventLoop loop;
-  QObject::connect(&link, &ReaderLink::TransferEnded, &loop, [&](TransferOutcome o) {
-    outcome = o;
-    loop.quit();
-  });
-  if (!(send ? link.StartSend("COM7") : link.StartReceive("COM7"))) return std::nullopt;
-  if (!outcome) loop.exec();
-  return outcome;
+    std::optional<TransferOutcome> outcome;
+    QEventLoop loop;
+    QObject::connect(&link, &ReaderLink::TransferEnded, &loop, [&](TransferOutcome o) {
+        outcome = o;
+        loop.quit();
+    });
+    if (!(send ? link.StartSend("COM7") : link.StartReceive("COM7"))) return std::nullopt;
+    if (!outcome) loop.exec();
+    return outcome;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
+    QCoreApplication app(argc, argv);
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-  sim::ReaderSimulator reader(10, 0);
-  std::string error;
-  if (!reader.Start(&error)) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
-  setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
+    sim::ReaderSimulator reader(10, 0);
+    std::string error;
+    if (!reader.Start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
 
-  reader.SetEcho(true);
-  double raw = RawRoundTrips(reader.SlavePath(), rounds);
-  reader.SetEcho(false);
-  std::printf("raw round trips of 71-byte frames: %.0f /s\n", raw);
+    reader.SetEcho(true);
+    double raw = RawRoundTrips(reader.SlavePath(), rounds);
+    reader.SetEcho(false);
+    std::printf("raw round trips of 71-byte frames: %.0f /s\n", raw);
 
-  NullReporter reporter;
-  FullImage builder;
-  CountingSink sink;
-  builder.image.ok = true;
-  builder.image.image.assign(k8M, 0);
-  std::uint32_t x = 1;
-  for (std::uint32_t i = 64; i < k8M; ++i) {
-    x = x * 1103515245u + 12345u;
-    builder.image.image[i] = static_cast<std::uint8_t>((x >> 16) % 255);  // no 0xFF: every block is read back
-  }
-  builder.image.applicationEnd = k8M;
-  builder.image.logSize = 0;
-  const double blocks = (k8M - 64) / 64.0;
+    NullReporter reporter;
+    FullImage builder;
+    CountingSink sink;
+    builder.image.ok = true;
+    builder.image.image.assign(k8M, 0);
+    std::uint32_t x = 1;
+    for (std::uint32_t i = 64; i < k8M; ++i) {
+        x = x * 1103515245u + 12345u;
+        builder.image.image[i] =
+            static_cast<std::uint8_t>((x >> 16) % 255);  // no 0xFF: every block is read back
+    }
+    builder.image.applicationEnd = k8M;
+    builder.image.logSize = 0;
+    const double blocks = (k8M - 64) / 64.0;
 
-  ReaderLink link(&reporter, &builder, &sink);
-  auto start = Clock::now();
-  std::optional<TransferOutcome> sent = Transfer(link, true);
-  double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  start = Clock::now();
-  std::optional<TransferOutcome> received = Transfer(link, false);
-  double receiveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (sent != TransferOutcome::Sent || received != TransferOutcome::Received) {
-    std::fprintf(stderr, "transfer failed\n");
-    return 1;
-  }
-  double sendRate = blocks / sendSeconds, receiveRate = blocks / receiveSeconds;
-  std::printf("send 8 MiB:    %.2f s, %.0f blocks/s, %.2f of raw\n", sendSeconds, sendRate, sendRate / raw);
-  std::printf("receive 8 MiB: %.2f s, %.0f blocks/s, %.2f of raw\n", receiveSeconds, receiveRate,
-              receiveRate / raw);
-  bool met = sendRate >= raw / 2 && receiveRate >= raw / 2;
-  std::printf("target (at least half the raw rate): %s\n", met ? "met" : "missed");
-  return 0;
+    ReaderLink link(&reporter, &builder, &sink);
+    auto start = Clock::now();
+    std::optional<TransferOutcome> sent = Transfer(link, true);
+    double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    std::optional<TransferOutcome> received = Transfer(link, false);
+    double receiveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (sent != TransferOutcome::Sent || received != TransferOutcome::Received) {
+        std::fprintf(stderr, "transfer failed\n");
+        return 1;
+    }
+    double sendRate = blocks / sendSeconds, receiveRate = blocks / receiveSeconds;
+    std::printf("send 8 MiB:    %.2f s, %.0f blocks/s, %.2f of raw\n", sendSeconds, sendRate, sendRate / raw);
+    std::printf("receive 8 MiB: %.2f s, %.0f blocks/s, %.2f of raw\n", receiveSeconds, receiveRate,
+                receiveRate / raw);
+    bool met = sendRate >= raw / 2 && receiveRate >= raw / 2;
+    std::printf("target (at least half the raw rate): %s\n", met ? "met" : "missed");
+    return 0;
 }

@@ -11,9 +11,9 @@ namespace rdx {
 enum class CodeTable { Chinese, Japanese };
 
 struct SourceEncoding {
-  bool utf16 = false;
-  bool bigEndian = false;
-  CodeTable table = CodeTable::Chinese;
+    bool utf16 = false;
+    bool bigEndian = false;
+    CodeTable table = CodeTable::Chinese;
 };
 
 // FF FE / FE FF mark UTF-16; the next six UTF-16 characters select the table

@@ -14,38 +14,38 @@ namespace rdx {
 
 // Source modes of the main dialog.
 enum SourceMode : int {
-  kInteractiveCompile = 0,  // "Compiler" menu item
-  kApplicationOnly = 1,
-  kApplicationAndDatabase = 2,
-  kApplicationDatabaseAndLog = 3,
+    kInteractiveCompile = 0,  // "Compiler" menu item
+    kApplicationOnly = 1,
+    kApplicationAndDatabase = 2,
+    kApplicationDatabaseAndLog = 3,
 };
 
 struct CompileRequest {
-  std::string applicationPath;  // empty in mode 0: ask with an Open dialog
-  std::string databasePath;
-  std::string logPath;
-  int sourceMode = kInteractiveCompile;
-  bool sendLog = false;
-  // Before any reader identified itself the largest memory is assumed.
-  uint32_t memorySize = kMemory8M;
-  bool removePin = false;  // the caller clears its option after the compile
-  std::string imagePath;   // empty: the application path ending in "bin"
+    std::string applicationPath;  // empty in mode 0: ask with an Open dialog
+    std::string databasePath;
+    std::string logPath;
+    int sourceMode = kInteractiveCompile;
+    bool sendLog = false;
+    // Before any reader identified itself the largest memory is assumed.
+    uint32_t memorySize = kMemory8M;
+    bool removePin = false;  // the caller clears its option after the compile
+    std::string imagePath;   // empty: the application path ending in "bin"
 };
 
 struct CompileResult {
-  bool compiled = false;
-  bool cancelled = false;  // Open dialog cancelled or a data file refused
-  int errorCode = 0;       // negated error number, or -kErrTooMuchCharacters
-  int lineNumber = 0;
-  std::vector<uint8_t> image;  // memory size bytes
-  uint32_t applicationEnd = 0;  // warning table + 1590
-  uint32_t databaseSize = 0;
-  uint32_t logSize = 0;
-  std::string sourcePath;  // the file compiled (the "scp" companion for UTF-16)
-  std::string imagePath;
-  // End of the application and database part, what a send transfers below
-  // the LOG.
-  uint32_t dataEnd() const { return applicationEnd + databaseSize; }
+    bool compiled = false;
+    bool cancelled = false;  // Open dialog cancelled or a data file refused
+    int errorCode = 0;       // negated error number, or -kErrTooMuchCharacters
+    int lineNumber = 0;
+    std::vector<uint8_t> image;   // memory size bytes
+    uint32_t applicationEnd = 0;  // warning table + 1590
+    uint32_t databaseSize = 0;
+    uint32_t logSize = 0;
+    std::string sourcePath;  // the file compiled (the "scp" companion for UTF-16)
+    std::string imagePath;
+    // End of the application and database part, what a send transfers below
+    // the LOG.
+    uint32_t dataEnd() const { return applicationEnd + databaseSize; }
 };
 
 // loader may be null: no database, LOG or globals file is loaded.

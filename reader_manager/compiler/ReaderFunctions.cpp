@@ -10,7 +10,7 @@ namespace {
 
 constexpr ReaderFunction kFunctions[] = {
 #define RDX_ROW(name, code, mn, mx, area, params, types) \
-  {#name, code, mn, mx, Area::area, params, static_cast<uint16_t>(types)},
+    {#name, code, mn, mx, Area::area, params, static_cast<uint16_t>(types)},
     RDX_READER_FUNCTIONS(RDX_ROW)
 #undef RDX_ROW
 };
@@ -19,19 +19,26 @@ constexpr ReaderFunction kFunctions[] = {
 static_assert(std::all_of(std::begin(kFunctions), std::end(kFunctions),
                           [](const ReaderFunction& f) { return f.code >= 0 && f.code <= 0xFF; }));
 
-constexpr std::string_view kBareWords[] = {
-    "Continue", "ContinuA", "Read", "Test", "Test1", "Test2", "Test3", "Test4",
-    "Empty", "DelLog", "DelTable", "Else", "EndIf", "TestAntenna"};
+constexpr std::string_view kBareWords[] = {"Continue", "ContinuA", "Read",  "Test",       "Test1",
+                                           "Test2",    "Test3",    "Test4", "Empty",      "DelLog",
+                                           "DelTable", "Else",     "EndIf", "TestAntenna"};
 
 using T = ExpressionFunction::Target;
 constexpr ExpressionFunction kExpressionFunctions[] = {
-    {"date", 111, 0, 0, T::NotRAZH},     {"time", 112, 0, 0, T::NotRAZH},
-    {"count", 113, 1, 1, T::NotRAZH},    {"noofrec", 114, 0, 1, T::NotRAZH},
-    {"incCount", 115, 0, 1, T::NotRAZH}, {"mFull", 116, 0, 1, T::NotRAZH},
-    {"mEmpty", 117, 0, 1, T::NotRAZH},   {"amountRecJoined", 119, 0, 1, T::ForS},
-    {"numberRecJoined", 120, 0, 1, T::Any}, {"global", 121, 1, 1, T::Any},
-    {"sum", 209, 1, 1, T::Any},          {"bt_info", 212, 0, 1, T::Any},
-    {"dec", 220, 1, 2, T::Any},          {"tagtype", 221, 0, 1, T::Any},
+    {"date", 111, 0, 0, T::NotRAZH},
+    {"time", 112, 0, 0, T::NotRAZH},
+    {"count", 113, 1, 1, T::NotRAZH},
+    {"noofrec", 114, 0, 1, T::NotRAZH},
+    {"incCount", 115, 0, 1, T::NotRAZH},
+    {"mFull", 116, 0, 1, T::NotRAZH},
+    {"mEmpty", 117, 0, 1, T::NotRAZH},
+    {"amountRecJoined", 119, 0, 1, T::ForS},
+    {"numberRecJoined", 120, 0, 1, T::Any},
+    {"global", 121, 1, 1, T::Any},
+    {"sum", 209, 1, 1, T::Any},
+    {"bt_info", 212, 0, 1, T::Any},
+    {"dec", 220, 1, 2, T::Any},
+    {"tagtype", 221, 0, 1, T::Any},
     {"countequ", 222, 1, 2, T::Any},
 };
 
@@ -40,30 +47,30 @@ constexpr ExpressionFunction kExpressionFunctions[] = {
 // Looked up once per statement: buckets by first character and length hold
 // one or two names each.
 const ReaderFunction* FindReaderFunction(std::string_view name) {
-  constexpr size_t kBuckets = 128 * 32;
-  auto key = [](std::string_view n) {
-    return (static_cast<size_t>(static_cast<unsigned char>(n.front()) & 0x7F) << 5) |
-           std::min<size_t>(n.size(), 31);
-  };
-  static const std::vector<std::vector<const ReaderFunction*>> buckets = [&] {
-    std::vector<std::vector<const ReaderFunction*>> b(kBuckets);
-    for (const ReaderFunction& f : kFunctions) b[key(f.name)].push_back(&f);
-    return b;
-  }();
-  if (name.empty()) return nullptr;
-  for (const ReaderFunction* f : buckets[key(name)])
-    if (f->name == name) return f;
-  return nullptr;
+    constexpr size_t kBuckets = 128 * 32;
+    auto key = [](std::string_view n) {
+        return (static_cast<size_t>(static_cast<unsigned char>(n.front()) & 0x7F) << 5) |
+               std::min<size_t>(n.size(), 31);
+    };
+    static const std::vector<std::vector<const ReaderFunction*>> buckets = [&] {
+        std::vector<std::vector<const ReaderFunction*>> b(kBuckets);
+        for (const ReaderFunction& f : kFunctions) b[key(f.name)].push_back(&f);
+        return b;
+    }();
+    if (name.empty()) return nullptr;
+    for (const ReaderFunction* f : buckets[key(name)])
+        if (f->name == name) return f;
+    return nullptr;
 }
 
 bool IsBareWord(std::string_view name) {
-  return std::find(std::begin(kBareWords), std::end(kBareWords), name) != std::end(kBareWords);
+    return std::find(std::begin(kBareWords), std::end(kBareWords), name) != std::end(kBareWords);
 }
 
 const ExpressionFunction* FindExpressionFunction(std::string_view name) {
-  for (const ExpressionFunction& f : kExpressionFunctions)
-    if (f.name == name) return &f;
-  return nullptr;
+    for (const ExpressionFunction& f : kExpressionFunctions)
+        if (f.name == name) return &f;
+    return nullptr;
 }
 
 }  // namespace rdx

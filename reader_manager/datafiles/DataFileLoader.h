@@ -16,8 +16,8 @@ namespace rdx {
 // The transponder prefix option ("Addition of char before transponder
 // number"): removed from transponder fields on sending, added on receiving.
 struct TransponderPrefix {
-  bool on = false;
-  char character = '#';
+    bool on = false;
+    char character = '#';
 };
 
 // Column types that carry a transponder number; must follow kColumnTypeLetters.
@@ -34,20 +34,19 @@ std::vector<uint8_t> BuildRecord(std::string_view line, const std::vector<Column
                                  char separator, const TransponderPrefix& prefix);
 
 class DataFileLoader : public IDataFileLoader {
- public:
-  explicit DataFileLoader(TransponderPrefix prefix = {}) : prefix_(prefix) {}
+public:
+    explicit DataFileLoader(TransponderPrefix prefix = {}) : prefix_(prefix) {}
 
-  int IncludeDatabase(const DataLoadContext& context) override;
-  int IncludeLog(const DataLoadContext& context) override;
-  int ReadGlobalsFile(const std::string& applicationPath, std::span<uint8_t> dest) override;
+    int IncludeDatabase(const DataLoadContext& context) override;
+    int IncludeLog(const DataLoadContext& context) override;
+    int ReadGlobalsFile(const std::string& applicationPath, std::span<uint8_t> dest) override;
 
- private:
-  // The text of a data file, a UTF-16 file converted with the code table of
-  // the application. False when it cannot be read.
-  static bool ReadDataText(const std::string& path, const std::string& applicationPath,
-                           std::string& text);
+private:
+    // The text of a data file, a UTF-16 file converted with the code table of
+    // the application. False when it cannot be read.
+    static bool ReadDataText(const std::string& path, const std::string& applicationPath, std::string& text);
 
-  TransponderPrefix prefix_;
+    TransponderPrefix prefix_;
 };
 
 }  // namespace rdx

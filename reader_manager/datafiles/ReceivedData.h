@@ -15,11 +15,11 @@ namespace rdx {
 
 // The files of one receive into the data path D.
 struct ReceiveFileNames {
-  std::string folder;    // D up to its last "/" (or "\" or ":"), with it
-  std::string dump;      // D up to its last ".", then "dba"
-  std::string log;       // D with " log" before its last "."
-  std::string globals;   // "global out.txt" in D's folder
-  std::string database;  // D
+    std::string folder;    // D up to its last "/" (or "\" or ":"), with it
+    std::string dump;      // D up to its last ".", then "dba"
+    std::string log;       // D with " log" before its last "."
+    std::string globals;   // "global out.txt" in D's folder
+    std::string database;  // D
 };
 
 // Names come from the file-name part only: a dot in a folder name is never
@@ -28,20 +28,20 @@ struct ReceiveFileNames {
 ReceiveFileNames DeriveReceiveFileNames(const std::string& dataPath);
 
 struct ReceivedColumn {
-  int type = 0;    // low five bits of record byte 12
-  int length = 0;  // low five bits of record byte 13
+    int type = 0;    // low five bits of record byte 12
+    int length = 0;  // low five bits of record byte 13
 };
 
 // What the header of a received image says, after checking that every
 // address, extent and count lies inside the memory.
 struct ReceivedLayout {
-  char separator = ';';
-  bool logOn = false;
-  uint32_t databaseAddress = 0;
-  uint32_t globalAddress = 0;
-  int globalCount = 0;
-  std::vector<ReceivedColumn> tableColumns, logColumns;
-  uint32_t tableRecordLength = 0, logRecordLength = 0;
+    char separator = ';';
+    bool logOn = false;
+    uint32_t databaseAddress = 0;
+    uint32_t globalAddress = 0;
+    int globalCount = 0;
+    std::vector<ReceivedColumn> tableColumns, logColumns;
+    uint32_t tableRecordLength = 0, logRecordLength = 0;
 };
 
 // nullopt for an erased reader or any header that does not hold together.
@@ -49,11 +49,11 @@ std::optional<ReceivedLayout> ReadReceivedLayout(const std::vector<uint8_t>& ima
 
 // The texts made from a checked image (single-byte, lines ending in CR LF).
 struct ReceivedTexts {
-  std::string database;
-  std::string log;  // empty and not written when the LOG flag is "0"
-  std::string globals;
-  int databaseRecords = 0;
-  int logRecords = 0;
+    std::string database;
+    std::string log;  // empty and not written when the LOG flag is "0"
+    std::string globals;
+    int databaseRecords = 0;
+    int logRecords = 0;
 };
 ReceivedTexts MakeReceivedTexts(const std::vector<uint8_t>& image, const ReceivedLayout& layout,
                                 const TransponderPrefix& prefix);
@@ -63,9 +63,9 @@ ReceivedTexts MakeReceivedTexts(const std::vector<uint8_t>& image, const Receive
 std::string ToReaderUtf16(const std::string& text, CodeTable table);
 
 struct ReceiveRequest {
-  std::string dataPath;  // D
-  TransponderPrefix prefix;
-  std::optional<CodeTable> unicodeTable;  // set for a reader with a Unicode system
+    std::string dataPath;  // D
+    TransponderPrefix prefix;
+    std::optional<CodeTable> unicodeTable;  // set for a reader with a Unicode system
 };
 
 // Writes the four files. Returns 0, or a negative value when the data could

@@ -37,9 +37,9 @@ inline constexpr char kPortListDescriptions[] =
 
 // OpenPort results.
 inline constexpr int kOpenOk = 1;
-inline constexpr int kUsbNoDevices = -1;       // library could not count or list, or no device
+inline constexpr int kUsbNoDevices = -1;  // library could not count or list, or no device
 inline constexpr int kUsbOpenFailed = -2;
-inline constexpr int kUsbLineStateRead = -3;   // line state could not be read or built
+inline constexpr int kUsbLineStateRead = -3;  // line state could not be read or built
 inline constexpr int kUsbLineStateWrite = -4;
 inline constexpr int kUsbTuningFailed = -11;
 inline constexpr int kUsbThreadFailed = -12;
@@ -51,10 +51,10 @@ inline constexpr int kComOpenFailed = -19;  // also WriteBytes without an open l
 inline constexpr int kWriteTooLong = -20;   // WriteBytes: more than the write buffer holds
 
 struct LineSettings {
-  int baud = 0;
-  char parity = 'N';
-  int dataBits = 8;
-  int stopBits = 1;
+    int baud = 0;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
 };
 // "baud=%d parity=%c data=%d stop=%d"
 std::string FormatLineSettings(int baud, char parity, int dataBits, int stopBits);
@@ -64,58 +64,58 @@ bool ParseLineSettings(const std::string& text, LineSettings* out);
 bool DescriptionMatches(const std::string& description, const std::string& list);
 
 class CSerialPort : public QObject {
-  Q_OBJECT
- public:
-  // Failing steps of a COM open are reported here (logged when unattended).
-  explicit CSerialPort(LinkReporter* reporter = nullptr, QObject* parent = nullptr);
-  ~CSerialPort() override;
+    Q_OBJECT
+public:
+    // Failing steps of a COM open are reported here (logged when unattended).
+    explicit CSerialPort(LinkReporter* reporter = nullptr, QObject* parent = nullptr);
+    ~CSerialPort() override;
 
-  int OpenPort(const std::string& portName, const std::string& descriptionList = kLinkDescriptions,
-               int baud = 460800, char parity = 'N', int dataBits = 8, int stopBits = 1,
-               int eventMask = 1, int bufferSize = 512);
-  int WriteBytes(const std::uint8_t* bytes, std::size_t length);
-  int SetSpeed(int baud);
-  // Stops the reading thread, waits for it, then closes the link.
-  void StopLink();
+    int OpenPort(const std::string& portName, const std::string& descriptionList = kLinkDescriptions,
+                 int baud = 460800, char parity = 'N', int dataBits = 8, int stopBits = 1, int eventMask = 1,
+                 int bufferSize = 512);
+    int WriteBytes(const std::uint8_t* bytes, std::size_t length);
+    int SetSpeed(int baud);
+    // Stops the reading thread, waits for it, then closes the link.
+    void StopLink();
 
-  bool IsOpen() const { return fd_ >= 0 || ftdi_ != nullptr; }
-  bool ReaderRunning() const { return comRunning_.load() || usbRunning_.load(); }
-  int PortFlag() const { return portFlag_; }
-  // Counts writes. A frame carries the count at the moment its first byte was
-  // read; a frame carrying an older count was on its way before the last
-  // request went out, and is no answer to it.
-  std::uint64_t WriteGeneration() const { return writeGeneration_.load(std::memory_order_acquire); }
+    bool IsOpen() const { return fd_ >= 0 || ftdi_ != nullptr; }
+    bool ReaderRunning() const { return comRunning_.load() || usbRunning_.load(); }
+    int PortFlag() const { return portFlag_; }
+    // Counts writes. A frame carries the count at the moment its first byte was
+    // read; a frame carrying an older count was on its way before the last
+    // request went out, and is no answer to it.
+    std::uint64_t WriteGeneration() const { return writeGeneration_.load(std::memory_order_acquire); }
 
-  static std::string ComPortDevicePath(const std::string& portName);
-  // "COMn" names of the COM ports 1..99 that open as serial lines.
-  static std::vector<std::string> AvailableComPorts();
-  // True when an FTDI device whose description occurs in `list` is attached.
-  static bool UsbReaderAttached(const std::string& list = kPortListDescriptions);
+    static std::string ComPortDevicePath(const std::string& portName);
+    // "COMn" names of the COM ports 1..99 that open as serial lines.
+    static std::vector<std::string> AvailableComPorts();
+    // True when an FTDI device whose description occurs in `list` is attached.
+    static bool UsbReaderAttached(const std::string& list = kPortListDescriptions);
 
- signals:
-  void FrameReceived(QByteArray frame, int portFlag, quint64 generation);
+signals:
+    void FrameReceived(QByteArray frame, int portFlag, quint64 generation);
 
- private:
-  int OpenCom(const std::string& portName, int bufferSize);
-  int OpenUsb(const std::string& descriptionList, int bufferSize);
-  void ReportOpenStep(const char* call, int error);
-  void CloseHandles();
-  void ComReader();
-  void UsbReader();
+private:
+    int OpenCom(const std::string& portName, int bufferSize);
+    int OpenUsb(const std::string& descriptionList, int bufferSize);
+    void ReportOpenStep(const char* call, int error);
+    void CloseHandles();
+    void ComReader();
+    void UsbReader();
 
-  LinkReporter* reporter_;
-  int portFlag_ = 0;  // 1 COM, 0 USB
-  std::string settings_;
-  std::vector<std::uint8_t> writeBuffer_;
-  int fd_ = -1;
-  int wakeFd_ = -1;  // eventfd that ends the COM thread's poll
-  ftdi_context* ftdi_ = nullptr;
-  std::thread comThread_;
-  std::thread usbThread_;
-  std::atomic<bool> comRunning_{false};
-  std::atomic<bool> usbRunning_{false};
-  std::atomic<bool> usbStop_{false};
-  std::atomic<std::uint64_t> writeGeneration_{0};
+    LinkReporter* reporter_;
+    int portFlag_ = 0;  // 1 COM, 0 USB
+    std::string settings_;
+    std::vector<std::uint8_t> writeBuffer_;
+    int fd_ = -1;
+    int wakeFd_ = -1;  // eventfd that ends the COM thread's poll
+    ftdi_context* ftdi_ = nullptr;
+    std::thread comThread_;
+    std::thread usbThread_;
+    std::atomic<bool> comRunning_{false};
+    std::atomic<bool> usbRunning_{false};
+    std::atomic<bool> usbStop_{false};
+    std::atomic<std::uint64_t> writeGeneration_{0};
 };
 
 }  // namespace rdx

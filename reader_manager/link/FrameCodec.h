@@ -47,11 +47,11 @@ inline constexpr std::size_t kMaxFrameBytes = 255;
 
 // A decoded message: the bytes from offset 0 up to (not including) the checksum.
 struct Message {
-  Bytes bytes;
-  std::uint8_t kind() const { return bytes[2]; }
-  std::uint8_t n() const { return bytes[3]; }
-  // Command byte at offset 5, or -1 when the message carries none.
-  int command() const { return bytes.size() > kHeaderSize ? bytes[kHeaderSize] : -1; }
+    Bytes bytes;
+    std::uint8_t kind() const { return bytes[2]; }
+    std::uint8_t n() const { return bytes[3]; }
+    // Command byte at offset 5, or -1 when the message carries none.
+    int command() const { return bytes.size() > kHeaderSize ? bytes[kHeaderSize] : -1; }
 };
 
 // Builds the unescaped message for a kind and its bytes from offset 5 on.
@@ -64,12 +64,12 @@ Bytes EncodeFrame(const Bytes& message);
 // 0xC1 included) is n + 7. Anything else gives nothing.
 std::optional<Message> DecodeFrame(const std::uint8_t* data, std::size_t size);
 inline std::optional<Message> DecodeFrame(const Bytes& frame) {
-  return DecodeFrame(frame.data(), frame.size());
+    return DecodeFrame(frame.data(), frame.size());
 }
 
 // Requests of the reader manager.
 struct ClockTime {
-  int year, month, day, hour, minute, second;
+    int year, month, day, hour, minute, second;
 };
 Bytes IdentifyRequest();
 Bytes SetClockRequest(const ClockTime& t);
@@ -86,25 +86,25 @@ std::uint32_t GetLE32(const std::uint8_t* p);
 // 0xC0 are stored from index 0 on and dropped by the next 0xC0. A frame that
 // wrapped is handed over whole (all 256 bytes) so the decoder rejects it.
 class FrameCutter {
- public:
-  // Returns true when `b` completed a frame; Frame() then holds it.
-  bool Push(std::uint8_t b) {
-    if (b == kFrameStart) fill_ = 0;
-    buffer_[fill_] = b;
-    ++fill_;
-    if (fill_ == 0) wrapped_ = true;
-    if (b == kFrameStart) wrapped_ = false;
-    return b == kFrameEnd;
-  }
-  Bytes Frame() const {
-    std::size_t len = wrapped_ || fill_ == 0 ? buffer_.size() : fill_;
-    return Bytes(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(len));
-  }
+public:
+    // Returns true when `b` completed a frame; Frame() then holds it.
+    bool Push(std::uint8_t b) {
+        if (b == kFrameStart) fill_ = 0;
+        buffer_[fill_] = b;
+        ++fill_;
+        if (fill_ == 0) wrapped_ = true;
+        if (b == kFrameStart) wrapped_ = false;
+        return b == kFrameEnd;
+    }
+    Bytes Frame() const {
+        std::size_t len = wrapped_ || fill_ == 0 ? buffer_.size() : fill_;
+        return Bytes(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(len));
+    }
 
- private:
-  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(256, 0);
-  std::uint8_t fill_ = 0;  // one byte: wraps at 256 like the reader link's index
-  bool wrapped_ = false;
+private:
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(256, 0);
+    std::uint8_t fill_ = 0;  // one byte: wraps at 256 like the reader link's index
+    bool wrapped_ = false;
 };
 
 }  // namespace rdx

@@ -15,40 +15,40 @@
 namespace rdx {
 
 class ReaderLink : public QObject {
-  Q_OBJECT
- public:
-  ReaderLink(LinkReporter* reporter, ReaderImageBuilder* builder, ReceivedImageSink* sink,
-             QObject* parent = nullptr);
-  ~ReaderLink() override;
+    Q_OBJECT
+public:
+    ReaderLink(LinkReporter* reporter, ReaderImageBuilder* builder, ReceivedImageSink* sink,
+               QObject* parent = nullptr);
+    ~ReaderLink() override;
 
-  // Shorter intervals let tests run the timers quickly.
-  void SetTimings(const ProtocolTimings& timings) { protocol_.SetTimings(timings); }
+    // Shorter intervals let tests run the timers quickly.
+    void SetTimings(const ProtocolTimings& timings) { protocol_.SetTimings(timings); }
 
-  // `OpenLink` followed by the first request. False when the port could not be
-  // opened (already reported) or a transfer is running.
-  bool StartSend(const std::string& portName);
-  bool StartReceive(const std::string& portName);
-  void Abort();
+    // `OpenLink` followed by the first request. False when the port could not be
+    // opened (already reported) or a transfer is running.
+    bool StartSend(const std::string& portName);
+    bool StartReceive(const std::string& portName);
+    void Abort();
 
-  bool Busy() const { return protocol_.Busy(); }
-  const TransferProtocol& Protocol() const { return protocol_; }
-  CSerialPort& Port() { return port_; }
+    bool Busy() const { return protocol_.Busy(); }
+    const TransferProtocol& Protocol() const { return protocol_; }
+    CSerialPort& Port() { return port_; }
 
- signals:
-  void TransferEnded(rdx::TransferOutcome outcome);
+signals:
+    void TransferEnded(rdx::TransferOutcome outcome);
 
- private:
-  bool OpenLink(const std::string& portName);
-  void OnFrame(const QByteArray& frame, int portFlag, quint64 generation);
-  void OnTimeout(TimerId id);
-  void Run(const Actions& actions);
-  QTimer& TimerFor(TimerId id);
+private:
+    bool OpenLink(const std::string& portName);
+    void OnFrame(const QByteArray& frame, int portFlag, quint64 generation);
+    void OnTimeout(TimerId id);
+    void Run(const Actions& actions);
+    QTimer& TimerFor(TimerId id);
 
-  LinkReporter* reporter_;
-  CSerialPort port_;
-  TransferProtocol protocol_;
-  QTimer identifyTimer_, resendTimer_, eraseTimer_;
-  int resendInterval_[3] = {0, 0, 0};  // interval after the first wait, by timer
+    LinkReporter* reporter_;
+    CSerialPort port_;
+    TransferProtocol protocol_;
+    QTimer identifyTimer_, resendTimer_, eraseTimer_;
+    int resendInterval_[3] = {0, 0, 0};  // interval after the first wait, by timer
 };
 
 }  // namespace rdx

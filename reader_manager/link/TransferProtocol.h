@@ -17,12 +17,12 @@ namespace rdx {
 enum class TimerId { Resend = 101, Erase = 104, Identify = 111 };
 
 struct ProtocolTimings {
-  int identifyMs = 300;        // identify resend, speed toggled on each tick
-  int resendMs = 300;          // clock, read and write resend
-  int clockFirstMs = 200;      // first wait after a clock or read request
-  int writeFirstMs = 300;      // first wait after a write block
-  int eraseFirstMs = 200;
-  int eraseTickMs = 250;
+    int identifyMs = 300;    // identify resend, speed toggled on each tick
+    int resendMs = 300;      // clock, read and write resend
+    int clockFirstMs = 200;  // first wait after a clock or read request
+    int writeFirstMs = 300;  // first wait after a write block
+    int eraseFirstMs = 200;
+    int eraseTickMs = 250;
 };
 
 inline constexpr int kIdentifyResends = 40;
@@ -40,41 +40,41 @@ enum class TransferKind { None = 0, Send = 1002, Receive = 1003 };
 enum class Step { Idle = 0, Writing = 1, Clock = 2, Identifying = 3, Erasing = 4, Reading = 5 };
 
 enum class TransferOutcome {
-  Sent,                // "OK!"
-  Received,            // converted and saved
-  NotSaved,            // read, but the conversion failed
-  Canceled,            // the reader or the data do not fit, or the compile failed
-  CommunicationError,  // no answer within the resend limits
-  Interrupted,         // 0x27 from the reader
-  Rejected,            // 0x26 from the reader
-  Aborted,             // stopped by the owner
+    Sent,                // "OK!"
+    Received,            // converted and saved
+    NotSaved,            // read, but the conversion failed
+    Canceled,            // the reader or the data do not fit, or the compile failed
+    CommunicationError,  // no answer within the resend limits
+    Interrupted,         // 0x27 from the reader
+    Rejected,            // 0x26 from the reader
+    Aborted,             // stopped by the owner
 };
 const char* OutcomeName(TransferOutcome o);
 
 struct LinkAction {
-  enum Kind {
-    SendFrame,      // bytes
-    SetSpeed,       // value = baud
-    StartTimer,     // timer, value = first wait ms, value2 = interval ms
-    StopTimer,      // timer
-    Log,            // text
-    Message,        // text, caption (ReportMessage)
-    Warning,        // text (ReportWarning)
-    ProgressRange,  // value .. value2
-    Progress,       // value
-    StopLink,
-    Ended,          // outcome
-  };
-  explicit LinkAction(Kind k) : kind(k) {}
-  Kind kind;
-  Bytes bytes;
-  std::string text;
-  std::string caption;
-  MessageIcon icon = MessageIcon::Exclamation;
-  TimerId timer = TimerId::Resend;
-  int value = 0;
-  int value2 = 0;
-  TransferOutcome outcome = TransferOutcome::Sent;
+    enum Kind {
+        SendFrame,      // bytes
+        SetSpeed,       // value = baud
+        StartTimer,     // timer, value = first wait ms, value2 = interval ms
+        StopTimer,      // timer
+        Log,            // text
+        Message,        // text, caption (ReportMessage)
+        Warning,        // text (ReportWarning)
+        ProgressRange,  // value .. value2
+        Progress,       // value
+        StopLink,
+        Ended,  // outcome
+    };
+    explicit LinkAction(Kind k) : kind(k) {}
+    Kind kind;
+    Bytes bytes;
+    std::string text;
+    std::string caption;
+    MessageIcon icon = MessageIcon::Exclamation;
+    TimerId timer = TimerId::Resend;
+    int value = 0;
+    int value2 = 0;
+    TransferOutcome outcome = TransferOutcome::Sent;
 };
 using Actions = std::vector<LinkAction>;
 
@@ -82,77 +82,77 @@ using Actions = std::vector<LinkAction>;
 std::uint32_t MemorySizeOfCode(std::uint8_t code);
 
 class TransferProtocol {
- public:
-  using ClockSource = std::function<ClockTime()>;
+public:
+    using ClockSource = std::function<ClockTime()>;
 
-  TransferProtocol(ReaderImageBuilder* builder, ReceivedImageSink* sink,
-                   ProtocolTimings timings = {}, ClockSource clock = {});
+    TransferProtocol(ReaderImageBuilder* builder, ReceivedImageSink* sink, ProtocolTimings timings = {},
+                     ClockSource clock = {});
 
-  Actions StartSend();
-  Actions StartReceive();
-  Actions Abort();
-  Actions OnFrame(const std::uint8_t* data, std::size_t size);
-  Actions OnFrame(const Bytes& frame) { return OnFrame(frame.data(), frame.size()); }
-  Actions OnTimer(TimerId id);
+    Actions StartSend();
+    Actions StartReceive();
+    Actions Abort();
+    Actions OnFrame(const std::uint8_t* data, std::size_t size);
+    Actions OnFrame(const Bytes& frame) { return OnFrame(frame.data(), frame.size()); }
+    Actions OnTimer(TimerId id);
 
-  void SetTimings(const ProtocolTimings& t) { timings_ = t; }
-  // Carries out the actions gathered so far and empties the list. Called just
-  // before the compile step, so that the lines logged before it ("Memory: ...",
-  // "Compilation ...") come before the compiler's own report.
-  void SetFlush(std::function<void(Actions&)> flush) { flush_ = std::move(flush); }
-  bool Busy() const { return kind_ != TransferKind::None; }
-  Step CurrentStep() const { return step_; }
-  TransferKind Kind() const { return kind_; }
-  std::uint32_t MemorySize() const { return memorySize_; }
-  std::uint8_t OsByte() const { return osByte_; }
-  const Bytes& Image() const { return image_; }
+    void SetTimings(const ProtocolTimings& t) { timings_ = t; }
+    // Carries out the actions gathered so far and empties the list. Called just
+    // before the compile step, so that the lines logged before it ("Memory: ...",
+    // "Compilation ...") come before the compiler's own report.
+    void SetFlush(std::function<void(Actions&)> flush) { flush_ = std::move(flush); }
+    bool Busy() const { return kind_ != TransferKind::None; }
+    Step CurrentStep() const { return step_; }
+    TransferKind Kind() const { return kind_; }
+    std::uint32_t MemorySize() const { return memorySize_; }
+    std::uint8_t OsByte() const { return osByte_; }
+    const Bytes& Image() const { return image_; }
 
- private:
-  struct TimerState {
-    bool running = false;
-    int ticks = 0;
-  };
-  TimerState& State(TimerId id);
+private:
+    struct TimerState {
+        bool running = false;
+        int ticks = 0;
+    };
+    TimerState& State(TimerId id);
 
-  std::function<void(Actions&)> flush_;
+    std::function<void(Actions&)> flush_;
 
-  void Request(Actions& out, Bytes frame);
-  void StartTimer(Actions& out, TimerId id, int firstMs, int intervalMs);
-  void StopTimer(Actions& out, TimerId id);
-  void Log(Actions& out, std::string text);
-  void Progress(Actions& out, int position);
-  void Finish(Actions& out, TransferOutcome outcome);
-  void Cancel(Actions& out);  // "Transmition canceled!", progress 0, link stopped
-  void CommunicationError(Actions& out, TimerId id);
+    void Request(Actions& out, Bytes frame);
+    void StartTimer(Actions& out, TimerId id, int firstMs, int intervalMs);
+    void StopTimer(Actions& out, TimerId id);
+    void Log(Actions& out, std::string text);
+    void Progress(Actions& out, int position);
+    void Finish(Actions& out, TransferOutcome outcome);
+    void Cancel(Actions& out);  // "Transmition canceled!", progress 0, link stopped
+    void CommunicationError(Actions& out, TimerId id);
 
-  void OnIdentification(Actions& out, const Message& m);
-  void OnAcknowledge(Actions& out);
-  void OnMemoryBlock(Actions& out, const Message& m);
-  void WriteBlock(Actions& out, std::uint32_t address);
-  void ReadBlock(Actions& out, std::uint32_t address);
-  void EndReading(Actions& out);
+    void OnIdentification(Actions& out, const Message& m);
+    void OnAcknowledge(Actions& out);
+    void OnMemoryBlock(Actions& out, const Message& m);
+    void WriteBlock(Actions& out, std::uint32_t address);
+    void ReadBlock(Actions& out, std::uint32_t address);
+    void EndReading(Actions& out);
 
-  ReaderImageBuilder* builder_;
-  ReceivedImageSink* sink_;
-  ProtocolTimings timings_;
-  ClockSource clock_;
+    ReaderImageBuilder* builder_;
+    ReceivedImageSink* sink_;
+    ProtocolTimings timings_;
+    ClockSource clock_;
 
-  TransferKind kind_ = TransferKind::None;
-  Step step_ = Step::Idle;
-  Bytes lastFrame_;
-  bool waiting_ = false;
-  TimerState identifyTimer_, resendTimer_, eraseTimer_;
+    TransferKind kind_ = TransferKind::None;
+    Step step_ = Step::Idle;
+    Bytes lastFrame_;
+    bool waiting_ = false;
+    TimerState identifyTimer_, resendTimer_, eraseTimer_;
 
-  std::uint8_t osByte_ = 0;
-  std::uint32_t memorySize_ = 0;
-  Bytes image_;
-  std::uint32_t address_ = 0;
-  std::uint32_t applicationEnd_ = 0;
-  std::uint32_t logSize_ = 0;
-  bool atTop_ = false;       // the send has moved on to the LOG at the top of memory
-  bool lastLogSent_ = false;
-  bool readingDown_ = false;  // the receive reads the LOG downwards from the top
-  int progress_ = 0;
+    std::uint8_t osByte_ = 0;
+    std::uint32_t memorySize_ = 0;
+    Bytes image_;
+    std::uint32_t address_ = 0;
+    std::uint32_t applicationEnd_ = 0;
+    std::uint32_t logSize_ = 0;
+    bool atTop_ = false;  // the send has moved on to the LOG at the top of memory
+    bool lastLogSent_ = false;
+    bool readingDown_ = false;  // the receive reads the LOG downwards from the top
+    int progress_ = 0;
 };
 
 }  // namespace rdx

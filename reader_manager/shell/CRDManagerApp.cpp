@@ -10,12 +10,12 @@
 #include "CRDManagerDlg.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  // Arguments as given, byte for byte: paths keep their case, blanks and "$".
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  rdx::CRDManagerDlg dialog(arguments);
-  QTimer::singleShot(0, &dialog, &rdx::CRDManagerDlg::OnInitDialog);
-  dialog.exec();
-  // The exit status carries nothing: a caller looks for errors.dat.
-  return 0;
+    QApplication app(argc, argv);
+    // Arguments as given, byte for byte: paths keep their case, blanks and "$".
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    rdx::CRDManagerDlg dialog(arguments);
+    QTimer::singleShot(0, &dialog, &rdx::CRDManagerDlg::OnInitDialog);
+    dialog.exec();
+    // The exit status carries nothing: a caller looks for errors.dat.
+    return 0;
 }

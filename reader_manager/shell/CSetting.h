@@ -10,22 +10,22 @@ class QLineEdit;
 namespace rdx {
 
 class CSetting : public QDialog {
-  Q_OBJECT
- public:
-  // Bits of the result, as the main dialog takes them.
-  enum : int { kPrefixOn = 1, kMaskOn = 2, kRemovePin = 4, kUseCom = 8 };
+    Q_OBJECT
+public:
+    // Bits of the result, as the main dialog takes them.
+    enum : int { kPrefixOn = 1, kMaskOn = 2, kRemovePin = 4, kUseCom = 8 };
 
-  CSetting(bool prefixOn, bool maskOn, char prefixCharacter, bool useCom, QWidget* parent = nullptr);
+    CSetting(bool prefixOn, bool maskOn, char prefixCharacter, bool useCom, QWidget* parent = nullptr);
 
-  int OptionBits() const;
-  // The prefix edit's character, 0 when it is empty.
-  char PrefixCharacter() const;
+    int OptionBits() const;
+    // The prefix edit's character, 0 when it is empty.
+    char PrefixCharacter() const;
 
-  QCheckBox* prefixBox = nullptr;     // 1080
-  QLineEdit* prefixEdit = nullptr;    // 1079
-  QCheckBox* maskBox = nullptr;       // 1068
-  QCheckBox* removePinBox = nullptr;  // 1067
-  QCheckBox* useComBox = nullptr;     // 1069
+    QCheckBox* prefixBox = nullptr;     // 1080
+    QLineEdit* prefixEdit = nullptr;    // 1079
+    QCheckBox* maskBox = nullptr;       // 1068
+    QCheckBox* removePinBox = nullptr;  // 1067
+    QCheckBox* useComBox = nullptr;     // 1069
 };
 
 }  // namespace rdx

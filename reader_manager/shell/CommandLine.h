@@ -12,12 +12,12 @@
 namespace rdx {
 
 struct CommandLine {
-  enum class Kind { Interactive, Send, Receive, Error };
-  Kind kind = Kind::Interactive;
-  std::vector<std::string> paths;  // application, database, LOG; or the data path
-  bool noWindow = false;
-  std::string portName = "USB";  // "USB" or "COM" + number
-  std::string error;             // the message of a malformed line
+    enum class Kind { Interactive, Send, Receive, Error };
+    Kind kind = Kind::Interactive;
+    std::vector<std::string> paths;  // application, database, LOG; or the data path
+    bool noWindow = false;
+    std::string portName = "USB";  // "USB" or "COM" + number
+    std::string error;             // the message of a malformed line
 };
 
 // `arguments` without the program name.

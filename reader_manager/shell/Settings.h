@@ -10,14 +10,14 @@
 namespace rdx {
 
 struct RdxSettings {
-  std::string portName;        // "USB", "COM" + number, or empty
-  std::string lastOutputPath;  // the raw dump of the last receive
-  std::string applicationPath;
-  std::string databasePath;
-  bool prefixOn = false;  // "Addition of char before transponder number"
-  bool maskOn = false;    // "Addition of standard characters form mask to output files"
-  char prefixCharacter = '#';
-  bool useCom = false;    // "Use COM "
+    std::string portName;        // "USB", "COM" + number, or empty
+    std::string lastOutputPath;  // the raw dump of the last receive
+    std::string applicationPath;
+    std::string databasePath;
+    bool prefixOn = false;  // "Addition of char before transponder number"
+    bool maskOn = false;    // "Addition of standard characters form mask to output files"
+    char prefixCharacter = '#';
+    bool useCom = false;  // "Use COM "
 };
 
 // $RDX_DATA, else ~/.local/share/rdx; without a trailing "/".

@@ -10,31 +10,38 @@ namespace {
 
 // Eight-character tags are stored with their leading zero, so every lookup of
 // a tag as typed or read from a file pads it the way an arrival stores it.
-QString padTag(const QString& tag)
-{
+QString padTag(const QString& tag) {
     QString t = tag.trimmed();
     if (t.isEmpty()) return t;
     while (t.size() < 8) t.prepend(QLatin1Char('0'));
     return t;
 }
 
-QString code(const Variant& v) { return v.toString().trimmed(); }
+QString code(const Variant& v) {
+    return v.toString().trimmed();
+}
 
-void warn(const QString& text) { Dialogs().MessageDlg(text, MsgType::Warning, mbOK); }
+void warn(const QString& text) {
+    Dialogs().MessageDlg(text, MsgType::Warning, mbOK);
+}
 
-TSQLQuery& use(TSQLQuery& q, FbDatabase& db, const QStringList& lines)
-{
+TSQLQuery& use(TSQLQuery& q, FbDatabase& db, const QStringList& lines) {
     q.Close();
     if (q.Connection() != &db) q.SetConnection(&db);
     q.SQL = lines;
     return q;
 }
 
-MoveResult outcome(MoveOutcome o) { return MoveResult{o, {}}; }
-MoveResult written(bool ok, MoveOutcome o) { return outcome(ok ? o : MoveOutcome::Failed); }
+MoveResult outcome(MoveOutcome o) {
+    return MoveResult{o, {}};
+}
+MoveResult written(bool ok, MoveOutcome o) {
+    return outcome(ok ? o : MoveOutcome::Failed);
+}
 
-const QString kOpenArrival = QStringLiteral("The Arrival Register linked to Permit Number: %1 is still open, close it "
-                                            "before commencing!");
+const QString kOpenArrival = QStringLiteral(
+    "The Arrival Register linked to Permit Number: %1 is still open, close it "
+    "before commencing!");
 
 }  // namespace
 
@@ -44,18 +51,18 @@ MovementService::MovementService() : dm_(*dmGlobal) {}
 // ---------------------------------------------------------------------------
 // Shared steps
 
-MovementService::Latest MovementService::latestMovement(int animalNo)
-{
+MovementService::Latest MovementService::latestMovement(int animalNo) {
     // A movement joins its register on number and type; change-history rows
     // have no register and never count as the latest movement.
-    TSQLQuery& q = use(dm_.QueryN(2), dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
-                                       "REGISTER.REG_STAT "),
-                        QStringLiteral("FROM ANIMAL_TRN "),
-                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
-                                       "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
-                        QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO "),
-                        QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
+    TSQLQuery& q =
+        use(dm_.QueryN(2), dm_.SQLMain,
+            {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
+                            "REGISTER.REG_STAT "),
+             QStringLiteral("FROM ANIMAL_TRN "),
+             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+                            "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
+             QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO "),
+             QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
     q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
     q.Open();
     Latest l;
@@ -68,18 +75,18 @@ MovementService::Latest MovementService::latestMovement(int animalNo)
     return l;
 }
 
-MovementService::Latest MovementService::latestInHerd(int animalNo, const Variant& herdId)
-{
-    TSQLQuery& q = use(dm_.QueryN(2), dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
-                                       "REGISTER.REG_STAT "),
-                        QStringLiteral("FROM ANIMAL_TRN "),
-                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
-                                       "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
-                        QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID "),
-                        QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
+MovementService::Latest MovementService::latestInHerd(int animalNo, const Variant& herdId) {
+    TSQLQuery& q =
+        use(dm_.QueryN(2), dm_.SQLMain,
+            {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
+                            "REGISTER.REG_STAT "),
+             QStringLiteral("FROM ANIMAL_TRN "),
+             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+                            "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
+             QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID "),
+             QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
     q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
-    q.SetParam(QStringLiteral("HERD_ID"), herdId);   // Null (herd unknown) matches nothing
+    q.SetParam(QStringLiteral("HERD_ID"), herdId);  // Null (herd unknown) matches nothing
     q.Open();
     Latest l;
     if (q.Eof()) return l;
@@ -95,8 +102,7 @@ MovementService::Latest MovementService::latestInHerd(int animalNo, const Varian
 // after an arrival on a closed register or an inventory, or when it has no
 // movement at all. Sets `reference` to where it came from.
 bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
-                                      const QString& terminatedText, QString& reference)
-{
+                                      const QString& terminatedText, QString& reference) {
     const Latest l = latestMovement(animalNo);
     if (!l.found) {
         reference = animalStat == QLatin1String("A") ? QStringLiteral("Tagged") : QString();
@@ -109,8 +115,10 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
         return true;
     }
     if (l.type == QLatin1String("I")) return false;
-    if (l.type == QLatin1String("D")) warn(departedText);
-    else if (l.type == QLatin1String("T")) warn(terminatedText);
+    if (l.type == QLatin1String("D"))
+        warn(departedText);
+    else if (l.type == QLatin1String("T"))
+        warn(terminatedText);
     return true;
 }
 
@@ -118,29 +126,28 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // movements reach highest gives MAX + 1. Its maximum covers the moved row's
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
 // 0 means no number could be made.
-int MovementService::nextTrnSeq(const QString& tag, int animalNo)
-{
+int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
     TSQLQuery& q = use(dm_.QueryN(10), dm_.SQLMain,
                        {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
                         QStringLiteral("FROM ANIMAL "),
                         QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
                         QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
-                        QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "),
-                        QStringLiteral("ORDER BY 2 DESC")});
+                        QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "), QStringLiteral("ORDER BY 2 DESC")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
-    const int keyAnimal = q.Eof() ? animalNo : static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    const int keyAnimal =
+        q.Eof() ? animalNo : static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
     q.Close();
-    return dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"), QStringLiteral("ANIMAL_NO"), keyAnimal,
-                       0);
+    return dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"), QStringLiteral("ANIMAL_NO"),
+                       keyAnimal, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Departure
 
-MoveResult MovementService::Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde,
-                                               const QString& /*LSKeep_Key*/, const QString& /*sb_cde*/)
-{
+MoveResult MovementService::Validate_Departure(int Register_no, const QString& Tag_No,
+                                               const QString& Estab_cde, const QString& /*LSKeep_Key*/,
+                                               const QString& /*sb_cde*/) {
     try {
         return departure(Register_no, Tag_No, Estab_cde);
     } catch (const FbError& e) {
@@ -148,18 +155,19 @@ MoveResult MovementService::Validate_Departure(int Register_no, const QString& T
     }
 }
 
-MoveResult MovementService::departure(int Register_no, const QString& Tag_No, const QString& Estab_cde)
-{
+MoveResult MovementService::departure(int Register_no, const QString& Tag_No, const QString& Estab_cde) {
     const QString tag = padTag(Tag_No);
-    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
-                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
-                        QStringLiteral("ORDER BY ANIMAL_NO")});
+    TSQLQuery& q =
+        use(dm_.QueryN(1), dm_.SQLMain,
+            {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
+             QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
+             QStringLiteral("ORDER BY ANIMAL_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
     q.Open();
     if (q.Eof()) {
-        warn(QStringLiteral("Animal ") + Tag_No + QStringLiteral(" is not active on this Establishment, it cannot depart!"));
+        warn(QStringLiteral("Animal ") + Tag_No +
+             QStringLiteral(" is not active on this Establishment, it cannot depart!"));
         return outcome(MoveOutcome::Refused);
     }
     const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
@@ -175,13 +183,13 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
     const int seq = nextTrnSeq(tag, animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME",
-                                    "TRN_TYPE"}),
+                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
+                                    "UPD_DATE_TIME", "TRN_TYPE"}),
                      Variant::List({animalNo, seq, "D", Register_no, reference, DB_Date(Now()), 1}), 0))
         return outcome(MoveOutcome::Failed);
     // Every row of the tag, on whatever establishment: the animal is gone.
-    return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I", QStringLiteral("TAG_NO"),
-                               tag, 0),
+    return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
+                               QStringLiteral("TAG_NO"), tag, 0),
                    MoveOutcome::Linked);
 }
 
@@ -192,8 +200,7 @@ MoveResult MovementService::Validate_Arrival(int Key, int Prodtn_type, int Anima
                                              int Sub_herd_no, int Estab_edi, int Sb_edi, int LsKeep_edi,
                                              int Register_no, const QString& Tag_no, const QString& permit,
                                              const QString& Estab_cde, const QString& LSKeep_Key,
-                                             const QString& sb_cde, bool add_mode)
-{
+                                             const QString& sb_cde, bool add_mode) {
     try {
         return arrival(Key, Prodtn_type, Animal_Class, Breed_no, Sub_herd_no, Estab_edi, Sb_edi, LsKeep_edi,
                        Register_no, Tag_no, permit, Estab_cde, LSKeep_Key, sb_cde, add_mode);
@@ -203,18 +210,18 @@ MoveResult MovementService::Validate_Arrival(int Key, int Prodtn_type, int Anima
 }
 
 MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
-                                    int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
-                                    const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
-                                    const QString& sb_cde, bool add_mode)
-{
+                                    int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no,
+                                    const QString& Tag_no, const QString& permit, const QString& Estab_cde,
+                                    const QString& LSKeep_Key, const QString& sb_cde, bool add_mode) {
     QString tag = Tag_no.trimmed();
     while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
-    if (!CheckCheckDigit(tag)) return outcome(MoveOutcome::Refused);   // it showed its own message
+    if (!CheckCheckDigit(tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
 
     // The receiving Velmora herd; its registers carry the animal's history here.
-    TSQLQuery& h = use(dm_.LQuery1, dm_.SQLLookup,
-                       {QStringLiteral("SELECT HERD_ID FROM LIT_HERD "),
-                        QStringLiteral("WHERE ESTAB_CDE = :ESTAB_CDE AND SB_CDE = :SB_CDE AND LSKEEP_KEY = :LSKEEP_KEY")});
+    TSQLQuery& h = use(
+        dm_.LQuery1, dm_.SQLLookup,
+        {QStringLiteral("SELECT HERD_ID FROM LIT_HERD "),
+         QStringLiteral("WHERE ESTAB_CDE = :ESTAB_CDE AND SB_CDE = :SB_CDE AND LSKEEP_KEY = :LSKEEP_KEY")});
     h.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
     h.SetParam(QStringLiteral("SB_CDE"), sb_cde);
     h.SetParam(QStringLiteral("LSKEEP_KEY"), LSKeep_Key);
@@ -225,12 +232,13 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
     const QString today = DB_Date(Now());
     // The animal's details as an arrival writes them; a new row adds ANIMAL_NO
     // and TAG_DATE, a reused or modified row keeps both.
-    VariantArray names = {"ESTAB_EDI",   "ESTAB_CDE",   "TAG_NO",        "LSKEEP_EDI", "LSKEEP_KEY",  "ANIMAL_CLASS",
-                          "ANML_BREED",  "SUB_HERD_NO", "ANIMAL_STAT",   "ANIMAL_ACTIVE", "UPD_DATE_TIME", "SRC_REF",
-                          "SB_EDI",      "SB_CDE",      "PRODTN_TYPE",   "QTY",        "TAG_TYPE",    "ANIMAL_TYPE"};
-    VariantArray values = {Estab_edi,    Estab_cde,   tag,   LsKeep_edi, LSKeep_Key, Animal_Class,
-                           Breed_no,     Sub_herd_no, "N",   "A",        today,      permit,
-                           Sb_edi,       sb_cde,      Prodtn_type, 1,    1,          1};
+    VariantArray names = {"ESTAB_EDI",     "ESTAB_CDE",  "TAG_NO",      "LSKEEP_EDI",  "LSKEEP_KEY",
+                          "ANIMAL_CLASS",  "ANML_BREED", "SUB_HERD_NO", "ANIMAL_STAT", "ANIMAL_ACTIVE",
+                          "UPD_DATE_TIME", "SRC_REF",    "SB_EDI",      "SB_CDE",      "PRODTN_TYPE",
+                          "QTY",           "TAG_TYPE",   "ANIMAL_TYPE"};
+    VariantArray values = {Estab_edi, Estab_cde,   tag,         LsKeep_edi, LSKeep_Key, Animal_Class,
+                           Breed_no,  Sub_herd_no, "N",         "A",        today,      permit,
+                           Sb_edi,    sb_cde,      Prodtn_type, 1,          1,          1};
 
     if (!add_mode)
         return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
@@ -249,7 +257,8 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
         const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
         const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
         q.Close();
-        warn(QStringLiteral("Annimal ") + Tag_no + QStringLiteral(" : cannot be linked, a tag with the same number exists!!"));
+        warn(QStringLiteral("Annimal ") + Tag_no +
+             QStringLiteral(" : cannot be linked, a tag with the same number exists!!"));
         return arrivalFollowUp(animalNo, rowTag, rowActive, Register_no, herdId, Tag_no);
     }
 
@@ -288,11 +297,12 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
     q.Close();
 
     if (reuse) {
-        if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values), QStringLiteral("ANIMAL_NO"),
-                         animalNo, 0))
+        if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
+                         QStringLiteral("ANIMAL_NO"), animalNo, 0))
             return outcome(MoveOutcome::Failed);
     } else {
-        animalNo = dm_.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
+        animalNo =
+            dm_.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
         if (animalNo == 0) return outcome(MoveOutcome::Failed);
         names.insert(names.begin(), Variant("ANIMAL_NO"));
         values.insert(values.begin(), Variant(animalNo));
@@ -308,14 +318,14 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
         // Best effort: the details are a convenience, the arrival stands without them.
     }
 
-    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"),
-                     animalNo, 0))
+    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
+                     QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return outcome(MoveOutcome::Failed);
     const int seq = nextTrnSeq(tag, animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                               Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
-                                              "UPD_DATE_TIME", "TRN_TYPE"}),
+                               Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO",
+                                              "REF_PAGE", "UPD_DATE_TIME", "TRN_TYPE"}),
                                Variant::List({animalNo, seq, "A", Register_no, "", today, 1}), 0),
                    MoveOutcome::Linked);
 }
@@ -324,15 +334,15 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
 // herd of the keeper, or an imported departure register), the animal keeps
 // its birth date, visual identifier, remark and dam. The register is joined
 // on its number alone: the departure side's permit is what matters.
-void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit)
-{
-    TSQLQuery& q = use(dm_.QueryN(11), dm_.SQLMain,
-                       {QStringLiteral("SELECT DISTINCT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
-                        QStringLiteral("FROM ANIMAL "),
-                        QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
-                        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
-                        QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
-                        QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO")});
+void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit) {
+    TSQLQuery& q =
+        use(dm_.QueryN(11), dm_.SQLMain,
+            {QStringLiteral("SELECT DISTINCT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
+             QStringLiteral("FROM ANIMAL "),
+             QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
+             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
+             QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
+             QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("PERMIT_NO"), permit);
     q.Open();
@@ -341,7 +351,8 @@ void MovementService::copyFromDeparture(int animalNo, const QString& tag, const 
     for (const char* column : {"BIRTH_DATE", "VID", "REMARK", "DAM_NO"})
         found.emplace_back(QLatin1String(column), q.FieldByName(QLatin1String(column)));
     q.Close();
-    dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"), animalNo, 0);
+    dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"),
+                animalNo, 0);
     for (const auto& [column, value] : found)
         if (!value.isNull())
             dm_.UPD_REC(QStringLiteral("ANIMAL"), column, value, QStringLiteral("ANIMAL_NO"), animalNo, 0);
@@ -351,8 +362,7 @@ void MovementService::copyFromDeparture(int animalNo, const QString& tag, const 
 // the receiving herd. Writes nothing except the active flag the user may ask
 // to repair.
 MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive,
-                                            int Register_no, const Variant& herdId, const QString& Tag_no)
-{
+                                            int Register_no, const Variant& herdId, const QString& Tag_no) {
     TSQLQuery& q = use(dm_.QueryN(11), dm_.SQLMain,
                        {QStringLiteral("SELECT COUNT(*) AS CNT FROM ANIMAL_TRN "),
                         QStringLiteral("WHERE ANIMAL_NO = :ANIMAL_NO AND REGISTER_NO = :REGISTER_NO")});
@@ -370,7 +380,8 @@ MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag,
     const Latest l = latestInHerd(animalNo, herdId);
     if (!l.found) {
         if (rowActive == QLatin1String("A"))
-            warn(QStringLiteral("Animal ") + Tag_no + QStringLiteral(" is active on the Establishment, it cannot arrive!"));
+            warn(QStringLiteral("Animal ") + Tag_no +
+                 QStringLiteral(" is active on the Establishment, it cannot arrive!"));
         return outcome(MoveOutcome::Refused);
     }
     if (l.type == QLatin1String("D")) {
@@ -382,12 +393,15 @@ MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag,
     if (l.type == QLatin1String("A")) {
         const QString question =
             QStringLiteral("Animal ") + rowTag + QStringLiteral(" ") +
-            QStringLiteral(" have previously arrived in this Velmora Herd but have never departed, it cannot arrive "
-                           "again!") +
-            QStringLiteral("\r\n") + QStringLiteral("This may have been caused by historic data integrity issues!") +
+            QStringLiteral(
+                " have previously arrived in this Velmora Herd but have never departed, it cannot arrive "
+                "again!") +
             QStringLiteral("\r\n") +
-            QStringLiteral("You may now choose to flag this animal active again. The animal will however not be "
-                           "linked on this arrival register!") +
+            QStringLiteral("This may have been caused by historic data integrity issues!") +
+            QStringLiteral("\r\n") +
+            QStringLiteral(
+                "You may now choose to flag this animal active again. The animal will however not be "
+                "linked on this arrival register!") +
             QStringLiteral("\r\n") + QStringLiteral("Do you now want to flag this animal as active?");
         if (Dialogs().MessageDlg(question, MsgType::Confirmation, mbYesNo) != mrYes)
             return outcome(MoveOutcome::Refused);
@@ -404,8 +418,7 @@ MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag,
 // ---------------------------------------------------------------------------
 // Termination
 
-MoveResult MovementService::Validate_Terminate(const TerminateInput& in)
-{
+MoveResult MovementService::Validate_Terminate(const TerminateInput& in) {
     try {
         return terminate(in);
     } catch (const FbError& e) {
@@ -413,8 +426,7 @@ MoveResult MovementService::Validate_Terminate(const TerminateInput& in)
     }
 }
 
-MoveResult MovementService::terminate(const TerminateInput& in)
-{
+MoveResult MovementService::terminate(const TerminateInput& in) {
     const QString today = DB_Date(Now());
     if (in.AppFunc == TerminateInput::Mode::Modify)
         return written(dm_.UPD_REC(QStringLiteral("ANIMAL_TRN"),
@@ -426,11 +438,12 @@ MoveResult MovementService::terminate(const TerminateInput& in)
     if (in.AppFunc != TerminateInput::Mode::Add) return outcome(MoveOutcome::Refused);
 
     const QString tag = padTag(in.Tag_No);
-    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
-                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND LSKEEP_KEY = :LSKEEP_KEY AND ESTAB_CDE = :ESTAB_CDE "),
-                        QStringLiteral("AND SB_CDE = :SB_CDE AND ANIMAL_ACTIVE = 'A' "),
-                        QStringLiteral("ORDER BY ANIMAL_NO")});
+    TSQLQuery& q = use(
+        dm_.QueryN(1), dm_.SQLMain,
+        {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
+         QStringLiteral("WHERE TAG_NO = :TAG_NO AND LSKEEP_KEY = :LSKEEP_KEY AND ESTAB_CDE = :ESTAB_CDE "),
+         QStringLiteral("AND SB_CDE = :SB_CDE AND ANIMAL_ACTIVE = 'A' "),
+         QStringLiteral("ORDER BY ANIMAL_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("LSKEEP_KEY"), in.LSKeep_Key);
     q.SetParam(QStringLiteral("ESTAB_CDE"), in.Estab_cde);
@@ -445,18 +458,19 @@ MoveResult MovementService::terminate(const TerminateInput& in)
     q.Close();
 
     QString reference;
-    if (refusedByLatest(animalNo, animalStat,
-                        QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!"),
-                        QStringLiteral("This annimal was terminated, it cannot terminate!"), reference))
+    if (refusedByLatest(
+            animalNo, animalStat,
+            QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!"),
+            QStringLiteral("This annimal was terminated, it cannot terminate!"), reference))
         return outcome(MoveOutcome::Refused);
 
     const int seq = nextTrnSeq(tag, animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME",
-                                    "DEATH", "POST_MORTUM", "REMARKS", "TRN_TYPE"}),
-                     Variant::List({animalNo, seq, "T", in.Register_no, reference, today, in.Death, in.Post_Mortum,
-                                    in.Remarks, 1}),
+                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
+                                    "UPD_DATE_TIME", "DEATH", "POST_MORTUM", "REMARKS", "TRN_TYPE"}),
+                     Variant::List({animalNo, seq, "T", in.Register_no, reference, today, in.Death,
+                                    in.Post_Mortum, in.Remarks, 1}),
                      0))
         return outcome(MoveOutcome::Failed);
     // Only this row: other rows of the tag belong to other stays.

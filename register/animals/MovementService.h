@@ -21,21 +21,21 @@ namespace oxr {
 class TdmGlobal;
 
 enum class MoveOutcome {
-    Refused,    // a rule refused the movement; its message was shown
-    Failed,     // a write or a read of the database failed (or no key could be made)
-    Linked,     // the animal was put on the register: a movement row was written
-    Changed,    // details of an animal already on the register were replaced; no movement
-    Repaired,   // an inconsistent active flag was set back; the animal is NOT on the register
+    Refused,   // a rule refused the movement; its message was shown
+    Failed,    // a write or a read of the database failed (or no key could be made)
+    Linked,    // the animal was put on the register: a movement row was written
+    Changed,   // details of an animal already on the register were replaced; no movement
+    Repaired,  // an inconsistent active flag was set back; the animal is NOT on the register
 };
 
 struct MoveResult {
     MoveOutcome outcome = MoveOutcome::Refused;
-    QString error;   // the engine's text when outcome is Failed because of a database error
+    QString error;  // the engine's text when outcome is Failed because of a database error
 
     // Whether the caller may commit what the call wrote.
-    bool MayCommit() const
-    {
-        return outcome == MoveOutcome::Linked || outcome == MoveOutcome::Changed || outcome == MoveOutcome::Repaired;
+    bool MayCommit() const {
+        return outcome == MoveOutcome::Linked || outcome == MoveOutcome::Changed ||
+               outcome == MoveOutcome::Repaired;
     }
     // Whether the animal is now on the register; imports count only these.
     bool IsLinked() const { return outcome == MoveOutcome::Linked; }
@@ -46,21 +46,21 @@ struct MoveResult {
 struct TerminateInput {
     enum class Mode { Other, Add, Modify };
     Mode AppFunc = Mode::Other;
-    QString Tag_No;          // the tag field (Add)
-    QString LSKeep_Key;      // the selected herd's keeper key, establishment and stock brand (Add)
+    QString Tag_No;      // the tag field (Add)
+    QString LSKeep_Key;  // the selected herd's keeper key, establishment and stock brand (Add)
     QString Estab_cde;
     QString sb_cde;
-    int Register_no = 0;     // the selected register
-    int Death = 0;           // the selected termination reason's code
+    int Register_no = 0;  // the selected register
+    int Death = 0;        // the selected termination reason's code
     QString Post_Mortum;
     QString Remarks;
-    int Animal_No = 0;       // the selected linked animal (Modify)
+    int Animal_No = 0;  // the selected linked animal (Modify)
 };
 
 class MovementService {
 public:
     explicit MovementService(TdmGlobal& dm);
-    MovementService();   // on dmGlobal
+    MovementService();  // on dmGlobal
 
     // Puts the animal active on establishment Estab_cde with tag Tag_No on the
     // departure register Register_no. LSKeep_Key and sb_cde are accepted for the
@@ -75,9 +75,9 @@ public:
     // The result can be Repaired: the animal's active flag was put right but
     // the animal was not linked.
     MoveResult Validate_Arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
-                                int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
-                                const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
-                                const QString& sb_cde, bool add_mode);
+                                int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no,
+                                const QString& Tag_no, const QString& permit, const QString& Estab_cde,
+                                const QString& LSKeep_Key, const QString& sb_cde, bool add_mode);
 
     // Add: terminates the animal active in the selected herd on the selected
     // register. Modify: replaces reason, post-mortem text and remarks of the
@@ -89,17 +89,18 @@ private:
     // The latest movement (highest TRN_SEQ) of an animal row.
     struct Latest {
         bool found = false;
-        QString type;      // REGISTER_TYPE
-        QString permit;    // the register's PERMIT_NO
-        QString regStat;   // the register's REG_STAT
+        QString type;     // REGISTER_TYPE
+        QString permit;   // the register's PERMIT_NO
+        QString regStat;  // the register's REG_STAT
     };
     Latest latestMovement(int animalNo);
     Latest latestInHerd(int animalNo, const Variant& herdId);
 
     MoveResult departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
-    MoveResult arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no, int Estab_edi,
-                       int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no, const QString& permit,
-                       const QString& Estab_cde, const QString& LSKeep_Key, const QString& sb_cde, bool add_mode);
+    MoveResult arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
+                       int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
+                       const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
+                       const QString& sb_cde, bool add_mode);
     MoveResult terminate(const TerminateInput& in);
     MoveResult arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive, int Register_no,
                                const Variant& herdId, const QString& Tag_no);

@@ -12,14 +12,31 @@ enum class MsgType { Warning, Error, Information, Confirmation, Custom };
 
 // Buttons, combined as flags.
 enum MsgButton : unsigned {
-    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3,
-    mbAbort = 1u << 4, mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7,
-    mbYesNo = mbYes | mbNo, mbYesNoCancel = mbYes | mbNo | mbCancel, mbOKCancel = mbOK | mbCancel,
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbYesNo = mbYes | mbNo,
+    mbYesNoCancel = mbYes | mbNo | mbCancel,
+    mbOKCancel = mbOK | mbCancel,
 };
 
 // Results of a message box.
-enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                         mrYes = 6, mrNo = 7, mrAll = 8 };
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8
+};
 
 class IDialogs {
 public:
@@ -40,8 +57,7 @@ public:
     void Error(const QString& text) { MessageDlg(text, MsgType::Error, mbOK); }
     void Information(const QString& text) { MessageDlg(text, MsgType::Information, mbOK); }
     bool Confirm(const QString& text) { return MessageDlg(text, MsgType::Confirmation, mbYesNo) == mrYes; }
-    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue)
-    {
+    QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
         QString v = defaultValue;
         return InputQuery(caption, prompt, v) ? v : defaultValue;
     }

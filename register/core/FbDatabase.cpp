@@ -11,13 +11,17 @@ namespace oxr {
 
 namespace {
 
-IMaster* master() { static IMaster* m = fb_get_master_interface(); return m; }
-IUtil* util() { return master()->getUtilInterface(); }
+IMaster* master() {
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+IUtil* util() {
+    return master()->getUtilInterface();
+}
 
 constexpr unsigned kCharsetUtf8 = 4;
 
-QString statusText(const IStatus* st)
-{
+QString statusText(const IStatus* st) {
     char buf[2048];
     util()->formatStatus(buf, sizeof buf, const_cast<IStatus*>(st));
     return QString::fromUtf8(buf);
@@ -25,8 +29,7 @@ QString statusText(const IStatus* st)
 
 // Runs `f` with a throwing status wrapper and turns engine errors into FbError.
 template <typename F>
-auto guarded(F&& f)
-{
+auto guarded(F&& f) {
     IStatus* raw = master()->getStatus();
     ThrowStatusWrapper status(raw);
     try {
@@ -48,56 +51,62 @@ auto guarded(F&& f)
     }
 }
 
-std::vector<unsigned char> readCommittedTpb()
-{
+std::vector<unsigned char> readCommittedTpb() {
     return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
 }
 
-bool isTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
-bool isIntType(unsigned t) { return t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64; }
-bool isFloatType(unsigned t) { return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT; }
+bool isTextType(unsigned t) {
+    return t == SQL_TEXT || t == SQL_VARYING;
+}
+bool isIntType(unsigned t) {
+    return t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64;
+}
+bool isFloatType(unsigned t) {
+    return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT;
+}
 
-ISC_TIMESTAMP encodeTimestamp(const QDateTime& dt)
-{
+ISC_TIMESTAMP encodeTimestamp(const QDateTime& dt) {
     ISC_TIMESTAMP ts;
     QDate d = dt.date();
     QTime t = dt.time();
     ts.timestamp_date = util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
                                            static_cast<unsigned>(d.day()));
-    ts.timestamp_time = util()->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()),
-                                           static_cast<unsigned>(t.second()), static_cast<unsigned>(t.msec()) * 10);
+    ts.timestamp_time =
+        util()->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()),
+                           static_cast<unsigned>(t.second()), static_cast<unsigned>(t.msec()) * 10);
     return ts;
 }
 
-QDate decodeDate(ISC_DATE d)
-{
+QDate decodeDate(ISC_DATE d) {
     unsigned y = 0, m = 0, day = 0;
     util()->decodeDate(d, &y, &m, &day);
     return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(day));
 }
 
-QTime decodeTime(ISC_TIME t)
-{
+QTime decodeTime(ISC_TIME t) {
     unsigned h = 0, m = 0, s = 0, frac = 0;
     util()->decodeTime(t, &h, &m, &s, &frac);
     return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(frac / 10));
 }
 
-double pow10(int n) { return std::pow(10.0, n); }
+double pow10(int n) {
+    return std::pow(10.0, n);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Named parameters
 
-NamedSql TranslateNamedParams(const QString& sql)
-{
+NamedSql TranslateNamedParams(const QString& sql) {
     NamedSql out;
     QString text;
     text.reserve(sql.size());
     const int n = static_cast<int>(sql.size());
     auto isNameStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
     for (int i = 0; i < n;) {
         QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -105,7 +114,10 @@ NamedSql TranslateNamedParams(const QString& sql)
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     ++j;
                     break;
                 }
@@ -157,8 +169,7 @@ struct FbDatabase::Prepared {
     std::unordered_map<std::string, IMessageMetadata*> overrides;
     std::vector<unsigned char> inBuf, outBuf;
 
-    ~Prepared()
-    {
+    ~Prepared() {
         for (auto& [k, m] : overrides) m->release();
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
@@ -175,23 +186,25 @@ struct FbDatabase::Prepared {
 
 FbDatabase::FbDatabase() = default;
 
-FbDatabase::~FbDatabase() { Close(); }
+FbDatabase::~FbDatabase() {
+    Close();
+}
 
 namespace {
 
 // Attaches to (or creates) a database with the parameters `fill` puts into
 // the DPB; the builder and the provider are released on every path.
 template <typename Fill>
-IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fill&& fill)
-{
+IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fill&& fill) {
     IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     IProvider* prov = master()->getDispatcher();
     IAttachment* a = nullptr;
     try {
         fill(dpb);
         const QByteArray name = path.toUtf8();
-        a = create ? prov->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
-                   : prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        a = create
+                ? prov->createDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                : prov->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     } catch (...) {
         dpb->dispose();
         prov->release();
@@ -204,8 +217,7 @@ IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fi
 
 }  // namespace
 
-void FbDatabase::Open()
-{
+void FbDatabase::Open() {
     Close();
     att_ = guarded([&](ThrowStatusWrapper& st) {
         return attach(st, database, false, [&](IXpbBuilder* dpb) {
@@ -218,11 +230,12 @@ void FbDatabase::Open()
     prepareCount = 0;
 }
 
-void FbDatabase::Close()
-{
+void FbDatabase::Close() {
     if (!att_) return;
     if (tra_) {
-        try { Rollback(); } catch (...) {}
+        try {
+            Rollback();
+        } catch (...) {}
     }
     ClearStatementCache();
     try {
@@ -233,8 +246,7 @@ void FbDatabase::Close()
     att_ = nullptr;
 }
 
-void FbDatabase::CreateDatabase(const QString& path, const QString& user, const QString& password)
-{
+void FbDatabase::CreateDatabase(const QString& path, const QString& user, const QString& password) {
     guarded([&](ThrowStatusWrapper& st) {
         IAttachment* a = attach(st, path, true, [&](IXpbBuilder* dpb) {
             dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
@@ -248,8 +260,7 @@ void FbDatabase::CreateDatabase(const QString& path, const QString& user, const 
     });
 }
 
-ITransaction* FbDatabase::startTra()
-{
+ITransaction* FbDatabase::startTra() {
     if (!att_) throw FbError(QStringLiteral("Database not connected"));
     auto tpb = readCommittedTpb();
     return guarded([&](ThrowStatusWrapper& st) {
@@ -257,23 +268,20 @@ ITransaction* FbDatabase::startTra()
     });
 }
 
-void FbDatabase::StartTransaction(int transactionId)
-{
+void FbDatabase::StartTransaction(int transactionId) {
     if (tra_) throw FbError(QStringLiteral("Transaction is already active"));
     tra_ = startTra();
     traId_ = transactionId;
 }
 
-void FbDatabase::Commit()
-{
+void FbDatabase::Commit() {
     if (!tra_) throw FbError(QStringLiteral("No transaction is active"));
     guarded([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
     tra_ = nullptr;
     traId_ = 0;
 }
 
-void FbDatabase::Rollback()
-{
+void FbDatabase::Rollback() {
     if (!tra_) return;
     ITransaction* t = tra_;
     tra_ = nullptr;
@@ -286,10 +294,11 @@ void FbDatabase::Rollback()
     }
 }
 
-void FbDatabase::ClearStatementCache() { cache_.clear(); }
+void FbDatabase::ClearStatementCache() {
+    cache_.clear();
+}
 
-FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
-{
+FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql) {
     if (!att_) throw FbError(QStringLiteral("Database not connected"));
     auto it = cache_.find(sql);
     if (it != cache_.end()) return *it->second;
@@ -300,7 +309,8 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
     ITransaction* t = tra_ ? tra_ : startTra();
     try {
         guarded([&](ThrowStatusWrapper& st) {
-            p->stmt = att_->prepare(&st, t, 0, p->named.text.c_str(), 1, IStatement::PREPARE_PREFETCH_METADATA);
+            p->stmt =
+                att_->prepare(&st, t, 0, p->named.text.c_str(), 1, IStatement::PREPARE_PREFETCH_METADATA);
             p->type = p->stmt->getType(&st);
             p->inMeta = p->stmt->getInputMetadata(&st);
             p->outMeta = p->stmt->getOutputMetadata(&st);
@@ -312,7 +322,11 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
             }
         });
     } catch (...) {
-        if (!tra_) { try { guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); }); } catch (...) {} }
+        if (!tra_) {
+            try {
+                guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+            } catch (...) {}
+        }
         throw;
     }
     if (!tra_) guarded([&](ThrowStatusWrapper& st) { t->commit(&st); });
@@ -324,7 +338,9 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql)
     return ref;
 }
 
-const NamedSql& FbDatabase::Named(Prepared& stmt) const { return stmt.named; }
+const NamedSql& FbDatabase::Named(Prepared& stmt) const {
+    return stmt.named;
+}
 
 namespace {
 
@@ -332,20 +348,18 @@ enum class Bind : char { Natural = 'n', Text = 'V', Int64 = 'I', Double = 'D', T
 
 struct ParamPlan {
     Bind bind = Bind::Natural;
-    unsigned length = 0;   // for Text overrides
-    QByteArray text;       // text form, when the value goes in as text
+    unsigned length = 0;  // for Text overrides
+    QByteArray text;      // text form, when the value goes in as text
 };
 
-unsigned roundUpLength(qsizetype n)
-{
+unsigned roundUpLength(qsizetype n) {
     unsigned len = 32;
     while (len < static_cast<unsigned>(n) && len < 32000) len *= 2;
     return len < static_cast<unsigned>(n) ? static_cast<unsigned>(n) : len;
 }
 
 // Decides how one value travels to a parameter of the given natural type.
-ParamPlan planParam(const Variant& v, unsigned type, unsigned length)
-{
+ParamPlan planParam(const Variant& v, unsigned type, unsigned length) {
     ParamPlan p;
     auto asText = [&](const QString& s) {
         p.text = s.toUtf8();
@@ -355,132 +369,200 @@ ParamPlan planParam(const Variant& v, unsigned type, unsigned length)
         }
     };
     switch (v.kind()) {
-    case Variant::Kind::Null: break;
-    case Variant::Kind::Integer:
-        if (isTextType(type)) asText(v.toString());
-        else if (!isIntType(type) && !isFloatType(type) && type != SQL_BOOLEAN) p.bind = Bind::Int64;
-        break;
-    case Variant::Kind::Float:
-        if (isTextType(type)) asText(v.toString());
-        else if (!isIntType(type) && !isFloatType(type)) p.bind = Bind::Double;
-        break;
-    case Variant::Kind::Text: asText(v.toString()); break;
-    case Variant::Kind::Date:
-    case Variant::Kind::DateTime:
-        if (isTextType(type)) asText(v.toString());
-        else if (type != SQL_TIMESTAMP && type != SQL_TYPE_DATE) p.bind = Bind::Timestamp;
-        break;
-    case Variant::Kind::Array: throw FbError(QStringLiteral("An array cannot be bound to a parameter"));
+        case Variant::Kind::Null:
+            break;
+        case Variant::Kind::Integer:
+            if (isTextType(type))
+                asText(v.toString());
+            else if (!isIntType(type) && !isFloatType(type) && type != SQL_BOOLEAN)
+                p.bind = Bind::Int64;
+            break;
+        case Variant::Kind::Float:
+            if (isTextType(type))
+                asText(v.toString());
+            else if (!isIntType(type) && !isFloatType(type))
+                p.bind = Bind::Double;
+            break;
+        case Variant::Kind::Text:
+            asText(v.toString());
+            break;
+        case Variant::Kind::Date:
+        case Variant::Kind::DateTime:
+            if (isTextType(type))
+                asText(v.toString());
+            else if (type != SQL_TIMESTAMP && type != SQL_TYPE_DATE)
+                p.bind = Bind::Timestamp;
+            break;
+        case Variant::Kind::Array:
+            throw FbError(QStringLiteral("An array cannot be bound to a parameter"));
     }
     return p;
 }
 
 void writeValue(IUtil*, unsigned char* buf, IMessageMetadata* meta, ThrowStatusWrapper& st, unsigned i,
-                const Variant& v, const ParamPlan& plan)
-{
+                const Variant& v, const ParamPlan& plan) {
     short* nul = reinterpret_cast<short*>(buf + meta->getNullOffset(&st, i));
     unsigned char* d = buf + meta->getOffset(&st, i);
-    if (v.isNull()) { *nul = -1; return; }
+    if (v.isNull()) {
+        *nul = -1;
+        return;
+    }
     *nul = 0;
     unsigned type = meta->getType(&st, i);
     int scale = meta->getScale(&st, i);
     auto scaled = [&](const Variant& x) -> double { return x.toDouble() * pow10(-scale); };
     auto checkRange = [&](double x, double lo, double hi) {
-        if (!(x >= lo && x <= hi)) throw FbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation"));
+        if (!(x >= lo && x <= hi))
+            throw FbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation"));
     };
     switch (type) {
-    case SQL_VARYING: {
-        unsigned short len = static_cast<unsigned short>(plan.text.size());
-        std::memcpy(d, &len, 2);
-        std::memcpy(d + 2, plan.text.constData(), len);
-        break;
-    }
-    case SQL_SHORT: {
-        double x = v.kind() == Variant::Kind::Integer && scale == 0 ? static_cast<double>(v.toInt()) : std::round(scaled(v));
-        checkRange(x, -32768, 32767);
-        short s = static_cast<short>(x);
-        std::memcpy(d, &s, 2);
-        break;
-    }
-    case SQL_LONG: {
-        double x = v.kind() == Variant::Kind::Integer && scale == 0 ? static_cast<double>(v.toInt()) : std::round(scaled(v));
-        checkRange(x, -2147483648.0, 2147483647.0);
-        ISC_LONG l = static_cast<ISC_LONG>(x);
-        std::memcpy(d, &l, 4);
-        break;
-    }
-    case SQL_INT64: {
-        ISC_INT64 l = (v.kind() == Variant::Kind::Integer && scale == 0) ? v.toInt()
-                                                                         : static_cast<ISC_INT64>(std::llround(scaled(v)));
-        std::memcpy(d, &l, 8);
-        break;
-    }
-    case SQL_FLOAT: { float f = static_cast<float>(v.toDouble()); std::memcpy(d, &f, 4); break; }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: { double f = v.toDouble(); std::memcpy(d, &f, 8); break; }
-    case SQL_BOOLEAN: { unsigned char b = v.toInt() != 0; *d = b; break; }
-    case SQL_TIMESTAMP: { ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime()); std::memcpy(d, &ts, sizeof ts); break; }
-    case SQL_TYPE_DATE: { ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime()); std::memcpy(d, &ts.timestamp_date, 4); break; }
-    default: throw FbError(QStringLiteral("Unsupported parameter type %1").arg(type));
+        case SQL_VARYING: {
+            unsigned short len = static_cast<unsigned short>(plan.text.size());
+            std::memcpy(d, &len, 2);
+            std::memcpy(d + 2, plan.text.constData(), len);
+            break;
+        }
+        case SQL_SHORT: {
+            double x = v.kind() == Variant::Kind::Integer && scale == 0 ? static_cast<double>(v.toInt())
+                                                                        : std::round(scaled(v));
+            checkRange(x, -32768, 32767);
+            short s = static_cast<short>(x);
+            std::memcpy(d, &s, 2);
+            break;
+        }
+        case SQL_LONG: {
+            double x = v.kind() == Variant::Kind::Integer && scale == 0 ? static_cast<double>(v.toInt())
+                                                                        : std::round(scaled(v));
+            checkRange(x, -2147483648.0, 2147483647.0);
+            ISC_LONG l = static_cast<ISC_LONG>(x);
+            std::memcpy(d, &l, 4);
+            break;
+        }
+        case SQL_INT64: {
+            ISC_INT64 l = (v.kind() == Variant::Kind::Integer && scale == 0)
+                              ? v.toInt()
+                              : static_cast<ISC_INT64>(std::llround(scaled(v)));
+            std::memcpy(d, &l, 8);
+            break;
+        }
+        case SQL_FLOAT: {
+            float f = static_cast<float>(v.toDouble());
+            std::memcpy(d, &f, 4);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double f = v.toDouble();
+            std::memcpy(d, &f, 8);
+            break;
+        }
+        case SQL_BOOLEAN: {
+            unsigned char b = v.toInt() != 0;
+            *d = b;
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime());
+            std::memcpy(d, &ts, sizeof ts);
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime());
+            std::memcpy(d, &ts.timestamp_date, 4);
+            break;
+        }
+        default:
+            throw FbError(QStringLiteral("Unsupported parameter type %1").arg(type));
     }
 }
 
 Variant readValue(IAttachment* att, ITransaction* tra, const unsigned char* buf, IMessageMetadata* meta,
-                  ThrowStatusWrapper& st, unsigned i)
-{
+                  ThrowStatusWrapper& st, unsigned i) {
     if (*reinterpret_cast<const short*>(buf + meta->getNullOffset(&st, i))) return {};
     const unsigned char* d = buf + meta->getOffset(&st, i);
     unsigned type = meta->getType(&st, i);
     int scale = meta->getScale(&st, i);
     unsigned length = meta->getLength(&st, i);
     switch (type) {
-    case SQL_TEXT: {
-        QString s = QString::fromUtf8(reinterpret_cast<const char*>(d), length);
-        if (meta->getCharSet(&st, i) == kCharsetUtf8) s.truncate(length / 4);  // CHAR(n) holds 4n bytes
-        return s;
-    }
-    case SQL_VARYING: {
-        unsigned short len;
-        std::memcpy(&len, d, 2);
-        return QString::fromUtf8(reinterpret_cast<const char*>(d + 2), len);
-    }
-    case SQL_SHORT: { short x; std::memcpy(&x, d, 2); return scale ? Variant(x * pow10(scale)) : Variant(static_cast<int>(x)); }
-    case SQL_LONG: { ISC_LONG x; std::memcpy(&x, d, 4); return scale ? Variant(x * pow10(scale)) : Variant(static_cast<long long>(x)); }
-    case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, d, 8); return scale ? Variant(static_cast<double>(x) * pow10(scale)) : Variant(static_cast<long long>(x)); }
-    case SQL_FLOAT: { float x; std::memcpy(&x, d, 4); return static_cast<double>(x); }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: { double x; std::memcpy(&x, d, 8); return x; }
-    case SQL_BOOLEAN: return static_cast<int>(*d != 0);
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP ts;
-        std::memcpy(&ts, d, sizeof ts);
-        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
-    }
-    case SQL_TYPE_DATE: { ISC_DATE x; std::memcpy(&x, d, 4); return decodeDate(x); }
-    case SQL_TYPE_TIME: { ISC_TIME x; std::memcpy(&x, d, 4); return decodeTime(x).toString(QStringLiteral("HH:mm:ss")); }
-    case SQL_BLOB: {
-        ISC_QUAD id;
-        std::memcpy(&id, d, sizeof id);
-        IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
-        QByteArray data;
-        char chunk[16384];
-        for (;;) {
-            unsigned got = 0;
-            int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) data.append(chunk, got);
-            else break;
+        case SQL_TEXT: {
+            QString s = QString::fromUtf8(reinterpret_cast<const char*>(d), length);
+            if (meta->getCharSet(&st, i) == kCharsetUtf8) s.truncate(length / 4);  // CHAR(n) holds 4n bytes
+            return s;
         }
-        blob->close(&st);
-        return QString::fromUtf8(data);
-    }
-    default: throw FbError(QStringLiteral("Unsupported column type %1").arg(type));
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, d, 2);
+            return QString::fromUtf8(reinterpret_cast<const char*>(d + 2), len);
+        }
+        case SQL_SHORT: {
+            short x;
+            std::memcpy(&x, d, 2);
+            return scale ? Variant(x * pow10(scale)) : Variant(static_cast<int>(x));
+        }
+        case SQL_LONG: {
+            ISC_LONG x;
+            std::memcpy(&x, d, 4);
+            return scale ? Variant(x * pow10(scale)) : Variant(static_cast<long long>(x));
+        }
+        case SQL_INT64: {
+            ISC_INT64 x;
+            std::memcpy(&x, d, 8);
+            return scale ? Variant(static_cast<double>(x) * pow10(scale))
+                         : Variant(static_cast<long long>(x));
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, d, 4);
+            return static_cast<double>(x);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, d, 8);
+            return x;
+        }
+        case SQL_BOOLEAN:
+            return static_cast<int>(*d != 0);
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, d, sizeof ts);
+            return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE x;
+            std::memcpy(&x, d, 4);
+            return decodeDate(x);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME x;
+            std::memcpy(&x, d, 4);
+            return decodeTime(x).toString(QStringLiteral("HH:mm:ss"));
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, d, sizeof id);
+            IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+            QByteArray data;
+            char chunk[16384];
+            for (;;) {
+                unsigned got = 0;
+                int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    data.append(chunk, got);
+                else
+                    break;
+            }
+            blob->close(&st);
+            return QString::fromUtf8(data);
+        }
+        default:
+            throw FbError(QStringLiteral("Unsupported column type %1").arg(type));
     }
 }
 
 }  // namespace
 
-ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& params, int* rowsAffected)
-{
+ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& params, int* rowsAffected) {
     if (!att_) throw FbError(QStringLiteral("Database not connected"));
     if (params.size() != p.inTypes.size()) throw FbError(QStringLiteral("Parameter count mismatch"));
 
@@ -489,8 +571,10 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
         // Cached statements hold the metadata a DDL statement may change; drop
         // them all except this one, and this one after it ran.
         for (auto it = cache_.begin(); it != cache_.end();) {
-            if (it->second.get() == &p) ++it;
-            else it = cache_.erase(it);
+            if (it->second.get() == &p)
+                ++it;
+            else
+                it = cache_.erase(it);
         }
     }
 
@@ -515,15 +599,25 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
                     IMetadataBuilder* b = p.inMeta->getBuilder(&st);
                     for (unsigned i = 0; i < plans.size(); ++i) {
                         switch (plans[i].bind) {
-                        case Bind::Natural: continue;
-                        case Bind::Text:
-                            b->setType(&st, i, SQL_VARYING);
-                            b->setLength(&st, i, plans[i].length);
-                            b->setCharSet(&st, i, kCharsetUtf8);
-                            break;
-                        case Bind::Int64: b->setType(&st, i, SQL_INT64); b->setLength(&st, i, 8); break;
-                        case Bind::Double: b->setType(&st, i, SQL_DOUBLE); b->setLength(&st, i, 8); break;
-                        case Bind::Timestamp: b->setType(&st, i, SQL_TIMESTAMP); b->setLength(&st, i, 8); break;
+                            case Bind::Natural:
+                                continue;
+                            case Bind::Text:
+                                b->setType(&st, i, SQL_VARYING);
+                                b->setLength(&st, i, plans[i].length);
+                                b->setCharSet(&st, i, kCharsetUtf8);
+                                break;
+                            case Bind::Int64:
+                                b->setType(&st, i, SQL_INT64);
+                                b->setLength(&st, i, 8);
+                                break;
+                            case Bind::Double:
+                                b->setType(&st, i, SQL_DOUBLE);
+                                b->setLength(&st, i, 8);
+                                break;
+                            case Bind::Timestamp:
+                                b->setType(&st, i, SQL_TIMESTAMP);
+                                b->setLength(&st, i, 8);
+                                break;
                         }
                         b->setScale(&st, i, 0);
                         b->setSubType(&st, i, 0);
@@ -539,16 +633,19 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
                 writeValue(util(), p.inBuf.data(), meta, st, i, *params[i], plans[i]);
 
             const unsigned outCount = p.outMeta->getCount(&st);
-            const bool select = p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
+            const bool select =
+                p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
             if (select) {
-                for (unsigned c = 0; c < outCount; ++c) result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
+                for (unsigned c = 0; c < outCount; ++c)
+                    result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
                 p.outBuf.assign(p.outMeta->getMessageLength(&st), 0);
                 IResultSet* rs = p.stmt->openCursor(&st, t, meta, p.inBuf.data(), p.outMeta, 0);
                 try {
                     while (rs->fetchNext(&st, p.outBuf.data()) == IStatus::RESULT_OK) {
                         std::vector<Variant> row;
                         row.reserve(outCount);
-                        for (unsigned c = 0; c < outCount; ++c) row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
+                        for (unsigned c = 0; c < outCount; ++c)
+                            row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
                         result.rows.push_back(std::move(row));
                     }
                     rs->close(&st);
@@ -559,23 +656,31 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
             } else {
                 unsigned char* outBuf = nullptr;
                 IMessageMetadata* outMeta = nullptr;
-                if (outCount > 0) {   // EXECUTE PROCEDURE and RETURNING give one row
+                if (outCount > 0) {  // EXECUTE PROCEDURE and RETURNING give one row
                     p.outBuf.assign(p.outMeta->getMessageLength(&st), 0);
                     outBuf = p.outBuf.data();
                     outMeta = p.outMeta;
-                    for (unsigned c = 0; c < outCount; ++c) result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
+                    for (unsigned c = 0; c < outCount; ++c)
+                        result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
                 }
                 p.stmt->execute(&st, t, meta, p.inBuf.data(), outMeta, outBuf);
                 if (outCount > 0) {
                     std::vector<Variant> row;
-                    for (unsigned c = 0; c < outCount; ++c) row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
+                    for (unsigned c = 0; c < outCount; ++c)
+                        row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
                     result.rows.push_back(std::move(row));
                 }
                 if (rowsAffected) *rowsAffected = static_cast<int>(p.stmt->getAffectedRecords(&st));
             }
         });
     } catch (...) {
-        if (!tra_) { try { guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); }); } catch (...) { t->release(); } }
+        if (!tra_) {
+            try {
+                guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+            } catch (...) {
+                t->release();
+            }
+        }
         if (ddl) ClearStatementCache();
         throw;
     }
@@ -584,8 +689,7 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
     return result;
 }
 
-ResultSet FbDatabase::Exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params)
-{
+ResultSet FbDatabase::Exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params) {
     Prepared& p = Prepare(sql);
     std::vector<const Variant*> values;
     for (const QString& name : p.named.positions) {

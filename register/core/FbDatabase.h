@@ -17,7 +17,7 @@ class IAttachment;
 class ITransaction;
 class IStatement;
 class IMessageMetadata;
-}
+}  // namespace Firebird
 
 namespace oxr {
 
@@ -32,15 +32,15 @@ private:
 
 // SQL text with its named parameters (":NAME") replaced by positional markers.
 struct NamedSql {
-    std::string text;          // what is sent to the engine (UTF-8, "?" for each parameter)
-    QStringList positions;     // parameter name (upper case) of each marker, in order
-    QStringList names;         // distinct names, in order of first appearance
+    std::string text;       // what is sent to the engine (UTF-8, "?" for each parameter)
+    QStringList positions;  // parameter name (upper case) of each marker, in order
+    QStringList names;      // distinct names, in order of first appearance
 };
 // A colon inside a quoted literal, a quoted identifier or a comment is not a parameter.
 NamedSql TranslateNamedParams(const QString& sql);
 
 struct ResultSet {
-    QStringList columns;                      // column alias names, as the engine returns them
+    QStringList columns;  // column alias names, as the engine returns them
     std::vector<std::vector<Variant>> rows;
 };
 
@@ -54,12 +54,12 @@ public:
     FbDatabase& operator=(const FbDatabase&) = delete;
 
     // Connection parameters (set before Open).
-    QString database;                // file path or server connection string, passed unchanged
+    QString database;  // file path or server connection string, passed unchanged
     QString userName = QStringLiteral("sysdba");
     QString password = QStringLiteral("pinecrest");
-    bool embeddedOnly = false;       // force the embedded engine (local file, no server)
+    bool embeddedOnly = false;  // force the embedded engine (local file, no server)
 
-    void Open();                     // throws FbError
+    void Open();  // throws FbError
     void Close();
     bool Connected() const { return att_ != nullptr; }
 
@@ -78,7 +78,7 @@ public:
     // Runs a statement; `params` holds one value per positional marker.
     // Returns the rows of a SELECT (all of them), or an empty set.
     ResultSet Execute(Prepared& stmt, const std::vector<const Variant*>& params, int* rowsAffected = nullptr);
-    Prepared& Prepare(const QString& sql);     // cached by SQL text
+    Prepared& Prepare(const QString& sql);  // cached by SQL text
     const NamedSql& Named(Prepared& stmt) const;
 
     // Convenience: run SQL with named parameters.
@@ -86,7 +86,7 @@ public:
 
     void ClearStatementCache();
     size_t CachedStatements() const { return cache_.size(); }
-    int prepareCount = 0;   // statements prepared since open (for tests and benchmarks)
+    int prepareCount = 0;  // statements prepared since open (for tests and benchmarks)
 
 private:
     Firebird::ITransaction* startTra();

@@ -2,8 +2,12 @@
 
 namespace oxr {
 
-QUuid TGuidEx::NewGuid() { return QUuid::createUuid(); }
+QUuid TGuidEx::NewGuid() {
+    return QUuid::createUuid();
+}
 
-QString TGuidEx::ToString(const QUuid& Guid) { return Guid.toString(QUuid::WithBraces).toUpper(); }
+QString TGuidEx::ToString(const QUuid& Guid) {
+    return Guid.toString(QUuid::WithBraces).toUpper();
+}
 
 }  // namespace oxr

@@ -7,8 +7,8 @@ namespace oxr {
 
 class TGuidEx {
 public:
-    static QUuid NewGuid();                       // random (version 4)
-    static QString ToString(const QUuid& Guid);   // upper-case hex in braces
+    static QUuid NewGuid();                      // random (version 4)
+    static QString ToString(const QUuid& Guid);  // upper-case hex in braces
 };
 
 }  // namespace oxr

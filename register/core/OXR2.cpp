@@ -7,8 +7,7 @@
 #include <QDir>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Every relative file name of the program (databases, logs, import and
     // backup folders) lives in the data folder.

@@ -3,42 +3,60 @@
 namespace oxr {
 
 namespace {
-ScriptedDialogs& fallback() { static ScriptedDialogs d; return d; }
+ScriptedDialogs& fallback() {
+    static ScriptedDialogs d;
+    return d;
+}
 IDialogs* installed = nullptr;
 
-QString kindName(MsgType t)
-{
+QString kindName(MsgType t) {
     switch (t) {
-    case MsgType::Warning: return QStringLiteral("Warning");
-    case MsgType::Error: return QStringLiteral("Error");
-    case MsgType::Information: return QStringLiteral("Information");
-    case MsgType::Confirmation: return QStringLiteral("Confirmation");
-    case MsgType::Custom: return QStringLiteral("Custom");
+        case MsgType::Warning:
+            return QStringLiteral("Warning");
+        case MsgType::Error:
+            return QStringLiteral("Error");
+        case MsgType::Information:
+            return QStringLiteral("Information");
+        case MsgType::Confirmation:
+            return QStringLiteral("Confirmation");
+        case MsgType::Custom:
+            return QStringLiteral("Custom");
     }
     return {};
 }
 
-int onlyButtonResult(unsigned buttons)
-{
+int onlyButtonResult(unsigned buttons) {
     switch (buttons) {
-    case mbOK: return mrOk;
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    default: return mrNone;
+        case mbOK:
+            return mrOk;
+        case mbYes:
+            return mrYes;
+        case mbNo:
+            return mrNo;
+        case mbCancel:
+            return mrCancel;
+        case mbAbort:
+            return mrAbort;
+        case mbRetry:
+            return mrRetry;
+        case mbIgnore:
+            return mrIgnore;
+        case mbAll:
+            return mrAll;
+        default:
+            return mrNone;
     }
 }
 }  // namespace
 
-IDialogs& Dialogs() { return installed ? *installed : fallback(); }
-void SetDialogs(IDialogs* d) { installed = d; }
+IDialogs& Dialogs() {
+    return installed ? *installed : fallback();
+}
+void SetDialogs(IDialogs* d) {
+    installed = d;
+}
 
-int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons)
-{
+int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
     shown.push_back({kindName(type), text, buttons});
     if (int r = onlyButtonResult(buttons)) return r;
     if (answers.empty()) {
@@ -50,10 +68,11 @@ int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned butt
     return r;
 }
 
-void ScriptedDialogs::ShowMessage(const QString& text) { shown.push_back({QStringLiteral("Message"), text, mbOK}); }
+void ScriptedDialogs::ShowMessage(const QString& text) {
+    shown.push_back({QStringLiteral("Message"), text, mbOK});
+}
 
-QString ScriptedDialogs::nextInput(bool* cancelled)
-{
+QString ScriptedDialogs::nextInput(bool* cancelled) {
     *cancelled = false;
     if (inputs.empty()) {
         ++unanswered;
@@ -62,12 +81,14 @@ QString ScriptedDialogs::nextInput(bool* cancelled)
     }
     QString v = inputs.front();
     inputs.pop_front();
-    if (v == QStringLiteral("\x1b")) { *cancelled = true; return {}; }
+    if (v == QStringLiteral("\x1b")) {
+        *cancelled = true;
+        return {};
+    }
     return v;
 }
 
-bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
-{
+bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value) {
     shown.push_back({QStringLiteral("Input"), caption + QLatin1Char('|') + prompt, mbOKCancel});
     bool cancelled;
     QString v = nextInput(&cancelled);
@@ -76,38 +97,33 @@ bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, 
     return true;
 }
 
-QString ScriptedDialogs::OpenFileName(const QString& caption, const QString& dir, const QString&)
-{
+QString ScriptedDialogs::OpenFileName(const QString& caption, const QString& dir, const QString&) {
     shown.push_back({QStringLiteral("OpenFile"), caption + QLatin1Char('|') + dir, mbOKCancel});
     bool cancelled;
     return nextInput(&cancelled);
 }
 
-QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& dir, const QString&)
-{
+QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& dir, const QString&) {
     shown.push_back({QStringLiteral("SaveFile"), caption + QLatin1Char('|') + dir, mbOKCancel});
     bool cancelled;
     return nextInput(&cancelled);
 }
 
-QString ScriptedDialogs::Directory(const QString& caption, const QString& dir)
-{
+QString ScriptedDialogs::Directory(const QString& caption, const QString& dir) {
     shown.push_back({QStringLiteral("Directory"), caption + QLatin1Char('|') + dir, mbOKCancel});
     bool cancelled;
     return nextInput(&cancelled);
 }
 
-QStringList ScriptedDialogs::Texts() const
-{
+QStringList ScriptedDialogs::Texts() const {
     QStringList r;
     for (const Shown& s : shown) r << s.text;
     return r;
 }
 
-QStringList ScriptedDialogs::Messages() const
-{
-    static const QStringList others = {QStringLiteral("Input"), QStringLiteral("OpenFile"), QStringLiteral("SaveFile"),
-                                       QStringLiteral("Directory")};
+QStringList ScriptedDialogs::Messages() const {
+    static const QStringList others = {QStringLiteral("Input"), QStringLiteral("OpenFile"),
+                                       QStringLiteral("SaveFile"), QStringLiteral("Directory")};
     QStringList r;
     for (const Shown& s : shown)
         if (!others.contains(s.kind)) r << s.text;

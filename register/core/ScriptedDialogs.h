@@ -11,16 +11,16 @@ namespace oxr {
 class ScriptedDialogs : public IDialogs {
 public:
     struct Shown {
-        QString kind;        // "Warning", "Error", "Information", "Confirmation", "Custom",
-                             // "Message", "Input", "OpenFile", "SaveFile", "Directory"
-        QString text;        // message text, or caption + "|" + prompt for the others
+        QString kind;  // "Warning", "Error", "Information", "Confirmation", "Custom",
+                       // "Message", "Input", "OpenFile", "SaveFile", "Directory"
+        QString text;  // message text, or caption + "|" + prompt for the others
         unsigned buttons = 0;
     };
 
     std::vector<Shown> shown;
-    std::deque<int> answers;          // modal results for questions, in order
-    std::deque<QString> inputs;       // input box texts and file names; a "\x1b" entry means cancel
-    int unanswered = 0;               // questions asked with no scripted answer left
+    std::deque<int> answers;     // modal results for questions, in order
+    std::deque<QString> inputs;  // input box texts and file names; a "\x1b" entry means cancel
+    int unanswered = 0;          // questions asked with no scripted answer left
 
     int MessageDlg(const QString& text, MsgType type, unsigned buttons) override;
     void ShowMessage(const QString& text) override;
@@ -29,9 +29,14 @@ public:
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString Directory(const QString& caption, const QString& dir) override;
 
-    QStringList Texts() const;        // every text shown, in order
-    QStringList Messages() const;     // the texts of message boxes only (no input or file dialogs)
-    void Clear() { shown.clear(); answers.clear(); inputs.clear(); unanswered = 0; }
+    QStringList Texts() const;     // every text shown, in order
+    QStringList Messages() const;  // the texts of message boxes only (no input or file dialogs)
+    void Clear() {
+        shown.clear();
+        answers.clear();
+        inputs.clear();
+        unanswered = 0;
+    }
 
 private:
     QString nextInput(bool* cancelled);

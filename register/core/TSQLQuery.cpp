@@ -2,15 +2,13 @@
 
 namespace oxr {
 
-void TSQLQuery::Close()
-{
+void TSQLQuery::Close() {
     active_ = false;
     rows_ = {};
     row_ = 0;
 }
 
-const QString& TSQLQuery::Text() const
-{
+const QString& TSQLQuery::Text() const {
     if (!(SQL == textLines_) || textCache_.isNull()) {
         textLines_ = SQL;
         textCache_ = SQL.join(QStringLiteral("\r\n"));
@@ -19,8 +17,7 @@ const QString& TSQLQuery::Text() const
     return textCache_;
 }
 
-void TSQLQuery::syncNames()
-{
+void TSQLQuery::syncNames() {
     const QString& text = Text();
     if (text == namesFor_) return;
     names_ = TranslateNamedParams(text).names;
@@ -32,20 +29,22 @@ void TSQLQuery::syncNames()
     params_ = std::move(kept);
 }
 
-void TSQLQuery::SetParam(const QString& name, const Variant& value)
-{
+void TSQLQuery::SetParam(const QString& name, const Variant& value) {
     syncNames();
     QString key = name.toUpper();
     if (!names_.contains(key)) throw FbError(QStringLiteral("Parameter '%1' not found").arg(name));
     params_.insert(key, value);
 }
 
-Variant TSQLQuery::Param(const QString& name) const { return params_.value(name.toUpper()); }
+Variant TSQLQuery::Param(const QString& name) const {
+    return params_.value(name.toUpper());
+}
 
-QStringList TSQLQuery::ParamNames() const { return TranslateNamedParams(Text()).names; }
+QStringList TSQLQuery::ParamNames() const {
+    return TranslateNamedParams(Text()).names;
+}
 
-std::vector<const Variant*> TSQLQuery::bind(FbDatabase::Prepared& p)
-{
+std::vector<const Variant*> TSQLQuery::bind(FbDatabase::Prepared& p) {
     const NamedSql& named = connection_->Named(p);
     std::vector<const Variant*> values;
     values.reserve(static_cast<size_t>(named.positions.size()));
@@ -57,8 +56,7 @@ std::vector<const Variant*> TSQLQuery::bind(FbDatabase::Prepared& p)
     return values;
 }
 
-void TSQLQuery::Open()
-{
+void TSQLQuery::Open() {
     Close();
     if (!connection_) throw FbError(QStringLiteral("Query has no connection"));
     syncNames();
@@ -67,8 +65,7 @@ void TSQLQuery::Open()
     active_ = true;
 }
 
-int TSQLQuery::ExecSQL()
-{
+int TSQLQuery::ExecSQL() {
     Close();
     if (!connection_) throw FbError(QStringLiteral("Query has no connection"));
     syncNames();
@@ -78,22 +75,19 @@ int TSQLQuery::ExecSQL()
     return affected;
 }
 
-bool TSQLQuery::HasField(const QString& name) const
-{
+bool TSQLQuery::HasField(const QString& name) const {
     for (const QString& c : rows_.columns)
         if (c.compare(name, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-const Variant& TSQLQuery::Field(int i) const
-{
+const Variant& TSQLQuery::Field(int i) const {
     static const Variant null;
     if (Eof() || i < 0 || i >= FieldCount()) return null;
     return rows_.rows[row_][static_cast<size_t>(i)];
 }
 
-const Variant& TSQLQuery::FieldByName(const QString& name) const
-{
+const Variant& TSQLQuery::FieldByName(const QString& name) const {
     for (int i = 0; i < FieldCount(); ++i)
         if (rows_.columns[i].compare(name, Qt::CaseInsensitive) == 0) return Field(i);
     throw FbError(QStringLiteral("Field '%1' not found").arg(name));

@@ -13,32 +13,37 @@ public:
         : name_(std::move(name)), connection_(connection) {}
 
     const QString& Name() const { return name_; }
-    void SetConnection(FbDatabase* c) { Close(); connection_ = c; }
+    void SetConnection(FbDatabase* c) {
+        Close();
+        connection_ = c;
+    }
     FbDatabase* Connection() const { return connection_; }
 
-    QStringList SQL;   // the lines of the statement; joined with line ends when run
+    QStringList SQL;  // the lines of the statement; joined with line ends when run
 
-    void Close();      // drops the rows; parameters stay until the SQL text changes
+    void Close();  // drops the rows; parameters stay until the SQL text changes
     void ClearParams() { params_.clear(); }
     // Binds a value to every occurrence of :name. An unknown name throws FbError.
     void SetParam(const QString& name, const Variant& value);
     Variant Param(const QString& name) const;
     QStringList ParamNames() const;
 
-    void Open();       // SELECT: reads every row; throws FbError
-    int ExecSQL();     // other statements; returns the rows affected; throws FbError
+    void Open();    // SELECT: reads every row; throws FbError
+    int ExecSQL();  // other statements; returns the rows affected; throws FbError
 
     bool Active() const { return active_; }
     bool Eof() const { return !active_ || row_ >= rows_.rows.size(); }
     bool IsEmpty() const { return rows_.rows.empty(); }
     void First() { row_ = 0; }
-    void Next() { if (row_ < rows_.rows.size()) ++row_; }
+    void Next() {
+        if (row_ < rows_.rows.size()) ++row_;
+    }
     int RecordCount() const { return static_cast<int>(rows_.rows.size()); }
     int FieldCount() const { return static_cast<int>(rows_.columns.size()); }
     QString FieldName(int i) const { return rows_.columns.value(i); }
     bool HasField(const QString& name) const;
     const Variant& Field(int i) const;
-    const Variant& FieldByName(const QString& name) const;   // throws FbError for an unknown column
+    const Variant& FieldByName(const QString& name) const;  // throws FbError for an unknown column
     const ResultSet& Rows() const { return rows_; }
 
     // The SQL lines as one text (kept while the lines stay the same, since a
@@ -52,9 +57,9 @@ private:
     QString name_;
     FbDatabase* connection_;
     QHash<QString, Variant> params_;
-    mutable QStringList textLines_;   // SQL lines that textCache_ was joined from
+    mutable QStringList textLines_;  // SQL lines that textCache_ was joined from
     mutable QString textCache_;
-    QString namesFor_;            // SQL text the parameter names were read from
+    QString namesFor_;  // SQL text the parameter names were read from
     QStringList names_;
     ResultSet rows_;
     size_t row_ = 0;

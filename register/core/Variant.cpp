@@ -6,113 +6,129 @@
 
 namespace oxr {
 
-Variant Variant::Names(const QStringList& names)
-{
+Variant Variant::Names(const QStringList& names) {
     VariantArray a;
     a.reserve(static_cast<size_t>(names.size()));
     for (const QString& n : names) a.emplace_back(n);
     return Variant(std::move(a));
 }
 
-const VariantArray& Variant::array() const
-{
+const VariantArray& Variant::array() const {
     if (!isArray()) throw std::logic_error("Variant is not an array");
     return std::get<VariantArray>(v_);
 }
 
-VariantArray& Variant::array()
-{
+VariantArray& Variant::array() {
     if (!isArray()) throw std::logic_error("Variant is not an array");
     return std::get<VariantArray>(v_);
 }
 
-std::int64_t Variant::toInt(bool* ok) const
-{
+std::int64_t Variant::toInt(bool* ok) const {
     bool good = true;
     std::int64_t r = 0;
     switch (kind()) {
-    case Kind::Integer: r = std::get<std::int64_t>(v_); break;
-    case Kind::Float: {
-        double d = std::get<double>(v_);
-        if (std::isfinite(d) && std::fabs(d) < 9.2e18) r = static_cast<std::int64_t>(std::llround(d));
-        else good = false;
-        break;
-    }
-    case Kind::Text: r = std::get<QString>(v_).trimmed().toLongLong(&good); break;
-    case Kind::Date: case Kind::DateTime:
-        // Whole-number form of a date: days since 30 Dec 1899, as the original day count.
-        r = QDate(1899, 12, 30).daysTo(toDate());
-        break;
-    default: good = false;
+        case Kind::Integer:
+            r = std::get<std::int64_t>(v_);
+            break;
+        case Kind::Float: {
+            double d = std::get<double>(v_);
+            if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+                r = static_cast<std::int64_t>(std::llround(d));
+            else
+                good = false;
+            break;
+        }
+        case Kind::Text:
+            r = std::get<QString>(v_).trimmed().toLongLong(&good);
+            break;
+        case Kind::Date:
+        case Kind::DateTime:
+            // Whole-number form of a date: days since 30 Dec 1899, as the original day count.
+            r = QDate(1899, 12, 30).daysTo(toDate());
+            break;
+        default:
+            good = false;
     }
     if (ok) *ok = good;
     return good ? r : 0;
 }
 
-double Variant::toDouble(bool* ok) const
-{
+double Variant::toDouble(bool* ok) const {
     bool good = true;
     double r = 0;
     switch (kind()) {
-    case Kind::Integer: r = static_cast<double>(std::get<std::int64_t>(v_)); break;
-    case Kind::Float: r = std::get<double>(v_); break;
-    case Kind::Text: r = std::get<QString>(v_).trimmed().toDouble(&good); break;
-    default: good = false;
+        case Kind::Integer:
+            r = static_cast<double>(std::get<std::int64_t>(v_));
+            break;
+        case Kind::Float:
+            r = std::get<double>(v_);
+            break;
+        case Kind::Text:
+            r = std::get<QString>(v_).trimmed().toDouble(&good);
+            break;
+        default:
+            good = false;
     }
     if (ok) *ok = good;
     return good ? r : 0;
 }
 
-QString Variant::toString() const
-{
+QString Variant::toString() const {
     switch (kind()) {
-    case Kind::Null: return {};
-    case Kind::Integer: return QString::number(std::get<std::int64_t>(v_));
-    case Kind::Float: return QString::number(std::get<double>(v_), 'g', 15);
-    case Kind::Text: return std::get<QString>(v_);
-    case Kind::Date: return std::get<QDate>(v_).toString(QStringLiteral("MM/dd/yyyy"));
-    case Kind::DateTime: {
-        const QDateTime& dt = std::get<QDateTime>(v_);
-        if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("MM/dd/yyyy"));
-        return dt.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-    }
-    case Kind::Array: {
-        QStringList parts;
-        for (const Variant& v : array()) parts << v.toString();
-        return parts.join(QStringLiteral(", "));
-    }
+        case Kind::Null:
+            return {};
+        case Kind::Integer:
+            return QString::number(std::get<std::int64_t>(v_));
+        case Kind::Float:
+            return QString::number(std::get<double>(v_), 'g', 15);
+        case Kind::Text:
+            return std::get<QString>(v_);
+        case Kind::Date:
+            return std::get<QDate>(v_).toString(QStringLiteral("MM/dd/yyyy"));
+        case Kind::DateTime: {
+            const QDateTime& dt = std::get<QDateTime>(v_);
+            if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("MM/dd/yyyy"));
+            return dt.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+        }
+        case Kind::Array: {
+            QStringList parts;
+            for (const Variant& v : array()) parts << v.toString();
+            return parts.join(QStringLiteral(", "));
+        }
     }
     return {};
 }
 
-QDate Variant::toDate() const
-{
+QDate Variant::toDate() const {
     if (kind() == Kind::Date) return std::get<QDate>(v_);
     if (kind() == Kind::DateTime) return std::get<QDateTime>(v_).date();
     return {};
 }
 
-QDateTime Variant::toDateTime() const
-{
+QDateTime Variant::toDateTime() const {
     if (kind() == Kind::DateTime) return std::get<QDateTime>(v_);
     if (kind() == Kind::Date) return QDateTime(std::get<QDate>(v_), QTime(0, 0));
     return {};
 }
 
-QString Variant::debugString() const
-{
+QString Variant::debugString() const {
     switch (kind()) {
-    case Kind::Null: return QStringLiteral("Null");
-    case Kind::Text: return QLatin1Char('"') + toString() + QLatin1Char('"');
-    case Kind::Array: {
-        QStringList parts;
-        for (const Variant& v : array()) parts << v.debugString();
-        return QStringLiteral("[%1: ").arg(low_) + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
-    }
-    default: return toString();
+        case Kind::Null:
+            return QStringLiteral("Null");
+        case Kind::Text:
+            return QLatin1Char('"') + toString() + QLatin1Char('"');
+        case Kind::Array: {
+            QStringList parts;
+            for (const Variant& v : array()) parts << v.debugString();
+            return QStringLiteral("[%1: ").arg(low_) + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+        }
+        default:
+            return toString();
     }
 }
 
-void PrintTo(const Variant& v, std::ostream* os) { *os << v.debugString().toStdString(); }
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.debugString().toStdString();
+}
 
 }  // namespace oxr

@@ -14,8 +14,7 @@ namespace oxr {
 
 TdmGlobal* dmGlobal = nullptr;
 
-TdmGlobal::TdmGlobal(QObject* owner) : QObject(owner)
-{
+TdmGlobal::TdmGlobal(QObject* owner) : QObject(owner) {
     for (size_t i = 0; i < Query.size(); ++i)
         Query[i] = std::make_unique<TSQLQuery>(QStringLiteral("Query%1").arg(i + 1), &SQLMain);
     SQLQ.SetConnection(&SQLMain);
@@ -35,20 +34,17 @@ TdmGlobal::TdmGlobal(QObject* owner) : QObject(owner)
     sysTimer.start();
 }
 
-TdmGlobal::~TdmGlobal()
-{
+TdmGlobal::~TdmGlobal() {
     if (dmGlobal == this) dmGlobal = nullptr;
 }
 
-void TdmGlobal::Tick()
-{
+void TdmGlobal::Tick() {
     const QDateTime now = QDateTime::currentDateTime();
     if (FTimeDisp) FTimeDisp(now.toString(QStringLiteral("HH:mm:ss")));
     if (FDateDisp) FDateDisp(QLocale::c().toString(now.date(), QStringLiteral("dd-MMM-yyyy")));
 }
 
-bool TdmGlobal::Connect(const QString& ADatabasePath, const QString& BDatabasePath)
-{
+bool TdmGlobal::Connect(const QString& ADatabasePath, const QString& BDatabasePath) {
     SQLMain.Close();
     SQLLookup.Close();
 
@@ -83,10 +79,14 @@ bool TdmGlobal::Connect(const QString& ADatabasePath, const QString& BDatabasePa
     }
 
     bool result;
-    if (!ADatabasePath.isEmpty() && !BDatabasePath.isEmpty()) result = SQLMain.Connected() && SQLLookup.Connected();
-    else if (!ADatabasePath.isEmpty()) result = SQLMain.Connected();
-    else if (!BDatabasePath.isEmpty()) result = SQLLookup.Connected();
-    else result = false;
+    if (!ADatabasePath.isEmpty() && !BDatabasePath.isEmpty())
+        result = SQLMain.Connected() && SQLLookup.Connected();
+    else if (!ADatabasePath.isEmpty())
+        result = SQLMain.Connected();
+    else if (!BDatabasePath.isEmpty())
+        result = SQLLookup.Connected();
+    else
+        result = false;
     if (!result) Dialogs().Warning(QStringLiteral("Databases not connected"));
     return result;
 }
@@ -96,11 +96,12 @@ bool TdmGlobal::Connect(const QString& ADatabasePath, const QString& BDatabasePa
 
 namespace {
 
-QString tableName(const QString& t) { return t.trimmed().toUpper(); }
+QString tableName(const QString& t) {
+    return t.trimmed().toUpper();
+}
 
 // Value i of a value list: element i of an array, or the scalar itself for i = 0.
-Variant valueAt(const Variant& values, int i)
-{
+Variant valueAt(const Variant& values, int i) {
     if (values.isArray()) {
         const auto& a = values.array();
         return i >= 0 && i < static_cast<int>(a.size()) ? a[static_cast<size_t>(i)] : Variant();
@@ -108,23 +109,22 @@ Variant valueAt(const Variant& values, int i)
     return i == 0 ? values : Variant();
 }
 
-QStringList namesOf(const Variant& list)
-{
+QStringList namesOf(const Variant& list) {
     QStringList r;
-    if (list.isArray()) for (const Variant& v : list.array()) r << v.toString();
-    else if (!list.isNull()) r << list.toString();
+    if (list.isArray())
+        for (const Variant& v : list.array()) r << v.toString();
+    else if (!list.isNull())
+        r << list.toString();
     return r;
 }
 
-QByteArray crlfLines(const QStringList& lines)
-{
+QByteArray crlfLines(const QStringList& lines) {
     QByteArray out;
     for (const QString& l : lines) out += l.toUtf8() + "\r\n";
     return out;
 }
 
-void replaceFile(const QString& name, const QByteArray& data)
-{
+void replaceFile(const QString& name, const QByteArray& data) {
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write(data);
@@ -133,13 +133,11 @@ void replaceFile(const QString& name, const QByteArray& data)
 
 }  // namespace
 
-bool TdmGlobal::ValidParams(const Variant& FieldList, const Variant& Values)
-{
+bool TdmGlobal::ValidParams(const Variant& FieldList, const Variant& Values) {
     return !(FieldList.isArray() && FieldList.count() > 1 && Values.highBound() != FieldList.highBound());
 }
 
-QString TdmGlobal::GenWhereClause(const Variant& FieldList)
-{
+QString TdmGlobal::GenWhereClause(const Variant& FieldList) {
     if (FieldList.isArray()) {
         QString s;
         bool first = true;
@@ -161,37 +159,39 @@ QString TdmGlobal::GenWhereClause(const Variant& FieldList)
     return QStringLiteral("WHERE ") + name + QStringLiteral(" = :") + name;
 }
 
-QString TdmGlobal::FieldNames(bool Params, const Variant& FieldList)
-{
+QString TdmGlobal::FieldNames(bool Params, const Variant& FieldList) {
     QStringList names = namesOf(FieldList);
     if (Params)
         for (QString& n : names) n.prepend(QLatin1Char(':'));
     return names.join(QStringLiteral(", "));
 }
 
-void TdmGlobal::useConnection(TSQLQuery& q, int DB)
-{
+void TdmGlobal::useConnection(TSQLQuery& q, int DB) {
     q.Close();
-    if (DB == 0) q.SetConnection(&SQLMain);
-    else if (DB == 1) q.SetConnection(&SQLLookup);
+    if (DB == 0)
+        q.SetConnection(&SQLMain);
+    else if (DB == 1)
+        q.SetConnection(&SQLLookup);
     q.SQL.clear();
 }
 
 // Binds name i to value i (a scalar name takes the value list whole). With
 // stripNot, names written "!NAME" bind as NAME. An unknown name throws.
-void TdmGlobal::bindList(TSQLQuery& q, const Variant& FieldList, const Variant& Values, bool stripNot)
-{
-    auto strip = [&](QString n) { if (stripNot && n.startsWith(QLatin1Char('!'))) n.remove(0, 1); return n; };
+void TdmGlobal::bindList(TSQLQuery& q, const Variant& FieldList, const Variant& Values, bool stripNot) {
+    auto strip = [&](QString n) {
+        if (stripNot && n.startsWith(QLatin1Char('!'))) n.remove(0, 1);
+        return n;
+    };
     if (FieldList.isArray()) {
         int i = 0;
-        for (const Variant& name : FieldList.array()) q.SetParam(strip(name.toString()), valueAt(Values, i++));
+        for (const Variant& name : FieldList.array())
+            q.SetParam(strip(name.toString()), valueAt(Values, i++));
     } else if (!FieldList.isNull()) {
         q.SetParam(strip(FieldList.toString()), Values);
     }
 }
 
-void TdmGlobal::writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool insert)
-{
+void TdmGlobal::writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool insert) {
     QStringList lines = q.SQL;
     const VariantArray values = Values.isArray() ? Values.array() : VariantArray{Values};
     for (const Variant& v : values) lines << v.toString();
@@ -204,8 +204,9 @@ void TdmGlobal::writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool i
     QByteArray out = crlfLines(q.SQL);
     for (const Variant& v : values) {
         if (v.isNumber() || v.isDate()) {
-            std::int64_t n = v.kind() == Variant::Kind::Float ? static_cast<std::int64_t>(std::nearbyint(v.toDouble()))
-                                                              : v.toInt();
+            std::int64_t n = v.kind() == Variant::Kind::Float
+                                 ? static_cast<std::int64_t>(std::nearbyint(v.toDouble()))
+                                 : v.toInt();
             out += QByteArray::number(static_cast<qlonglong>(n)) + ',';
         } else {
             out += ' ' + v.toString().toUtf8() + ',';
@@ -217,9 +218,8 @@ void TdmGlobal::writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool i
 // ---------------------------------------------------------------------------
 // Generic record operations
 
-int TdmGlobal::GEN_KEY(const QString& Table, const QString& Field, const Variant& FieldList, const Variant& Values,
-                       int DB)
-{
+int TdmGlobal::GEN_KEY(const QString& Table, const QString& Field, const Variant& FieldList,
+                       const Variant& Values, int DB) {
     if (!ValidParams(FieldList, Values)) return 0;
     TSQLQuery& q = SQLQ;
     useConnection(q, DB);
@@ -240,8 +240,7 @@ int TdmGlobal::GEN_KEY(const QString& Table, const QString& Field, const Variant
     }
 }
 
-bool TdmGlobal::INS_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB)
-{
+bool TdmGlobal::INS_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB) {
     if (FieldList.isArray() && FieldList.highBound() != Values.highBound()) return false;
     TSQLQuery& q = USQLQ;
     useConnection(q, DB);
@@ -252,7 +251,8 @@ bool TdmGlobal::INS_REC(const QString& Table, const Variant& FieldList, const Va
         bindList(q, FieldList, Values, false);
     } else if (!FieldList.isArray() && !FieldList.isNull()) {
         const QString name = FieldList.toString();
-        q.SQL << QLatin1Char('(') + name + QStringLiteral(") ") << QStringLiteral("VALUES (:") + name + QLatin1Char(')');
+        q.SQL << QLatin1Char('(') + name + QStringLiteral(") ")
+              << QStringLiteral("VALUES (:") + name + QLatin1Char(')');
         q.SetParam(name, Values);
     }
     try {
@@ -265,16 +265,17 @@ bool TdmGlobal::INS_REC(const QString& Table, const Variant& FieldList, const Va
 }
 
 Variant TdmGlobal::GET_REC(const QString& Table, const Variant& SeekFieldList, const Variant& SeekValues,
-                           const Variant& ReturnFieldList, int DB)
-{
+                           const Variant& ReturnFieldList, int DB) {
     if (!ValidParams(SeekFieldList, SeekValues)) return QStringLiteral("Call Error");
     TSQLQuery& q = USQLQ;
     useConnection(q, DB);
     // A one-element list is read as its one name.
     const Variant ret = ReturnFieldList.isArray() && ReturnFieldList.count() == 1 ? ReturnFieldList.array()[0]
                                                                                   : ReturnFieldList;
-    if (ret.isArray()) q.SQL << QStringLiteral("SELECT ") + FieldNames(false, ret) + QLatin1Char(' ');
-    else q.SQL << QStringLiteral("SELECT ") + ret.toString() + QLatin1Char(' ');
+    if (ret.isArray())
+        q.SQL << QStringLiteral("SELECT ") + FieldNames(false, ret) + QLatin1Char(' ');
+    else
+        q.SQL << QStringLiteral("SELECT ") + ret.toString() + QLatin1Char(' ');
     q.SQL << QStringLiteral("FROM ") + tableName(Table) + QLatin1Char(' ') << GenWhereClause(SeekFieldList);
     bindList(q, SeekFieldList, SeekValues, false);
     try {
@@ -291,13 +292,12 @@ Variant TdmGlobal::GET_REC(const QString& Table, const Variant& SeekFieldList, c
     }
 }
 
-int TdmGlobal::REC_EXIST(const QString& Table, const Variant& FieldList, const Variant& Values, int DB)
-{
+int TdmGlobal::REC_EXIST(const QString& Table, const Variant& FieldList, const Variant& Values, int DB) {
     if (!ValidParams(FieldList, Values)) return -1;
     TSQLQuery& q = SQLQ;
     useConnection(q, DB);
-    q.SQL << QStringLiteral("SELECT COUNT(*) AS CNT ") << QStringLiteral("FROM ") + tableName(Table) + QLatin1Char(' ')
-          << GenWhereClause(FieldList);
+    q.SQL << QStringLiteral("SELECT COUNT(*) AS CNT ")
+          << QStringLiteral("FROM ") + tableName(Table) + QLatin1Char(' ') << GenWhereClause(FieldList);
     bindList(q, FieldList, Values, true);
     try {
         q.Open();
@@ -307,12 +307,12 @@ int TdmGlobal::REC_EXIST(const QString& Table, const Variant& FieldList, const V
     }
 }
 
-int TdmGlobal::DEL_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB)
-{
+int TdmGlobal::DEL_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB) {
     if (!ValidParams(FieldList, Values)) return -1;
     TSQLQuery& q = USQLQ;
     useConnection(q, DB);
-    q.SQL << QStringLiteral("DELETE FROM ") + tableName(Table) + QLatin1Char(' ') << GenWhereClause(FieldList);
+    q.SQL << QStringLiteral("DELETE FROM ") + tableName(Table) + QLatin1Char(' ')
+          << GenWhereClause(FieldList);
     bindList(q, FieldList, Values, false);
     try {
         q.ExecSQL();
@@ -323,8 +323,7 @@ int TdmGlobal::DEL_REC(const QString& Table, const Variant& FieldList, const Var
 }
 
 bool TdmGlobal::UPD_REC(const QString& Table, const Variant& FieldList, const Variant& Values,
-                        const Variant& WhereFieldList, const Variant& WhereValues, int DB)
-{
+                        const Variant& WhereFieldList, const Variant& WhereValues, int DB) {
     if (!ValidParams(FieldList, Values) || !ValidParams(WhereFieldList, WhereValues)) return false;
     TSQLQuery& q = USQLQ;
     useConnection(q, DB);
@@ -339,12 +338,14 @@ bool TdmGlobal::UPD_REC(const QString& Table, const Variant& FieldList, const Va
         }
         q.SQL << set;
     } else if (!FieldList.isArray() && !FieldList.isNull()) {
-        q.SQL << QStringLiteral("SET ") + FieldList.toString() + QStringLiteral(" = :U") + FieldList.toString();
+        q.SQL << QStringLiteral("SET ") + FieldList.toString() + QStringLiteral(" = :U") +
+                     FieldList.toString();
     }
     q.SQL << GenWhereClause(WhereFieldList);
     if (FieldList.isArray() && FieldList.count() > 1) {
         int i = 0;
-        for (const Variant& n : FieldList.array()) q.SetParam(QLatin1Char('U') + n.toString(), valueAt(Values, i++));
+        for (const Variant& n : FieldList.array())
+            q.SetParam(QLatin1Char('U') + n.toString(), valueAt(Values, i++));
     } else if (!FieldList.isArray() && !FieldList.isNull()) {
         q.SetParam(QLatin1Char('U') + FieldList.toString(), Values);
     }
@@ -362,8 +363,7 @@ bool TdmGlobal::UPD_REC(const QString& Table, const Variant& FieldList, const Va
 
 namespace oxr {
 
-bool StartConnection(const TStartOptions& options, TdmGlobal& dm)
-{
+bool StartConnection(const TStartOptions& options, TdmGlobal& dm) {
     if (options.multiUser)
         Dialogs().ShowMessage(QStringLiteral("Muti-User Mode ") + options.ParamStr(1) + QLatin1Char(' ') +
                               options.ParamStr(2));

@@ -19,13 +19,13 @@ public:
     explicit TdmGlobal(QObject* owner = nullptr);
     ~TdmGlobal() override;
 
-    FbDatabase SQLMain;      // register database
-    FbDatabase SQLLookup;    // static database
-    FbDatabase SQLOXR1;      // spare; never opened
+    FbDatabase SQLMain;    // register database
+    FbDatabase SQLLookup;  // static database
+    FbDatabase SQLOXR1;    // spare; never opened
 
     TSQLQuery SQLQ{QStringLiteral("SQLQ")};
     TSQLQuery USQLQ{QStringLiteral("USQLQ")};
-    std::array<std::unique_ptr<TSQLQuery>, 12> Query;   // Query1 .. Query12 are Query[0] .. Query[11]
+    std::array<std::unique_ptr<TSQLQuery>, 12> Query;  // Query1 .. Query12 are Query[0] .. Query[11]
     TSQLQuery QueryReport{QStringLiteral("QueryReport")};
     TSQLQuery SQLDataSet1{QStringLiteral("SQLDataSet1")};
     TSQLQuery LQuery1{QStringLiteral("LQuery1")};
@@ -33,7 +33,7 @@ public:
     TSQLQuery LQuery3{QStringLiteral("LQuery3")};
     TSQLQuery OXR1Query1{QStringLiteral("OXR1Query1")};
     TSQLQuery OXR1Query2{QStringLiteral("OXR1Query2")};
-    TSQLQuery& QueryN(int n) { return *Query.at(static_cast<size_t>(n - 1)); }   // QueryN(1) is Query1
+    TSQLQuery& QueryN(int n) { return *Query.at(static_cast<size_t>(n - 1)); }  // QueryN(1) is Query1
 
     // Opens the register (A) and static (B) databases; an empty name leaves that
     // one closed. True when every database asked for is open. Shows
@@ -43,7 +43,8 @@ public:
 
     // Generic record operations. DB: 0 register database, 1 static database,
     // anything else keeps the query on its previous connection.
-    int GEN_KEY(const QString& Table, const QString& Field, const Variant& FieldList, const Variant& Values, int DB);
+    int GEN_KEY(const QString& Table, const QString& Field, const Variant& FieldList, const Variant& Values,
+                int DB);
     bool INS_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB);
     Variant GET_REC(const QString& Table, const Variant& SeekFieldList, const Variant& SeekValues,
                     const Variant& ReturnFieldList, int DB);
@@ -60,8 +61,11 @@ public:
     using Panel = std::function<void(const QString&)>;
     void SetTimeDisplay(Panel p) { FTimeDisp = std::move(p); }
     void SetDateDisplay(Panel p) { FDateDisp = std::move(p); }
-    void ClearDisplays() { FTimeDisp = nullptr; FDateDisp = nullptr; }
-    void Tick();   // what sysTimer does each second
+    void ClearDisplays() {
+        FTimeDisp = nullptr;
+        FDateDisp = nullptr;
+    }
+    void Tick();  // what sysTimer does each second
 
     QTimer sysTimer;
 
@@ -80,7 +84,14 @@ extern TdmGlobal* dmGlobal;
 class TransactionGuard {
 public:
     explicit TransactionGuard(FbDatabase& db) : db_(db) {}
-    ~TransactionGuard() { if (db_.InTransaction()) { try { db_.Rollback(); } catch (...) {} } }
+    ~TransactionGuard() {
+        if (db_.InTransaction()) {
+            try {
+                db_.Rollback();
+            } catch (...) {}
+        }
+    }
+
 private:
     FbDatabase& db_;
 };

@@ -15,16 +15,15 @@
 namespace oxr {
 
 namespace {
-QString unquoted(const QString& app)
-{
+QString unquoted(const QString& app) {
     const QString t = app.trimmed();
-    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"'))) return t.mid(1, t.size() - 2);
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+        return t.mid(1, t.size() - 2);
     return t;
 }
 }  // namespace
 
-bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, int* ExitCode)
-{
+bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, int* ExitCode) {
     Q_UNUSED(Visible);
     if (ExitCode) *ExitCode = -1;
     const QString program = unquoted(AppName);
@@ -60,13 +59,11 @@ bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, 
     return true;
 }
 
-bool ExecAppWait(const QString& AppName, const QString& Params, bool Visible, int* ExitCode)
-{
+bool ExecAppWait(const QString& AppName, const QString& Params, bool Visible, int* ExitCode) {
     return ExecAppWait(AppName, QProcess::splitCommand(Params), Visible, ExitCode);
 }
 
-bool ProcessRunning(qint64 processId)
-{
+bool ProcessRunning(qint64 processId) {
     if (processId <= 0) return false;
     if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno != EPERM) return false;
     // A zombie has ended; its state is the field after the parenthesised name.
@@ -74,13 +71,13 @@ bool ProcessRunning(qint64 processId)
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray line = stat.readAll();
         const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X')) return false;
+        if (close >= 0 && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
+            return false;
     }
     return true;
 }
 
-bool ExecAppNoWait(TShellExecuteInfo& ShellExInfo, const QString& AppName, const QStringList& Args)
-{
+bool ExecAppNoWait(TShellExecuteInfo& ShellExInfo, const QString& AppName, const QStringList& Args) {
     ShellExInfo.program = unquoted(AppName);
     ShellExInfo.arguments = Args;
     ShellExInfo.visible = true;
@@ -109,8 +106,7 @@ bool ExecAppNoWait(TShellExecuteInfo& ShellExInfo, const QString& AppName, const
     return ProcessRunning(pid);
 }
 
-bool ExecAppNoWait(TShellExecuteInfo& ShellExInfo, const QString& AppName, const QString& Params)
-{
+bool ExecAppNoWait(TShellExecuteInfo& ShellExInfo, const QString& AppName, const QString& Params) {
     return ExecAppNoWait(ShellExInfo, AppName, QProcess::splitCommand(Params));
 }
 

@@ -27,9 +27,9 @@ bool ExecAppWait(const QString& AppName, const QString& Params, bool Visible, in
 struct TShellExecuteInfo {
     QString program;
     QStringList arguments;
-    QString workingDirectory;   // empty: the current directory
+    QString workingDirectory;  // empty: the current directory
     bool visible = true;
-    qint64 processId = 0;       // 0 when the start failed
+    qint64 processId = 0;  // 0 when the start failed
 };
 
 // Fills ShellExInfo, starts the program and waits at most 100 ms: True when it

@@ -16,60 +16,69 @@ namespace oxr {
 // --- Clock -----------------------------------------------------------------
 
 namespace {
-NowProvider& nowProvider()
-{
+NowProvider& nowProvider() {
     static NowProvider p;
     return p;
 }
 }  // namespace
 
-QDateTime Now()
-{
+QDateTime Now() {
     const NowProvider& p = nowProvider();
     return p ? p() : QDateTime::currentDateTime();
 }
 
-QDate Date() { return Now().date(); }
+QDate Date() {
+    return Now().date();
+}
 
-void SetNowProvider(NowProvider p) { nowProvider() = std::move(p); }
+void SetNowProvider(NowProvider p) {
+    nowProvider() = std::move(p);
+}
 
-ScopedNow::ScopedNow(const QDateTime& fixed) : previous_(nowProvider())
-{
+ScopedNow::ScopedNow(const QDateTime& fixed) : previous_(nowProvider()) {
     nowProvider() = [fixed] { return fixed; };
 }
 
-ScopedNow::~ScopedNow() { nowProvider() = std::move(previous_); }
+ScopedNow::~ScopedNow() {
+    nowProvider() = std::move(previous_);
+}
 
 // --- Date texts ----------------------------------------------------------------
 
 namespace {
-QString monthDayYear(const QDate& d, char sep)
-{
+QString monthDayYear(const QDate& d, char sep) {
     if (!d.isValid()) return {};
     return QString::asprintf("%02d%c%02d%c%04d", d.month(), sep, d.day(), sep, d.year());
 }
 }  // namespace
 
-QString DB_Date(const QDate& Dat) { return monthDayYear(Dat, '-'); }
-QString DB_Date(const QDateTime& Dat) { return monthDayYear(Dat.date(), '-'); }
+QString DB_Date(const QDate& Dat) {
+    return monthDayYear(Dat, '-');
+}
+QString DB_Date(const QDateTime& Dat) {
+    return monthDayYear(Dat.date(), '-');
+}
 
-QString DB_DateTime(const QDateTime& Dat)
-{
+QString DB_DateTime(const QDateTime& Dat) {
     if (!Dat.isValid()) return {};
     const QTime t = Dat.time();
-    return monthDayYear(Dat.date(), '-') + QString::asprintf(" %02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return monthDayYear(Dat.date(), '-') +
+           QString::asprintf(" %02d:%02d:%02d", t.hour(), t.minute(), t.second());
 }
 
 namespace uGlobal {
-QString DB_Date(const QDate& Dat) { return monthDayYear(Dat, '/'); }
-QString DB_Date(const QDateTime& Dat) { return monthDayYear(Dat.date(), '/'); }
+QString DB_Date(const QDate& Dat) {
+    return monthDayYear(Dat, '/');
+}
+QString DB_Date(const QDateTime& Dat) {
+    return monthDayYear(Dat.date(), '/');
+}
 }  // namespace uGlobal
 
 // --- Field splitting ---------------------------------------------------------------
 
 namespace {
-QStringList& splitFields(const QString& s, QChar sep, QStringList& out)
-{
+QStringList& splitFields(const QString& s, QChar sep, QStringList& out) {
     out.clear();
     const qsizetype n = s.size();
     const QChar quote(u'"');
@@ -81,7 +90,10 @@ QStringList& splitFields(const QString& s, QChar sep, QStringList& out)
             // at a quote that closes the line, else at the end of the line.
             qsizetype end = -1;
             for (qsizetype j = i; j + 1 < n; ++j)
-                if (s[j] == quote && s[j + 1] == sep) { end = j; break; }
+                if (s[j] == quote && s[j + 1] == sep) {
+                    end = j;
+                    break;
+                }
             if (end >= 0) {
                 out << s.mid(i, end - i);
                 i = end + 2;
@@ -103,25 +115,28 @@ QStringList& splitFields(const QString& s, QChar sep, QStringList& out)
 }
 }  // namespace
 
-QStringList& SetSourceString(const QString& s, QStringList& StrList) { return splitFields(s, u',', StrList); }
-QStringList& SetSourceStringCommaPoint(const QString& s, QStringList& StrList) { return splitFields(s, u';', StrList); }
+QStringList& SetSourceString(const QString& s, QStringList& StrList) {
+    return splitFields(s, u',', StrList);
+}
+QStringList& SetSourceStringCommaPoint(const QString& s, QStringList& StrList) {
+    return splitFields(s, u';', StrList);
+}
 
-QStringList SetSourceString(const QString& s)
-{
+QStringList SetSourceString(const QString& s) {
     QStringList l;
     return splitFields(s, u',', l);
 }
 
-QStringList SetSourceStringCommaPoint(const QString& s)
-{
+QStringList SetSourceStringCommaPoint(const QString& s) {
     QStringList l;
     return splitFields(s, u';', l);
 }
 
-QString Quote(const QString& inpStr) { return QLatin1Char('"') + inpStr.trimmed() + QLatin1Char('"'); }
+QString Quote(const QString& inpStr) {
+    return QLatin1Char('"') + inpStr.trimmed() + QLatin1Char('"');
+}
 
-bool IsStrANumber(const QString& S)
-{
+bool IsStrANumber(const QString& S) {
     qsizetype i = 0;
     const qsizetype n = S.size();
     while (i < n && S[i] == u' ') ++i;
@@ -142,10 +157,11 @@ bool IsStrANumber(const QString& S)
 // --- Tag numbers ---------------------------------------------------------------------
 
 namespace {
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
-bool allDigits(const QString& t)
-{
+bool allDigits(const QString& t) {
     if (t.isEmpty()) return false;
     for (QChar c : t)
         if (!isDigit(c)) return false;
@@ -155,8 +171,7 @@ bool allDigits(const QString& t)
 // Luhn sum over the first seven digits of a tag (positions 7 down to 1): positions
 // 7, 5, 3 and 1 count doubled, and a doubled digit counts by its own digits.
 // GenCheckDigit and CheckCheckDigit must agree on this.
-int luhnSum(const QString& seven)
-{
+int luhnSum(const QString& seven) {
     int sum = 0;
     for (int pos = 7; pos >= 1; --pos) {
         int d = seven[pos - 1].unicode() - u'0';
@@ -166,11 +181,12 @@ int luhnSum(const QString& seven)
     return sum;
 }
 
-void warn(const QString& text) { Dialogs().Warning(text); }
+void warn(const QString& text) {
+    Dialogs().Warning(text);
+}
 }  // namespace
 
-bool CheckCheckDigit(QString& s)
-{
+bool CheckCheckDigit(QString& s) {
     if (StartOptions().noCheckDigit) return true;
     QString t = s.trimmed();
     bool result = false;
@@ -190,8 +206,12 @@ bool CheckCheckDigit(QString& s)
             !(dmGlobal && dmGlobal->REC_EXIST(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
                                               Variant::List({area}), 1) > 0);
         const bool numberWrong = !allDigits(number);
-        if (areaWrong) warn(QStringLiteral("Format Incorrect: ") + area + QStringLiteral(" is not a valid NCA Area Code!"));
-        if (numberWrong) warn(QStringLiteral("Format Incorrect: ") + number + QStringLiteral(" should be numerical only!"));
+        if (areaWrong)
+            warn(QStringLiteral("Format Incorrect: ") + area +
+                 QStringLiteral(" is not a valid NCA Area Code!"));
+        if (numberWrong)
+            warn(QStringLiteral("Format Incorrect: ") + number +
+                 QStringLiteral(" should be numerical only!"));
         return !areaWrong && !numberWrong;
     }
 
@@ -203,9 +223,10 @@ bool CheckCheckDigit(QString& s)
             t = t.mid(14, 9);
         } else {
             const QString area = t.mid(11, 3);
-            const Variant id = dmGlobal ? dmGlobal->GET_REC(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
-                                                            Variant::List({area}), Variant::List({"AREA_ID"}), 1)
-                                        : Variant(QStringLiteral("NULL"));
+            const Variant id =
+                dmGlobal ? dmGlobal->GET_REC(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
+                                             Variant::List({area}), Variant::List({"AREA_ID"}), 1)
+                         : Variant(QStringLiteral("NULL"));
             t = id.toString() + t.mid(17, 6);
             result = true;
         }
@@ -229,16 +250,14 @@ bool CheckCheckDigit(QString& s)
     return false;
 }
 
-QString GenCheckDigit(int n)
-{
+QString GenCheckDigit(int n) {
     if (n < 0 || n > 9999999) return {};
     const QString seven = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'));
     const int c = (10 - luhnSum(seven) % 10) % 10;
     return seven + QChar(u'0' + c);
 }
 
-int StripCheckDigit(const QString& s)
-{
+int StripCheckDigit(const QString& s) {
     const QString t = s.trimmed();
     if (t.size() <= 1) return 0;
     const QString rest = t.chopped(1);
@@ -247,20 +266,19 @@ int StripCheckDigit(const QString& s)
     return v < 0 ? -1 : v;
 }
 
-void Tag_No_Fix_Csv(QString& Dat, QString& Result)
-{
+void Tag_No_Fix_Csv(QString& Dat, QString& Result) {
     Dat = Dat.trimmed();
     Result = Dat.startsWith(QLatin1Char('0')) ? QStringLiteral("=\"") + Dat + QLatin1Char('"') : Dat;
 }
 
 // --- Texts -----------------------------------------------------------------------------
 
-QString DateTimeDiffString(const QDateTime& Date1, const QDateTime& Date2)
-{
+QString DateTimeDiffString(const QDateTime& Date1, const QDateTime& Date2) {
     if (!Date1.isValid() || !Date2.isValid()) return {};
     // Wall-clock times compared as if both were UTC: callers pass dates without
     // a zone, and a daylight-saving hour must not cost a day.
-    const qint64 ms = QDateTime(Date2.date(), Date2.time(), Qt::UTC).msecsTo(QDateTime(Date1.date(), Date1.time(), Qt::UTC));
+    const qint64 ms = QDateTime(Date2.date(), Date2.time(), Qt::UTC)
+                          .msecsTo(QDateTime(Date1.date(), Date1.time(), Qt::UTC));
     if (ms <= 0) return {};
     const qint64 days = ms / 86400000;
     const qint64 months = static_cast<qint64>(static_cast<double>(days) / 30.4375);
@@ -270,18 +288,15 @@ QString DateTimeDiffString(const QDateTime& Date1, const QDateTime& Date2)
     return QStringLiteral("%1 month(s)").arg(months);
 }
 
-QString DateTimeDiffString(const QDateTime& Date1, const QDate& Date2)
-{
+QString DateTimeDiffString(const QDateTime& Date1, const QDate& Date2) {
     return DateTimeDiffString(Date1, QDateTime(Date2, QTime(0, 0)));
 }
 
-QString DateTimeDiffString(const QDate& Date1, const QDate& Date2)
-{
+QString DateTimeDiffString(const QDate& Date1, const QDate& Date2) {
     return DateTimeDiffString(QDateTime(Date1, QTime(0, 0)), QDateTime(Date2, QTime(0, 0)));
 }
 
-QString EscapeIllegalChars(const QString& AString)
-{
+QString EscapeIllegalChars(const QString& AString) {
     const QString illegal = QString::fromUtf16(IllegalCharSet);
     QString r = AString;
     for (QChar& c : r)
@@ -289,8 +304,7 @@ QString EscapeIllegalChars(const QString& AString)
     return r;
 }
 
-int SearchList(const QString& SearchStr, const QStringList& List)
-{
+int SearchList(const QString& SearchStr, const QStringList& List) {
     if (List.size() == 1) return 0;
     for (int i = 0; i < List.size(); ++i)
         if (List[i].compare(SearchStr, Qt::CaseInsensitive) == 0) return i;
@@ -307,36 +321,34 @@ int SearchList(const QString& SearchStr, const QStringList& List)
 // --- Reader drive ---------------------------------------------------------------------
 
 namespace {
-VolumeSource& volumeSource()
-{
+VolumeSource& volumeSource() {
     static VolumeSource v;
     return v;
 }
 
-QByteArray readSys(const QString& path)
-{
+QByteArray readSys(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.read(16).trimmed() : QByteArray();
 }
 
 // Removable when the kernel says so for the disk (a partition asks its disk)
 // or when the disk hangs on a USB bus.
-bool removableBlockDevice(const QString& device)
-{
+bool removableBlockDevice(const QString& device) {
     const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
     if (name.isEmpty()) return false;
     const QString sys = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
     if (sys.isEmpty()) return false;
     if (readSys(sys + QStringLiteral("/removable")) == "1") return true;
-    if (QFile::exists(sys + QStringLiteral("/partition")) && readSys(sys + QStringLiteral("/../removable")) == "1")
+    if (QFile::exists(sys + QStringLiteral("/partition")) &&
+        readSys(sys + QStringLiteral("/../removable")) == "1")
         return true;
     return sys.contains(QStringLiteral("/usb"));
 }
 
-int driveTypeOf(const QStorageInfo& v)
-{
+int driveTypeOf(const QStorageInfo& v) {
     const QByteArray fs = v.fileSystemType().toLower();
-    static const QByteArrayList remote{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph"};
+    static const QByteArrayList remote{"nfs",        "nfs4", "cifs", "smb3", "smbfs",
+                                       "fuse.sshfs", "9p",   "afs",  "ceph"};
     if (remote.contains(fs)) return DRIVE_REMOTE;
     if (fs == "iso9660" || fs == "udf") return DRIVE_CDROM;
     if (fs == "tmpfs" || fs == "ramfs") return DRIVE_RAMDISK;
@@ -345,17 +357,17 @@ int driveTypeOf(const QStorageInfo& v)
     return removableBlockDevice(device) ? DRIVE_REMOVABLE : DRIVE_FIXED;
 }
 
-QList<TVolume> volumes()
-{
+QList<TVolume> volumes() {
     const VolumeSource& source = volumeSource();
     return source ? source() : MountedVolumes();
 }
 
-QString cleanRoot(const QString& path) { return path.isEmpty() ? QString() : QDir::cleanPath(path); }
+QString cleanRoot(const QString& path) {
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
 }  // namespace
 
-QList<TVolume> MountedVolumes()
-{
+QList<TVolume> MountedVolumes() {
     QList<TVolume> list;
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
         if (!v.isValid() || !v.isReady()) continue;
@@ -364,16 +376,16 @@ QList<TVolume> MountedVolumes()
     return list;
 }
 
-void SetVolumeSource(VolumeSource source) { volumeSource() = std::move(source); }
+void SetVolumeSource(VolumeSource source) {
+    volumeSource() = std::move(source);
+}
 
-void ListDrivesOfType(int DriveType, QStringList& Drives)
-{
+void ListDrivesOfType(int DriveType, QStringList& Drives) {
     for (const TVolume& v : volumes())
         if (v.driveType == DriveType) Drives << v.rootPath;
 }
 
-QString GetVolumeLabel(const QString& DriveChar)
-{
+QString GetVolumeLabel(const QString& DriveChar) {
     const QString root = cleanRoot(DriveChar);
     if (root.isEmpty()) return {};
     QString label;
@@ -383,8 +395,7 @@ QString GetVolumeLabel(const QString& DriveChar)
     return label;
 }
 
-QString GetReaderDrive()
-{
+QString GetReaderDrive() {
     QString result = QStringLiteral("**");
     QStringList drives;
     ListDrivesOfType(DRIVE_REMOVABLE, drives);

@@ -85,8 +85,8 @@ public:
 // test can fix the day.
 using NowProvider = std::function<QDateTime()>;
 QDateTime Now();
-QDate Date();                          // Now().date()
-void SetNowProvider(NowProvider p);    // empty: the system clock
+QDate Date();                        // Now().date()
+void SetNowProvider(NowProvider p);  // empty: the system clock
 
 // Fixes Now() to `fixed` while it lives, then restores the previous provider.
 class ScopedNow {
@@ -95,6 +95,7 @@ public:
     ~ScopedNow();
     ScopedNow(const ScopedNow&) = delete;
     ScopedNow& operator=(const ScopedNow&) = delete;
+
 private:
     NowProvider previous_;
 };
@@ -102,9 +103,9 @@ private:
 // --- Date texts for SQL parameters -------------------------------------------
 // Month first and never taken from the locale: the engine reads "MM-DD-YYYY"
 // the same way on every machine. An invalid date gives an empty text.
-QString DB_Date(const QDate& Dat);                // "MM-DD-YYYY"
-QString DB_Date(const QDateTime& Dat);            // date part only
-QString DB_DateTime(const QDateTime& Dat);        // "MM-DD-YYYY HH:MM:SS"
+QString DB_Date(const QDate& Dat);          // "MM-DD-YYYY"
+QString DB_Date(const QDateTime& Dat);      // date part only
+QString DB_DateTime(const QDateTime& Dat);  // "MM-DD-YYYY HH:MM:SS"
 
 namespace uGlobal {
 // The animal windows' form of DB_Date: "MM/DD/YYYY".
@@ -174,13 +175,18 @@ int SearchList(const QString& SearchStr, const QStringList& List);
 // The DataMars reader shows up as a removable volume labelled "TRACKING1". A
 // "drive" here is a mounted volume, named by its mount path.
 enum TDriveType : int {
-    DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
-    DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6,
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT_DIR = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6,
 };
 
 struct TVolume {
-    QString rootPath;   // mount path
-    QString label;      // volume name as the file system has it; empty when unreadable
+    QString rootPath;  // mount path
+    QString label;     // volume name as the file system has it; empty when unreadable
     int driveType = DRIVE_UNKNOWN;
 };
 

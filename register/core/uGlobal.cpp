@@ -4,15 +4,13 @@
 
 namespace oxr {
 
-bool TStartOptions::HasParam(const QString& word) const
-{
+bool TStartOptions::HasParam(const QString& word) const {
     for (const QString& p : params)
         if (p.compare(word, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
-TStartOptions ParseCommandLine(const QStringList& params)
-{
+TStartOptions ParseCommandLine(const QStringList& params) {
     TStartOptions o;
     o.params = params;
     if (params.size() == 2 && params[0].contains(QStringLiteral("DB_NAME=")) &&
@@ -30,14 +28,20 @@ TStartOptions ParseCommandLine(const QStringList& params)
 }
 
 namespace {
-TStartOptions& current() { static TStartOptions o; return o; }
+TStartOptions& current() {
+    static TStartOptions o;
+    return o;
+}
+}  // namespace
+
+const TStartOptions& StartOptions() {
+    return current();
+}
+void SetStartOptions(const TStartOptions& options) {
+    current() = options;
 }
 
-const TStartOptions& StartOptions() { return current(); }
-void SetStartOptions(const TStartOptions& options) { current() = options; }
-
-QString DataFolder()
-{
+QString DataFolder() {
     QString env = qEnvironmentVariable("OXR2_DATA");
     if (!env.isEmpty()) return QDir(env).absolutePath();
     return QDir::homePath() + QStringLiteral("/.local/share/oxr2");

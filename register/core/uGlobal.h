@@ -6,17 +6,17 @@
 namespace oxr {
 
 struct TStartOptions {
-    QStringList params;          // the command-line parameters, without the program name
-    bool multiUser = false;      // "DB_NAME=..." "ST_NAME=..."
+    QStringList params;      // the command-line parameters, without the program name
+    bool multiUser = false;  // "DB_NAME=..." "ST_NAME=..."
     QString mainDb = QStringLiteral("OXRKBV.FDB");
     QString staticDb = QStringLiteral("STATIC.FDB");
-    bool noCheckDigit = false;   // first parameter exactly "NOCHECKDIGIT"
-    bool kcr = false;            // first parameter "KCR" in any case
+    bool noCheckDigit = false;  // first parameter exactly "NOCHECKDIGIT"
+    bool kcr = false;           // first parameter "KCR" in any case
 
     // ParamStr(i) of the original: 1-based, "" beyond the count.
     QString ParamStr(int i) const { return i >= 1 && i <= params.size() ? params[i - 1] : QString(); }
     int ParamCount() const { return static_cast<int>(params.size()); }
-    bool HasParam(const QString& word) const;   // any parameter equal to word, ignoring case
+    bool HasParam(const QString& word) const;  // any parameter equal to word, ignoring case
 };
 
 TStartOptions ParseCommandLine(const QStringList& params);

@@ -7,8 +7,7 @@ namespace oxr {
 // TAG_REPL tags keyed by PK_TAG_REPL) is already here, so they find nothing
 // to do. Keys are made by GEN_KEY, never by generators. Dialect 1: DATE holds
 // a date and a time of day.
-const QStringList& RegisterSchema()
-{
+const QStringList& RegisterSchema() {
     static const QStringList ddl = {
         "CREATE TABLE ANIMAL ("
         " ANIMAL_NO INTEGER NOT NULL,"
@@ -154,10 +153,10 @@ const QStringList& RegisterSchema()
     return ddl;
 }
 
-const QStringList& RegisterTables()
-{
-    static const QStringList t = {"ANIMAL", "ANIMAL_TRN", "REGISTER", "RFID_TRN", "TAG_REPL", "UP_LOAD_RUN",
-                                  "SUB_HERD", "ANML_CLASS", "LSKEEP", "HERD_EXCLUDE", "CDETAB", "SYS_ADDR"};
+const QStringList& RegisterTables() {
+    static const QStringList t = {"ANIMAL",   "ANIMAL_TRN",   "REGISTER", "RFID_TRN",
+                                  "TAG_REPL", "UP_LOAD_RUN",  "SUB_HERD", "ANML_CLASS",
+                                  "LSKEEP",   "HERD_EXCLUDE", "CDETAB",   "SYS_ADDR"};
     return t;
 }
 

@@ -10,8 +10,7 @@ namespace oxr {
 
 namespace {
 
-void create(const QString& path, const QStringList& ddl)
-{
+void create(const QString& path, const QStringList& ddl) {
     if (QFileInfo::exists(path)) throw FbError(QStringLiteral("Database file already exists: ") + path);
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
@@ -35,7 +34,11 @@ void create(const QString& path, const QStringList& ddl)
 
 }  // namespace
 
-void CreateRegisterDatabase(const QString& path) { create(path, RegisterSchema()); }
-void CreateStaticDatabase(const QString& path) { create(path, StaticSchema()); }
+void CreateRegisterDatabase(const QString& path) {
+    create(path, RegisterSchema());
+}
+void CreateStaticDatabase(const QString& path) {
+    create(path, StaticSchema());
+}
 
 }  // namespace oxr

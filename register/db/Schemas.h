@@ -6,7 +6,7 @@
 
 namespace oxr {
 
-const QStringList& RegisterSchema();   // DDL statements, in order
+const QStringList& RegisterSchema();  // DDL statements, in order
 const QStringList& RegisterTables();
 const QStringList& StaticSchema();
 const QStringList& StaticTables();

@@ -4,8 +4,7 @@ namespace oxr {
 
 // The local copy of the Velmora reference tables. The static data update
 // fills them; its run files may only name these tables and columns.
-const QStringList& StaticSchema()
-{
+const QStringList& StaticSchema() {
     static const QStringList ddl = {
         "CREATE TABLE LIT_CTRL ("
         " UPD_RUN INTEGER NOT NULL,"
@@ -101,10 +100,10 @@ const QStringList& StaticSchema()
     return ddl;
 }
 
-const QStringList& StaticTables()
-{
-    static const QStringList t = {"LIT_CTRL", "LIT_LSKEEP", "LIT_ESTAB", "LIT_ESTABTYPE", "LIT_DISTRICT", "LIT_SB",
-                                  "LIT_HERD", "LIT_SBAREA", "LIT_BREED", "LIT_CLASS", "LIT_PRODTNTYPE"};
+const QStringList& StaticTables() {
+    static const QStringList t = {"LIT_CTRL",     "LIT_LSKEEP", "LIT_ESTAB",     "LIT_ESTABTYPE",
+                                  "LIT_DISTRICT", "LIT_SB",     "LIT_HERD",      "LIT_SBAREA",
+                                  "LIT_BREED",    "LIT_CLASS",  "LIT_PRODTNTYPE"};
     return t;
 }
 

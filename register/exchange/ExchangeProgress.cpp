@@ -6,8 +6,7 @@ namespace oxr {
 
 bool InternalShow = false;
 
-void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount)
-{
+void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount) {
     if (!InternalShow || !progress.GaugeVisible()) return;
     progress.SetGaugeValue(static_cast<int>(qMin<qint64>(AWorkCount, std::numeric_limits<int>::max())));
 }

@@ -17,11 +17,11 @@ public:
     virtual void SetGaugeMaximum(int maximum) = 0;
     virtual void SetGaugeValue(int value) = 0;
     virtual int GaugeValue() const = 0;
-    virtual void SetGaugeText(const QString& text) = 0;   // the progress text shown on it
+    virtual void SetGaugeText(const QString& text) = 0;  // the progress text shown on it
 
     // The progress log list.
     virtual bool LogVisible() const = 0;
-    virtual void ShowLog(int top, int left, int height, int width) = 0;   // place it and show it
+    virtual void ShowLog(int top, int left, int height, int width) = 0;  // place it and show it
     virtual void HideLog() = 0;
     virtual void AddLogLine(const QString& line) = 0;
     virtual void RepaintLog() = 0;
@@ -30,8 +30,7 @@ public:
     virtual void Repaint() = 0;
 
     // Shows the gauge at `value` of `maximum` with `text`.
-    void ShowGauge(int maximum, const QString& text, int value)
-    {
+    void ShowGauge(int maximum, const QString& text, int value) {
         SetGaugeMaximum(maximum);
         SetGaugeText(text);
         SetGaugeValue(value);

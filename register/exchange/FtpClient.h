@@ -30,8 +30,8 @@ public:
     QString Username;
     QString Password;
     bool Passive = true;
-    int ConnectTimeout = 30;   // seconds to reach the server and log in
-    int IdleTimeout = 60;      // seconds without a byte or a reply before an operation is abandoned
+    int ConnectTimeout = 30;  // seconds to reach the server and log in
+    int IdleTimeout = 60;     // seconds without a byte or a reply before an operation is abandoned
 
     // Bytes moved so far by the running transfer (from 0 for each transfer).
     std::function<void(qint64 AWorkCount)> OnWork;
@@ -60,7 +60,7 @@ public:
     // Deletes a file of the current folder on the server.
     void Delete(const QString& AFileName);
 
-    struct Curl;   // the library handle and the state its callbacks share
+    struct Curl;  // the library handle and the state its callbacks share
 
 private:
     QString url(const QString& dir, const QString& file) const;

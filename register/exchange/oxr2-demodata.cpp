@@ -24,8 +24,7 @@ namespace {
 // Every message goes to standard error; there is nobody to answer questions.
 class ConsoleDialogs : public IDialogs {
 public:
-    int MessageDlg(const QString& text, MsgType, unsigned buttons) override
-    {
+    int MessageDlg(const QString& text, MsgType, unsigned buttons) override {
         print(text);
         return (buttons & mbOK) ? mrOk : mrNo;
     }
@@ -36,9 +35,9 @@ public:
     QString Directory(const QString&, const QString&) override { return {}; }
 
 private:
-    static void print(QString text)
-    {
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    static void print(QString text) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         std::fprintf(stderr, "oxr2-demodata: %s\n", qPrintable(text));
     }
 };
@@ -49,8 +48,7 @@ public:
     void AddLogLine(const QString& line) override { std::printf("%s\n", qPrintable(line)); }
 };
 
-bool copyIfMissing(const QString& from, const QString& to)
-{
+bool copyIfMissing(const QString& from, const QString& to) {
     if (QFile::exists(to)) return true;
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
@@ -60,15 +58,15 @@ bool copyIfMissing(const QString& from, const QString& to)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.size() > 3) {
         std::fprintf(stderr, "usage: oxr2-demodata <data folder> [run file folder]\n");
         return 2;
     }
-    const QString source = QDir(args.size() > 2 ? args[2] : QStringLiteral(OXR_DEMO_DATA_DEFAULT)).absolutePath();
+    const QString source =
+        QDir(args.size() > 2 ? args[2] : QStringLiteral(OXR_DEMO_DATA_DEFAULT)).absolutePath();
     if (!QDir::setCurrent(args[1])) {
         std::fprintf(stderr, "oxr2-demodata: no folder %s\n", qPrintable(args[1]));
         return 1;
@@ -97,8 +95,12 @@ int main(int argc, char** argv)
     QDir().mkpath(kImportFolder);
     bool copied = copyIfMissing(control.fileName(), kControlFile);
     for (int n = 1; n <= newest; ++n)
-        copied = copyIfMissing(source + QLatin1Char('/') + QString::number(n) + QStringLiteral(".OXR"), RunFilePath(n)) && copied;
-    if (!copied) std::fprintf(stderr, "oxr2-demodata: not every file could be copied into %s/Import\n", qPrintable(args[1]));
+        copied = copyIfMissing(source + QLatin1Char('/') + QString::number(n) + QStringLiteral(".OXR"),
+                               RunFilePath(n)) &&
+                 copied;
+    if (!copied)
+        std::fprintf(stderr, "oxr2-demodata: not every file could be copied into %s/Import\n",
+                     qPrintable(args[1]));
 
     int status = 0;
     try {

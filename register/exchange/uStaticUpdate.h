@@ -17,7 +17,7 @@ class TFtpClient;
 
 inline const QString kImportFolder = QStringLiteral("Import");
 inline const QString kControlFile = QStringLiteral("Import/Control.Txt");
-QString RunFilePath(int run);   // "Import/<run>.OXR"
+QString RunFilePath(int run);  // "Import/<run>.OXR"
 
 // The menu item "Update Static/Lookup Database from Velmora": asks whether to
 // look on the server, downloads CONTROL.TXT and the missing run files with

@@ -30,8 +30,7 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 // The three logo panels are drawn, so the program needs no picture files.
-QPixmap logo(int kind, QSize size)
-{
+QPixmap logo(int kind, QSize size) {
     QPixmap pm(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -44,19 +43,19 @@ QPixmap logo(int kind, QSize size)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 210));
     const int cx = size.width() / 2, cy = size.height() / 2 - 10;
-    if (kind == 0) {   // an ear tag
+    if (kind == 0) {  // an ear tag
         QPainterPath tag;
         tag.addRoundedRect(cx - 34, cy - 40, 68, 80, 14, 14);
         p.drawPath(tag);
         p.setBrush(top[0]);
         p.drawEllipse(QPoint(cx, cy - 26), 7, 7);
-    } else if (kind == 1) {   // a barn
+    } else if (kind == 1) {  // a barn
         QPolygon roof({QPoint(cx - 50, cy), QPoint(cx, cy - 40), QPoint(cx + 50, cy)});
         p.drawPolygon(roof);
         p.drawRect(cx - 40, cy, 80, 40);
         p.setBrush(top[1]);
         p.drawRect(cx - 12, cy + 12, 24, 28);
-    } else {   // a handheld reader
+    } else {  // a handheld reader
         p.drawRoundedRect(cx - 22, cy - 44, 44, 88, 10, 10);
         p.setBrush(top[2]);
         p.drawRect(cx - 15, cy - 34, 30, 26);
@@ -69,22 +68,21 @@ QPixmap logo(int kind, QSize size)
     f.setPointSize(11);
     p.setFont(f);
     const char* captions[] = {"Identification", "Movements", "RDX 3000 Reader"};
-    p.drawText(QRect(0, size.height() - 34, size.width(), 28), Qt::AlignCenter, QString::fromLatin1(captions[kind]));
+    p.drawText(QRect(0, size.height() - 34, size.width(), 28), Qt::AlignCenter,
+               QString::fromLatin1(captions[kind]));
     return pm;
 }
 
 }  // namespace
 
-std::function<void(TfrmMain&)>& TfrmMain::ActivationHook()
-{
+std::function<void(TfrmMain&)>& TfrmMain::ActivationHook() {
     static std::function<void(TfrmMain&)> hook;
     return hook;
 }
 
 TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-{
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     frmMain = this;
     setWindowTitle(QStringLiteral("Herdvane 2"));
     IdFTP1.OnWork = [this](qint64 bytes) {
@@ -95,8 +93,7 @@ TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
     FormCreate(options);
 }
 
-TfrmMain::~TfrmMain()
-{
+TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
     if (ownsDataModule_ && dmGlobal) {
         delete dmGlobal;
@@ -105,8 +102,7 @@ TfrmMain::~TfrmMain()
     if (frmMain == this) frmMain = nullptr;
 }
 
-void TfrmMain::buildWindow()
-{
+void TfrmMain::buildWindow() {
     auto* central = new QWidget(this);
     auto* outer = new QHBoxLayout(central);
 
@@ -145,7 +141,7 @@ void TfrmMain::buildWindow()
     right->addWidget(spSkinGauge1);
     ListBox1 = new QListWidget(central);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();   // outside the layout: shown at the place a function asks for
+    ListBox1->hide();  // outside the layout: shown at the place a function asks for
     outer->addLayout(right, 1);
     setCentralWidget(central);
     resize(900, 600);
@@ -161,10 +157,9 @@ void TfrmMain::buildWindow()
     buildMenu();
 }
 
-void TfrmMain::buildMenu()
-{
-    auto item = [&](const char* section, const char* caption, const char* handler, std::function<void()> run = {},
-                    const char* hint = "") {
+void TfrmMain::buildMenu() {
+    auto item = [&](const char* section, const char* caption, const char* handler,
+                    std::function<void()> run = {}, const char* hint = "") {
         items_.push_back({QString::fromUtf8(section), QString::fromUtf8(caption), QString::fromUtf8(handler),
                           QString::fromUtf8(hint), std::move(run)});
     };
@@ -178,15 +173,18 @@ void TfrmMain::buildMenu()
     item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
     item("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click");
     item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations");
-    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters", "bbrMenuPrepRDXDeptRegisters");
-    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers", "bbrMenuPrepRDXArrRegisters");
+    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters",
+         "bbrMenuPrepRDXDeptRegisters");
+    item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers",
+         "bbrMenuPrepRDXArrRegisters");
     item("Import from RDX 3000 Reader", "Import Animal Observations from RDX", "bbrMenuIportNewAnimals");
     item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters");
     item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");
     item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
     item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
          [this] { bbrMenuUpdateVelmoraStatic(); });
-    item("Update and Export", "Export closed Arrivals, Departures, Terminations", "bbrMenuSections3Items1Click");
+    item("Update and Export", "Export closed Arrivals, Departures, Terminations",
+         "bbrMenuSections3Items1Click");
     item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
          "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
     item("Update and Export", "Check for Program Updates", "bbrMenuCheckProgramUpdates");
@@ -236,17 +234,17 @@ void TfrmMain::buildMenu()
     if (layout) layout->addStretch(1);
 }
 
-QPushButton* TfrmMain::MenuButton(const QString& handler) const
-{
+QPushButton* TfrmMain::MenuButton(const QString& handler) const {
     for (const MenuItem& it : items_)
         if (it.handler == handler) return it.button;
     return nullptr;
 }
 
-void TfrmMain::SetMenuEnabled(bool enabled) { bbrMenu->setEnabled(enabled); }
+void TfrmMain::SetMenuEnabled(bool enabled) {
+    bbrMenu->setEnabled(enabled);
+}
 
-void TfrmMain::FormCreate(const TStartOptions& options)
-{
+void TfrmMain::FormCreate(const TStartOptions& options) {
     // 1. State of a new start; the idle hand-over runs once the loop is idle.
     NCA_prep = false;
     QTimer::singleShot(0, this, &TfrmMain::IdleHandler);
@@ -266,51 +264,47 @@ void TfrmMain::FormCreate(const TStartOptions& options)
     InitForm();
     qApp->installEventFilter(this);
 
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
-void TfrmMain::IdleHandler()
-{
+void TfrmMain::IdleHandler() {
     if (Activation_Run || !started_) return;
-    Activation_Run = true;   // before the call: the checks may process events
+    Activation_Run = true;  // before the call: the checks may process events
     if (auto& hook = ActivationHook()) hook(*this);
 }
 
-void TfrmMain::InitForm() { SetLoggedIn(true); }
+void TfrmMain::InitForm() {
+    SetLoggedIn(true);
+}
 
-void TfrmMain::SetLoggedIn(bool value)
-{
+void TfrmMain::SetLoggedIn(bool value) {
     FLoggedIn = value;
     bbrMenu->setVisible(value);
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
-{
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::StatusTip) ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmMain::ShowHint(const QString& hint)
-{
+void TfrmMain::ShowHint(const QString& hint) {
     if (FHintDisp) FHintDisp->setText(hint);
 }
 
-void TfrmMain::OpenForm(QDialog* form, QLabel* statHelp)
-{
+void TfrmMain::OpenForm(QDialog* form, QLabel* statHelp) {
     std::unique_ptr<QDialog> owned(form);
     FHintDisp = statHelp;
     try {
         owned->exec();
     } catch (const std::exception& e) {
         Dialogs().Error(QString::fromUtf8(e.what()));
-    } catch (...) {
-    }
+    } catch (...) {}
     owned.reset();
     FHintDisp = nullptr;
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event)
-{
+void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }
@@ -318,33 +312,49 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 // ---------------------------------------------------------------------------
 // Gauge and progress log
 
-void TfrmMain::SetGaugeVisible(bool visible) { spSkinGauge1->setVisible(visible); }
-bool TfrmMain::GaugeVisible() const { return spSkinGauge1->isVisible(); }
-void TfrmMain::SetGaugeMaximum(int maximum) { spSkinGauge1->setMaximum(maximum); }
-void TfrmMain::SetGaugeValue(int value) { spSkinGauge1->setValue(value); }
-int TfrmMain::GaugeValue() const { return spSkinGauge1->value(); }
+void TfrmMain::SetGaugeVisible(bool visible) {
+    spSkinGauge1->setVisible(visible);
+}
+bool TfrmMain::GaugeVisible() const {
+    return spSkinGauge1->isVisible();
+}
+void TfrmMain::SetGaugeMaximum(int maximum) {
+    spSkinGauge1->setMaximum(maximum);
+}
+void TfrmMain::SetGaugeValue(int value) {
+    spSkinGauge1->setValue(value);
+}
+int TfrmMain::GaugeValue() const {
+    return spSkinGauge1->value();
+}
 
-void TfrmMain::SetGaugeText(const QString& text)
-{
+void TfrmMain::SetGaugeText(const QString& text) {
     spSkinGauge1->setFormat(text);
     spSkinGauge1->setTextVisible(true);
 }
 
-bool TfrmMain::LogVisible() const { return ListBox1->isVisible(); }
+bool TfrmMain::LogVisible() const {
+    return ListBox1->isVisible();
+}
 
-void TfrmMain::ShowLog(int top, int left, int height, int width)
-{
+void TfrmMain::ShowLog(int top, int left, int height, int width) {
     ListBox1->setGeometry(left, top, width, height);
     ListBox1->show();
     ListBox1->raise();
 }
 
-void TfrmMain::HideLog() { ListBox1->hide(); }
-void TfrmMain::AddLogLine(const QString& line) { ListBox1->addItem(line); ListBox1->scrollToBottom(); }
-void TfrmMain::RepaintLog() { ListBox1->repaint(); }
+void TfrmMain::HideLog() {
+    ListBox1->hide();
+}
+void TfrmMain::AddLogLine(const QString& line) {
+    ListBox1->addItem(line);
+    ListBox1->scrollToBottom();
+}
+void TfrmMain::RepaintLog() {
+    ListBox1->repaint();
+}
 
-void TfrmMain::Repaint()
-{
+void TfrmMain::Repaint() {
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -352,13 +362,14 @@ void TfrmMain::Repaint()
 // ---------------------------------------------------------------------------
 // Update and Export section
 
-void TfrmMain::bbrMenuUpdateVelmoraStatic() { oxr::bbrMenuUpdateVelmoraStatic(*this, IdFTP1); }
+void TfrmMain::bbrMenuUpdateVelmoraStatic() {
+    oxr::bbrMenuUpdateVelmoraStatic(*this, IdFTP1);
+}
 
 // ---------------------------------------------------------------------------
 // Help section
 
-void TfrmMain::bbrMenuSections5Items0Click()
-{
+void TfrmMain::bbrMenuSections5Items0Click() {
     Dialogs().MessageDlg(Get_Version(false), MsgType::Information, mbOK);
 }
 
@@ -366,8 +377,7 @@ namespace {
 
 // Runs one statement the administrator types, in its own read-committed
 // transaction, into `q`; success is reported only once it is committed.
-void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed)
-{
+void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
     try {
         db.StartTransaction(10);
     } catch (const FbError&) {
@@ -377,34 +387,37 @@ void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed)
     TransactionGuard guard(db);
     q.Close();
     q.SQL.clear();
-    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"), QStringLiteral("Enter the query to be executed: "),
-                                QString());
+    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"),
+                                QStringLiteral("Enter the query to be executed: "), QString());
     try {
         q.ExecSQL();
         db.Commit();
         Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
     } catch (const FbError&) {
-        try { db.Rollback(); } catch (const FbError&) {}
+        try {
+            db.Rollback();
+        } catch (const FbError&) {}
         Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
     }
 }
 
 }  // namespace
 
-void TfrmMain::bbrMenuSections5Items1Click()
-{
+void TfrmMain::bbrMenuSections5Items1Click() {
     FbDatabase& db = dmGlobal->SQLMain;
     if (db.InTransaction()) {
-        try { db.Rollback(); } catch (const FbError&) {}
+        try {
+            db.Rollback();
+        } catch (const FbError&) {}
     }
     runAdminQuery(dmGlobal->SQLQ, db, QStringLiteral("Query have failed!!!"));
 }
 
-void TfrmMain::Action1Execute()
-{
+void TfrmMain::Action1Execute() {
     FbDatabase& db = dmGlobal->SQLMain;
     if (db.InTransaction()) {
-        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning, mbOK);
+        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning,
+                             mbOK);
         return;
     }
     runAdminQuery(dmGlobal->USQLQ, db, QStringLiteral("Query have failed"));

@@ -45,7 +45,7 @@ public:
     const std::vector<MenuItem>& MenuItems() const { return items_; }
     QPushButton* MenuButton(const QString& handler) const;
     QToolBox* bbrMenu = nullptr;
-    void SetMenuEnabled(bool enabled);   // the register window disables it while editing
+    void SetMenuEnabled(bool enabled);  // the register window disables it while editing
 
     // Called once, at the first idle moment after start (the start-up checks).
     static std::function<void(TfrmMain&)>& ActivationHook();
@@ -60,7 +60,7 @@ public:
 
     // Long functions report through these.
     QProgressBar* spSkinGauge1 = nullptr;
-    QListWidget* ListBox1 = nullptr;   // hidden progress log
+    QListWidget* ListBox1 = nullptr;  // hidden progress log
 
     // FTP client of the exchange functions; its progress moves the gauge.
     TFtpClient IdFTP1;
@@ -81,9 +81,9 @@ public:
 
     // Menu commands of this unit.
     void bbrMenuUpdateVelmoraStatic();
-    void bbrMenuSections5Items0Click();   // About
-    void bbrMenuSections5Items1Click();   // Admin Query
-    void Action1Execute();                // Ctrl+Shift+F2
+    void bbrMenuSections5Items0Click();  // About
+    void bbrMenuSections5Items1Click();  // Admin Query
+    void Action1Execute();               // Ctrl+Shift+F2
 
     // State of the window (selections other forms hand back and forth).
     QString FilNam;

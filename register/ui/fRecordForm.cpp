@@ -13,20 +13,18 @@
 
 namespace oxr {
 
-QString AppFuncPrefix(TAppFunc f)
-{
+QString AppFuncPrefix(TAppFunc f) {
     static const char* p[] = {"", "ADD-", "CPY-", "MOD-", "DEL-"};
     return QString::fromLatin1(p[f]);
 }
 
-QString AppFuncWord(TAppFunc f)
-{
+QString AppFuncWord(TAppFunc f) {
     static const char* w[] = {"", "Add ", "Copy ", "Modify ", "Delete "};
     return QString::fromLatin1(w[f]);
 }
 
-TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent) : QDialog(parent), functionCode_(functionCode)
-{
+TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent)
+    : QDialog(parent), functionCode_(functionCode) {
     FUserName = qEnvironmentVariable("USER");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 0);
@@ -45,12 +43,16 @@ TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent) : QDialog(p
     };
     actDataAdd = make("actDataAdd", "Add", "Add new record", &TfrmRecord::actDataAddExecute);
     actDataCopy = make("actDataCopy", "Copy", "Copy current record", &TfrmRecord::actDataCopyExecute);
-    actDataModify = make("actDataModify", "Modify", "Modify current record", &TfrmRecord::actDataModifyExecute);
-    actDataDelete = make("actDataDelete", "Delete", "Delete current record", &TfrmRecord::actDataDeleteExecute);
+    actDataModify =
+        make("actDataModify", "Modify", "Modify current record", &TfrmRecord::actDataModifyExecute);
+    actDataDelete =
+        make("actDataDelete", "Delete", "Delete current record", &TfrmRecord::actDataDeleteExecute);
     toolBar->addSeparator();
-    actTransCancel = make("actTransCancel", "Cancel", "Cancel current transaction", &TfrmRecord::actTransCancelExecute);
+    actTransCancel =
+        make("actTransCancel", "Cancel", "Cancel current transaction", &TfrmRecord::actTransCancelExecute);
     actTransSave = make("actTransSave", "Save", "Save current transaction", &TfrmRecord::actTransSaveExecute);
-    actDataRefresh = make("actDataRefresh", "Refresh", "Refresh the list", &TfrmRecord::actDataRefreshExecute);
+    actDataRefresh =
+        make("actDataRefresh", "Refresh", "Refresh the list", &TfrmRecord::actDataRefreshExecute);
     toolBar->addSeparator();
     actNavFirst = make("actNavFirst", "First", "Goto first record", &TfrmRecord::actNavFirstExecute);
     actNavPrior = make("actNavPrior", "Prior", "Goto previous record", &TfrmRecord::actNavPriorExecute);
@@ -86,21 +88,19 @@ TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent) : QDialog(p
     outer->addWidget(statusBar_);
 }
 
-TfrmRecord::~TfrmRecord()
-{
+TfrmRecord::~TfrmRecord() {
     if (dmGlobal) dmGlobal->ClearDisplays();
 }
 
-void TfrmRecord::SetAppFunc(TAppFunc value)
-{
+void TfrmRecord::SetAppFunc(TAppFunc value) {
     FAppFunc = value;
     statFunction->setText(functionCode_ + AppFuncPrefix(value) + FProcCode);
 }
 
-void TfrmRecord::EnableButtons(bool Edit)
-{
+void TfrmRecord::EnableButtons(bool Edit) {
     if (Edit) {
-        for (QAction* a : {actDataAdd, actDataDelete, actNavFirst, actNavPrior, actNavNext, actNavLast, actExit})
+        for (QAction* a :
+             {actDataAdd, actDataDelete, actNavFirst, actNavPrior, actNavNext, actNavLast, actExit})
             a->setEnabled(false);
         actTransCancel->setEnabled(true);
         actTransSave->setEnabled(SaveAllowed());
@@ -124,48 +124,48 @@ void TfrmRecord::EnableButtons(bool Edit)
     EditingChanged(Edit);
 }
 
-void TfrmRecord::startEdit(TAppFunc f)
-{
+void TfrmRecord::startEdit(TAppFunc f) {
     FProcCode = QStringLiteral("0");
     SetAppFunc(f);
-    if (f == fnAdd) ClearDetail();
-    else ShowSelected();
+    if (f == fnAdd)
+        ClearDetail();
+    else
+        ShowSelected();
     EnableButtons(true);
     SetLabels();
 }
 
-void TfrmRecord::actDataAddExecute() { startEdit(fnAdd); }
+void TfrmRecord::actDataAddExecute() {
+    startEdit(fnAdd);
+}
 
-void TfrmRecord::actDataCopyExecute()
-{
+void TfrmRecord::actDataCopyExecute() {
     if (SelectedIndex() >= 0) startEdit(fnCopy);
 }
 
-void TfrmRecord::actDataModifyExecute()
-{
+void TfrmRecord::actDataModifyExecute() {
     if (SelectedIndex() >= 0) startEdit(fnModify);
 }
 
-void TfrmRecord::actDataDeleteExecute()
-{
+void TfrmRecord::actDataDeleteExecute() {
     if (SelectedIndex() < 0) return;
     DeleteRecord();
     RefreshList();
     EnableButtons(false);
 }
 
-void TfrmRecord::actTransCancelExecute()
-{
+void TfrmRecord::actTransCancelExecute() {
     FProcCode = QStringLiteral("-CAN") + AppFuncPrefix(FAppFunc);
     SetAppFunc(fnNone);
-    if (SelectedIndex() >= 0) ShowSelected();
-    else ClearDetail();
+    if (SelectedIndex() >= 0)
+        ShowSelected();
+    else
+        ClearDetail();
     EnableButtons(false);
     SetLabels();
 }
 
-void TfrmRecord::actTransSaveExecute()
-{
+void TfrmRecord::actTransSaveExecute() {
     FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(FAppFunc);
     FbDatabase& db = dmGlobal->SQLMain;
     if (db.InTransaction()) {
@@ -178,11 +178,15 @@ void TfrmRecord::actTransSaveExecute()
         db.StartTransaction(10);
         TransactionGuard guard(db);
         ok = WriteRecord();
-        if (ok) db.Commit();
-        else db.Rollback();
+        if (ok)
+            db.Commit();
+        else
+            db.Rollback();
     } catch (const FbError&) {
         ok = false;
-        try { db.Rollback(); } catch (const FbError&) {}
+        try {
+            db.Rollback();
+        } catch (const FbError&) {}
     }
     if (!ok) Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
     SetAppFunc(fnNone);
@@ -191,14 +195,12 @@ void TfrmRecord::actTransSaveExecute()
     SetLabels();
 }
 
-void TfrmRecord::actDataRefreshExecute()
-{
+void TfrmRecord::actDataRefreshExecute() {
     RefreshList();
     EnableButtons(false);
 }
 
-void TfrmRecord::navigate(int index)
-{
+void TfrmRecord::navigate(int index) {
     const int n = EntryCount();
     if (n == 0) return;
     SelectEntry(std::clamp(index, 0, n - 1));
@@ -206,14 +208,23 @@ void TfrmRecord::navigate(int index)
     EnableButtons(false);
 }
 
-void TfrmRecord::actNavFirstExecute() { navigate(0); }
-void TfrmRecord::actNavPriorExecute() { navigate(SelectedIndex() - 1); }
-void TfrmRecord::actNavNextExecute() { navigate(SelectedIndex() + 1); }
-void TfrmRecord::actNavLastExecute() { navigate(EntryCount() - 1); }
-void TfrmRecord::actExitExecute() { close(); }
+void TfrmRecord::actNavFirstExecute() {
+    navigate(0);
+}
+void TfrmRecord::actNavPriorExecute() {
+    navigate(SelectedIndex() - 1);
+}
+void TfrmRecord::actNavNextExecute() {
+    navigate(SelectedIndex() + 1);
+}
+void TfrmRecord::actNavLastExecute() {
+    navigate(EntryCount() - 1);
+}
+void TfrmRecord::actExitExecute() {
+    close();
+}
 
-void TfrmRecord::showEvent(QShowEvent* e)
-{
+void TfrmRecord::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     RefreshList();
     if (dmGlobal) {
@@ -225,8 +236,7 @@ void TfrmRecord::showEvent(QShowEvent* e)
     SetLabels();
 }
 
-bool TfrmRecord::canClose()
-{
+bool TfrmRecord::canClose() {
     if (FAppFunc >= fnAdd && FAppFunc <= fnDelete) {
         Dialogs().MessageDlg(QStringLiteral("Please complete the current operation before closing the form"),
                              MsgType::Information, mbOK);
@@ -235,8 +245,7 @@ bool TfrmRecord::canClose()
     return true;
 }
 
-void TfrmRecord::closeEvent(QCloseEvent* e)
-{
+void TfrmRecord::closeEvent(QCloseEvent* e) {
     if (!canClose()) {
         e->ignore();
         return;
@@ -245,8 +254,7 @@ void TfrmRecord::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-void TfrmRecord::reject()
-{
+void TfrmRecord::reject() {
     if (!canClose()) return;
     if (dmGlobal) dmGlobal->ClearDisplays();
     QDialog::reject();

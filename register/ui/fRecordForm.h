@@ -17,8 +17,8 @@ namespace oxr {
 enum TAppFunc { fnNone = 0, fnAdd = 1, fnCopy = 2, fnModify = 3, fnDelete = 4 };
 
 // Indexed by TAppFunc.
-QString AppFuncPrefix(TAppFunc f);   // "", "ADD-", "CPY-", "MOD-", "DEL-"
-QString AppFuncWord(TAppFunc f);     // "", "Add ", "Copy ", "Modify ", "Delete "
+QString AppFuncPrefix(TAppFunc f);  // "", "ADD-", "CPY-", "MOD-", "DEL-"
+QString AppFuncWord(TAppFunc f);    // "", "Add ", "Copy ", "Modify ", "Delete "
 
 class TfrmRecord : public QDialog {
     Q_OBJECT
@@ -57,20 +57,21 @@ public:
 
     // Common actions.
     QAction *actDataAdd, *actDataCopy, *actDataModify, *actDataDelete, *actTransCancel, *actTransSave,
-        *actDataRefresh, *actNavFirst, *actNavPrior, *actNavNext, *actNavLast, *actDataView, *actPrint, *actExit;
+        *actDataRefresh, *actNavFirst, *actNavPrior, *actNavNext, *actNavLast, *actDataView, *actPrint,
+        *actExit;
     QToolBar* toolBar = nullptr;
 
 protected:
     // What each window supplies.
-    virtual void RefreshList() = 0;                 // reload the list from the database
+    virtual void RefreshList() = 0;  // reload the list from the database
     virtual int EntryCount() const = 0;
-    virtual int SelectedIndex() const = 0;          // -1 when nothing is selected
-    virtual void SelectEntry(int index) = 0;        // select and show the entry
-    virtual void ShowSelected() = 0;                // the selected entry into the detail fields
-    virtual void ClearDetail() = 0;                 // empty detail fields for Add
-    virtual bool WriteRecord() = 0;                 // Save's writes; false (or FbError) rolls back
-    virtual void DeleteRecord() {}                  // Delete: the window's question and writes
-    virtual bool SaveAllowed() const { return true; }   // validity rules of the window
+    virtual int SelectedIndex() const = 0;             // -1 when nothing is selected
+    virtual void SelectEntry(int index) = 0;           // select and show the entry
+    virtual void ShowSelected() = 0;                   // the selected entry into the detail fields
+    virtual void ClearDetail() = 0;                    // empty detail fields for Add
+    virtual bool WriteRecord() = 0;                    // Save's writes; false (or FbError) rolls back
+    virtual void DeleteRecord() {}                     // Delete: the window's question and writes
+    virtual bool SaveAllowed() const { return true; }  // validity rules of the window
     virtual void SetLabels() {}
     virtual QString FailureMessage() const { return QStringLiteral("Post Error! Rollback occurred!"); }
     // Extra widgets to switch on editing (beyond the list and detail group).
@@ -82,7 +83,7 @@ protected:
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;   // Escape
+    void reject() override;  // Escape
 
     QString FProcCode;
     QString FUserName;

@@ -11,57 +11,58 @@
 namespace oxr {
 
 namespace {
-VersionInfo& current()
-{
+VersionInfo& current() {
     static VersionInfo v{QStringLiteral("Herdvane"), QStringLiteral("Herdvane 2"),
                          QStringLiteral("Herdvane 2 Livestock Register"), QStringLiteral(OXR_FILE_VERSION),
                          QStringLiteral("Copyright (C) Herdvane")};
     return v;
 }
 
-QString staticDataLine()
-{
+QString staticDataLine() {
     QString date, run = QStringLiteral("0");
     if (dmGlobal) {
         TSQLQuery& q = dmGlobal->LQuery1;
         q.Close();
-        q.SQL = QStringList{QStringLiteral(
-            "SELECT MAX(LIT_CTRL.LAST_UPD_DATE_TIME) AS UPD, MAX(LIT_CTRL.UPD_RUN) AS UPD_RUN FROM LIT_CTRL")};
+        q.SQL =
+            QStringList{QStringLiteral("SELECT MAX(LIT_CTRL.LAST_UPD_DATE_TIME) AS UPD, "
+                                       "MAX(LIT_CTRL.UPD_RUN) AS UPD_RUN FROM LIT_CTRL")};
         try {
             q.Open();
             const Variant& upd = q.FieldByName(QStringLiteral("UPD"));
             if (!upd.isNull()) date = QLocale::c().toString(upd.toDate(), QStringLiteral("dd MMM yyyy"));
             const Variant& r = q.FieldByName(QStringLiteral("UPD_RUN"));
             if (!r.isNull()) run = r.toString();
-        } catch (const FbError&) {
-        }
+        } catch (const FbError&) {}
         q.Close();
     }
     return QStringLiteral("Static data: ") + date + QStringLiteral(" (Run: ") + run + QLatin1Char(')');
 }
 }  // namespace
 
-const VersionInfo& ProgramVersion() { return current(); }
-void SetProgramVersion(const VersionInfo& info) { current() = info; }
+const VersionInfo& ProgramVersion() {
+    return current();
+}
+void SetProgramVersion(const VersionInfo& info) {
+    current() = info;
+}
 
-QString Get_Version(bool Simple)
-{
+QString Get_Version(bool Simple) {
     const VersionInfo& v = ProgramVersion();
     QString text;
     if (v.present()) {
         if (Simple) {
             text = v.fileVersion.trimmed();
         } else {
-            text = v.companyName + QStringLiteral("\r\n") + v.productName + QStringLiteral("\r\n") + v.fileDescription +
-                   QStringLiteral("\r\nVersion ") + v.fileVersion.trimmed() + QStringLiteral("\r\n") + v.legalCopyright;
+            text = v.companyName + QStringLiteral("\r\n") + v.productName + QStringLiteral("\r\n") +
+                   v.fileDescription + QStringLiteral("\r\nVersion ") + v.fileVersion.trimmed() +
+                   QStringLiteral("\r\n") + v.legalCopyright;
         }
         text += QStringLiteral("\r\n");
     }
     return text + staticDataLine();
 }
 
-QString Get_Report_Heading()
-{
+QString Get_Report_Heading() {
     const VersionInfo& v = ProgramVersion();
     if (!v.present()) return {};
     return v.fileDescription + QStringLiteral(" (") + v.fileVersion + QLatin1Char(')');

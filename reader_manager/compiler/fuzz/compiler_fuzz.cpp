@@ -17,19 +17,19 @@
 #include "CompilerErrors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string converted;
-  const rdx::SourceEncoding encoding = rdx::DetectSourceEncoding(bytes);
-  if (encoding.utf16) {
-    converted = rdx::ConvertUtf16Source(bytes, encoding);
-    bytes = converted;
-  }
-  // The smallest memory makes overruns reachable with short inputs.
-  rdx::AppCompiler compiler(rdx::kMemory260k);
-  int rc = compiler.CompileText(bytes);
-  if (rc == 0) rc = compiler.FinishImage(false);
-  if (rc != 0 && rc != -rdx::kErrTooMuchCharacters && (rc > 0 || rc <= -rdx::kErrorTableSize))
-    __builtin_trap();  // every failure is a numbered error
-  (void)rdx::FormatCompileErrorReport(rc, compiler.lineNumber());
-  return 0;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::string converted;
+    const rdx::SourceEncoding encoding = rdx::DetectSourceEncoding(bytes);
+    if (encoding.utf16) {
+        converted = rdx::ConvertUtf16Source(bytes, encoding);
+        bytes = converted;
+    }
+    // The smallest memory makes overruns reachable with short inputs.
+    rdx::AppCompiler compiler(rdx::kMemory260k);
+    int rc = compiler.CompileText(bytes);
+    if (rc == 0) rc = compiler.FinishImage(false);
+    if (rc != 0 && rc != -rdx::kErrTooMuchCharacters && (rc > 0 || rc <= -rdx::kErrorTableSize))
+        __builtin_trap();  // every failure is a numbered error
+    (void)rdx::FormatCompileErrorReport(rc, compiler.lineNumber());
+    return 0;
 }

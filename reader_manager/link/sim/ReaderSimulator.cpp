@@ -16,25 +16,37 @@ namespace rdx::sim {
 namespace {
 
 int SpeedValue(speed_t s) {
-  switch (s) {
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
-  }
+    switch (s) {
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        case B230400:
+            return 230400;
+        case B460800:
+            return 460800;
+        case B921600:
+            return 921600;
+        default:
+            return 0;
+    }
 }
 
 std::uint32_t SizeOfCode(std::uint8_t code) {
-  switch (code) {
-    case 6: return 524288;
-    case 10: return 8388608;
-    default: return 262144;
-  }
+    switch (code) {
+        case 6:
+            return 524288;
+        case 10:
+            return 8388608;
+        default:
+            return 262144;
+    }
 }
 
 }  // namespace
@@ -42,215 +54,226 @@ std::uint32_t SizeOfCode(std::uint8_t code) {
 ReaderSimulator::ReaderSimulator(std::uint8_t memoryCode, std::uint8_t osByte)
     : memoryCode_(memoryCode), osByte_(osByte), memory_(SizeOfCode(memoryCode), 0xFF) {}
 
-ReaderSimulator::~ReaderSimulator() { Stop(); }
+ReaderSimulator::~ReaderSimulator() {
+    Stop();
+}
 
 bool ReaderSimulator::Start(std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + std::strerror(errno);
-    Stop();
-    return false;
-  };
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0) return fail("posix_openpt");
-  if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt");
-  char name[128];
-  if (ptsname_r(master_, name, sizeof name) != 0) return fail("ptsname");
-  slavePath_ = name;
-  // Holding the slave open keeps the master readable while the link is closed
-  // between transfers; it is raw so nothing is echoed or translated.
-  slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slaveHold_ < 0) return fail("open slave");
-  termios t{};
-  tcgetattr(slaveHold_, &t);
-  cfmakeraw(&t);
-  tcsetattr(slaveHold_, TCSANOW, &t);
-  wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ < 0) return fail("eventfd");
-  thread_ = std::thread(&ReaderSimulator::Run, this);
-  return true;
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        Stop();
+        return false;
+    };
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) return fail("posix_openpt");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) return fail("grantpt");
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) return fail("ptsname");
+    slavePath_ = name;
+    // Holding the slave open keeps the master readable while the link is closed
+    // between transfers; it is raw so nothing is echoed or translated.
+    slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveHold_ < 0) return fail("open slave");
+    termios t{};
+    tcgetattr(slaveHold_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slaveHold_, TCSANOW, &t);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) return fail("eventfd");
+    thread_ = std::thread(&ReaderSimulator::Run, this);
+    return true;
 }
 
 void ReaderSimulator::Stop() {
-  if (wake_ >= 0) {
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t k = ::write(wake_, &one, sizeof one);
-  }
-  if (thread_.joinable()) thread_.join();
-  for (int* fd : {&master_, &slaveHold_, &wake_}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+    if (wake_ >= 0) {
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t k = ::write(wake_, &one, sizeof one);
+    }
+    if (thread_.joinable()) thread_.join();
+    for (int* fd : {&master_, &slaveHold_, &wake_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void ReaderSimulator::AddFault(const Fault& f) {
-  std::lock_guard lock(mutex_);
-  faults_.push_back(f);
+    std::lock_guard lock(mutex_);
+    faults_.push_back(f);
 }
 
 std::vector<std::uint8_t> ReaderSimulator::Memory() const {
-  std::lock_guard lock(mutex_);
-  return memory_;
+    std::lock_guard lock(mutex_);
+    return memory_;
 }
 
 void ReaderSimulator::SetMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-  std::lock_guard lock(mutex_);
-  for (std::size_t i = 0; i < bytes.size() && address + i < memory_.size(); ++i) memory_[address + i] = bytes[i];
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < bytes.size() && address + i < memory_.size(); ++i)
+        memory_[address + i] = bytes[i];
 }
 
 std::vector<ReceivedRequest> ReaderSimulator::Requests() const {
-  std::lock_guard lock(mutex_);
-  return requests_;
+    std::lock_guard lock(mutex_);
+    return requests_;
 }
 
 Bytes ReaderSimulator::LastClock() const {
-  std::lock_guard lock(mutex_);
-  return clock_;
+    std::lock_guard lock(mutex_);
+    return clock_;
 }
 
 bool ReaderSimulator::TakeFault(std::uint8_t command, std::uint32_t address, Fault* out) {
-  std::lock_guard lock(mutex_);
-  for (Fault& f : faults_) {
-    if (f.times <= 0) continue;
-    if (f.command >= 0 && f.command != command) continue;
-    if (f.address >= 0 && std::uint32_t(f.address) != address) continue;
-    --f.times;
-    *out = f;
-    return true;
-  }
-  return false;
+    std::lock_guard lock(mutex_);
+    for (Fault& f : faults_) {
+        if (f.times <= 0) continue;
+        if (f.command >= 0 && f.command != command) continue;
+        if (f.address >= 0 && std::uint32_t(f.address) != address) continue;
+        --f.times;
+        *out = f;
+        return true;
+    }
+    return false;
 }
 
 void ReaderSimulator::Run() {
-  FrameCutter cutter;
-  int frameSpeed = 0;
-  std::uint8_t buffer[1024];
-  for (;;) {
-    pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    FrameCutter cutter;
+    int frameSpeed = 0;
+    std::uint8_t buffer[1024];
+    for (;;) {
+        pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents) return;
+        if (!(p[0].revents & POLLIN)) {
+            // No slave is open apart from our own: nothing to read yet.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        // The master shares the slave's line settings: this is the speed the
+        // link had set when it wrote these bytes.
+        termios t{};
+        int speed = tcgetattr(master_, &t) == 0 ? SpeedValue(cfgetospeed(&t)) : 0;
+        ssize_t k = ::read(master_, buffer, sizeof buffer);
+        if (k <= 0) {
+            if (k < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) continue;
+            return;
+        }
+        if (echo_) {
+            for (ssize_t done = 0; done < k;) {
+                ssize_t w = ::write(master_, buffer + done, std::size_t(k - done));
+                if (w < 0 && errno != EINTR && errno != EAGAIN) break;
+                if (w > 0) done += w;
+            }
+            continue;
+        }
+        for (ssize_t i = 0; i < k; ++i) {
+            if (buffer[i] == kFrameStart) frameSpeed = speed;
+            if (!cutter.Push(buffer[i])) continue;
+            Bytes frame = cutter.Frame();
+            if (std::optional<Message> m = DecodeFrame(frame)) Handle(*m, frameSpeed);
+        }
     }
-    if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) {
-      // No slave is open apart from our own: nothing to read yet.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    // The master shares the slave's line settings: this is the speed the
-    // link had set when it wrote these bytes.
-    termios t{};
-    int speed = tcgetattr(master_, &t) == 0 ? SpeedValue(cfgetospeed(&t)) : 0;
-    ssize_t k = ::read(master_, buffer, sizeof buffer);
-    if (k <= 0) {
-      if (k < 0 && (errno == EINTR || errno == EAGAIN || errno == EIO)) continue;
-      return;
-    }
-    if (echo_) {
-      for (ssize_t done = 0; done < k;) {
-        ssize_t w = ::write(master_, buffer + done, std::size_t(k - done));
-        if (w < 0 && errno != EINTR && errno != EAGAIN) break;
-        if (w > 0) done += w;
-      }
-      continue;
-    }
-    for (ssize_t i = 0; i < k; ++i) {
-      if (buffer[i] == kFrameStart) frameSpeed = speed;
-      if (!cutter.Push(buffer[i])) continue;
-      Bytes frame = cutter.Frame();
-      if (std::optional<Message> m = DecodeFrame(frame)) Handle(*m, frameSpeed);
-    }
-  }
 }
 
 void ReaderSimulator::Handle(const Message& request, int speed) {
-  const Bytes& b = request.bytes;
-  int command = request.command();
-  std::uint32_t address =
-      (command == kCmdWriteBlock || command == kCmdReadBlock) && b.size() >= 11 ? GetLE32(&b[7]) : 0;
-  bool answers = !silent_ && (onlySpeed_ == 0 || onlySpeed_ == speed) && request.kind() == kKindCommand;
-  {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(ReceivedRequest{static_cast<std::uint8_t>(command < 0 ? 0 : command), address, speed,
-                                        answers});
-  }
-  if (!answers) return;
-  Fault fault{};
-  bool faulty = TakeFault(static_cast<std::uint8_t>(command), address, &fault);
-  if (faulty) {
-    if (fault.action == Fault::DropRequest) return;
-    if (fault.action == Fault::AnswerUnknown) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
-    if (fault.action == Fault::AnswerInterrupted) return Answer(MakeMessage(kKindInterrupted, {}), nullptr);
-  }
-  const Fault* how = faulty ? &fault : nullptr;
-  Bytes ack = MakeMessage(kKindAck, {});
-  switch (command) {
-    case kCmdIdentify: {
-      // Answer offsets 5..15: command, version bytes, OS byte at 13, memory code at 15.
-      Bytes body{kCmdIdentification, 5, 0x41, 0, 0, 0, 0, 0, osByte_, 0, memoryCode_};
-      return Answer(MakeMessage(kKindCommand, body), how);
+    const Bytes& b = request.bytes;
+    int command = request.command();
+    std::uint32_t address =
+        (command == kCmdWriteBlock || command == kCmdReadBlock) && b.size() >= 11 ? GetLE32(&b[7]) : 0;
+    bool answers = !silent_ && (onlySpeed_ == 0 || onlySpeed_ == speed) && request.kind() == kKindCommand;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(
+            ReceivedRequest{static_cast<std::uint8_t>(command < 0 ? 0 : command), address, speed, answers});
     }
-    case kCmdSetClock: {
-      std::lock_guard lock(mutex_);
-      clock_.assign(b.begin() + 6, b.end());
-      break;
+    if (!answers) return;
+    Fault fault{};
+    bool faulty = TakeFault(static_cast<std::uint8_t>(command), address, &fault);
+    if (faulty) {
+        if (fault.action == Fault::DropRequest) return;
+        if (fault.action == Fault::AnswerUnknown) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+        if (fault.action == Fault::AnswerInterrupted)
+            return Answer(MakeMessage(kKindInterrupted, {}), nullptr);
     }
-    case kCmdErase: {
-      std::lock_guard lock(mutex_);
-      std::fill(memory_.begin(), memory_.end(), 0xFF);
-      break;
+    const Fault* how = faulty ? &fault : nullptr;
+    Bytes ack = MakeMessage(kKindAck, {});
+    switch (command) {
+        case kCmdIdentify: {
+            // Answer offsets 5..15: command, version bytes, OS byte at 13, memory code at 15.
+            Bytes body{kCmdIdentification, 5, 0x41, 0, 0, 0, 0, 0, osByte_, 0, memoryCode_};
+            return Answer(MakeMessage(kKindCommand, body), how);
+        }
+        case kCmdSetClock: {
+            std::lock_guard lock(mutex_);
+            clock_.assign(b.begin() + 6, b.end());
+            break;
+        }
+        case kCmdErase: {
+            std::lock_guard lock(mutex_);
+            std::fill(memory_.begin(), memory_.end(), 0xFF);
+            break;
+        }
+        case kCmdWriteBlock: {
+            if (b.size() < 11) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+            std::size_t count = b.size() - 11;
+            std::lock_guard lock(mutex_);
+            if (std::uint64_t(address) + count > memory_.size()) {
+                wroteOutside_ = true;
+                ack = MakeMessage(kKindUnknown, {});
+                break;
+            }
+            std::copy(b.begin() + 11, b.end(), memory_.begin() + address);
+            break;
+        }
+        case kCmdReadBlock: {
+            if (b.size() != 12) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+            Bytes body{kCmdWriteBlock, 1};
+            PutLE32(body, address);
+            std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < b[11] && address + i < memory_.size(); ++i)
+                body.push_back(memory_[address + i]);
+            ack = MakeMessage(kKindCommand, body);
+            break;
+        }
+        default:
+            ack = MakeMessage(kKindUnknown, {});
+            break;
     }
-    case kCmdWriteBlock: {
-      if (b.size() < 11) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
-      std::size_t count = b.size() - 11;
-      std::lock_guard lock(mutex_);
-      if (std::uint64_t(address) + count > memory_.size()) {
-        wroteOutside_ = true;
-        ack = MakeMessage(kKindUnknown, {});
-        break;
-      }
-      std::copy(b.begin() + 11, b.end(), memory_.begin() + address);
-      break;
-    }
-    case kCmdReadBlock: {
-      if (b.size() != 12) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
-      Bytes body{kCmdWriteBlock, 1};
-      PutLE32(body, address);
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = 0; i < b[11] && address + i < memory_.size(); ++i) body.push_back(memory_[address + i]);
-      ack = MakeMessage(kKindCommand, body);
-      break;
-    }
-    default:
-      ack = MakeMessage(kKindUnknown, {});
-      break;
-  }
-  Answer(ack, how);
+    Answer(ack, how);
 }
 
 void ReaderSimulator::Answer(const Bytes& message, const Fault* fault) {
-  Bytes frame = EncodeFrame(message);
-  if (fault) {
-    switch (fault->action) {
-      case Fault::DropAnswer: return;
-      case Fault::Delay: std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs)); break;
-      case Fault::Duplicate: {  // both copies in one write, so they arrive together
-        Bytes twice = frame;
-        frame.insert(frame.end(), twice.begin(), twice.end());
-        break;
-      }
-      case Fault::Corrupt: frame[2] ^= 0x01; break;  // 0xF8 -> 0xF9: the checksum no longer fits
-      default: break;
+    Bytes frame = EncodeFrame(message);
+    if (fault) {
+        switch (fault->action) {
+            case Fault::DropAnswer:
+                return;
+            case Fault::Delay:
+                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+                break;
+            case Fault::Duplicate: {  // both copies in one write, so they arrive together
+                Bytes twice = frame;
+                frame.insert(frame.end(), twice.begin(), twice.end());
+                break;
+            }
+            case Fault::Corrupt:
+                frame[2] ^= 0x01;
+                break;  // 0xF8 -> 0xF9: the checksum no longer fits
+            default:
+                break;
+        }
     }
-  }
-  std::size_t done = 0;
-  while (done < frame.size()) {
-    ssize_t k = ::write(master_, frame.data() + done, frame.size() - done);
-    if (k < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return;
+    std::size_t done = 0;
+    while (done < frame.size()) {
+        ssize_t k = ::write(master_, frame.data() + done, frame.size() - done);
+        if (k < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        done += std::size_t(k);
     }
-    done += std::size_t(k);
-  }
 }
 
 }  // namespace rdx::sim

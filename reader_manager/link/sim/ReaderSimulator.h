@@ -16,74 +16,74 @@
 namespace rdx::sim {
 
 struct Fault {
-  enum Action {
-    DropRequest,        // the request is lost on its way: nothing happens
-    DropAnswer,         // the request is carried out, its answer is lost
-    Delay,              // the answer comes after delayMs
-    Duplicate,          // the answer is sent twice
-    Corrupt,            // the answer's checksum is wrong
-    AnswerUnknown,      // 0x26 instead of the answer
-    AnswerInterrupted,  // 0x27 instead of the answer
-  };
-  Action action;
-  int command = -1;           // request command byte (kCmd...), -1 any
-  std::int64_t address = -1;  // block address of a write or read, -1 any
-  int times = 1;              // number of matching requests it spoils
-  int delayMs = 0;
+    enum Action {
+        DropRequest,        // the request is lost on its way: nothing happens
+        DropAnswer,         // the request is carried out, its answer is lost
+        Delay,              // the answer comes after delayMs
+        Duplicate,          // the answer is sent twice
+        Corrupt,            // the answer's checksum is wrong
+        AnswerUnknown,      // 0x26 instead of the answer
+        AnswerInterrupted,  // 0x27 instead of the answer
+    };
+    Action action;
+    int command = -1;           // request command byte (kCmd...), -1 any
+    std::int64_t address = -1;  // block address of a write or read, -1 any
+    int times = 1;              // number of matching requests it spoils
+    int delayMs = 0;
 };
 
 struct ReceivedRequest {
-  std::uint8_t command;
-  std::uint32_t address;  // writes and reads; 0 otherwise
-  int speed;              // line speed of the link when the request came
-  bool answered;
+    std::uint8_t command;
+    std::uint32_t address;  // writes and reads; 0 otherwise
+    int speed;              // line speed of the link when the request came
+    bool answered;
 };
 
 class ReaderSimulator {
- public:
-  // memoryCode 5, 6 or 10 gives the memory size; another code is still
-  // reported in the identification, with a 256 KiB memory behind it.
-  explicit ReaderSimulator(std::uint8_t memoryCode = 10, std::uint8_t osByte = 0);
-  ~ReaderSimulator();
-  ReaderSimulator(const ReaderSimulator&) = delete;
-  ReaderSimulator& operator=(const ReaderSimulator&) = delete;
+public:
+    // memoryCode 5, 6 or 10 gives the memory size; another code is still
+    // reported in the identification, with a 256 KiB memory behind it.
+    explicit ReaderSimulator(std::uint8_t memoryCode = 10, std::uint8_t osByte = 0);
+    ~ReaderSimulator();
+    ReaderSimulator(const ReaderSimulator&) = delete;
+    ReaderSimulator& operator=(const ReaderSimulator&) = delete;
 
-  bool Start(std::string* error = nullptr);
-  void Stop();
-  const std::string& SlavePath() const { return slavePath_; }
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    const std::string& SlavePath() const { return slavePath_; }
 
-  void AddFault(const Fault& f);
-  void SetSilent(bool silent) { silent_ = silent; }
-  void SetOnlySpeed(int baud) { onlySpeed_ = baud; }  // 0: answers at any speed
-  // Sends every byte straight back instead of answering: the raw line rate.
-  void SetEcho(bool echo) { echo_ = echo; }
+    void AddFault(const Fault& f);
+    void SetSilent(bool silent) { silent_ = silent; }
+    void SetOnlySpeed(int baud) { onlySpeed_ = baud; }  // 0: answers at any speed
+    // Sends every byte straight back instead of answering: the raw line rate.
+    void SetEcho(bool echo) { echo_ = echo; }
 
-  std::uint32_t MemorySize() const { return std::uint32_t(memory_.size()); }
-  std::vector<std::uint8_t> Memory() const;
-  void SetMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
-  std::vector<ReceivedRequest> Requests() const;
-  Bytes LastClock() const;  // bytes of the last clock request from offset 6
-  bool WroteOutsideMemory() const { return wroteOutside_; }
+    std::uint32_t MemorySize() const { return std::uint32_t(memory_.size()); }
+    std::vector<std::uint8_t> Memory() const;
+    void SetMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    std::vector<ReceivedRequest> Requests() const;
+    Bytes LastClock() const;  // bytes of the last clock request from offset 6
+    bool WroteOutsideMemory() const { return wroteOutside_; }
 
- private:
-  void Run();
-  void Handle(const Message& request, int speed);
-  void Answer(const Bytes& message, const Fault* fault);
-  bool TakeFault(std::uint8_t command, std::uint32_t address, Fault* out);
+private:
+    void Run();
+    void Handle(const Message& request, int speed);
+    void Answer(const Bytes& message, const Fault* fault);
+    bool TakeFault(std::uint8_t command, std::uint32_t address, Fault* out);
 
-  std::uint8_t memoryCode_, osByte_;
-  int master_ = -1, slaveHold_ = -1, wake_ = -1;
-  std::string slavePath_;
-  std::thread thread_;
-  std::atomic<bool> silent_{false};
-  std::atomic<bool> echo_{false};
-  std::atomic<int> onlySpeed_{0};
-  std::atomic<bool> wroteOutside_{false};
-  mutable std::mutex mutex_;  // guards everything below
-  std::vector<std::uint8_t> memory_;
-  std::vector<Fault> faults_;
-  std::vector<ReceivedRequest> requests_;
-  Bytes clock_;
+    std::uint8_t memoryCode_, osByte_;
+    int master_ = -1, slaveHold_ = -1, wake_ = -1;
+    std::string slavePath_;
+    std::thread thread_;
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> echo_{false};
+    std::atomic<int> onlySpeed_{0};
+    std::atomic<bool> wroteOutside_{false};
+    mutable std::mutex mutex_;  // guards everything below
+    std::vector<std::uint8_t> memory_;
+    std::vector<Fault> faults_;
+    std::vector<ReceivedRequest> requests_;
+    Bytes clock_;
 };
 
 }  // namespace rdx::sim

@@ -14,9 +14,9 @@ using L = QStringList;
 
 class CheckDigit : public test::DbTest {
 protected:
-    CheckDigit()
-    {
-        Sql("INSERT INTO LIT_SBAREA (SB_AREA, AREA_ID, AREA_DESC) VALUES ('KZ', 77, 'Two-letter area')", {}, 1);
+    CheckDigit() {
+        Sql("INSERT INTO LIT_SBAREA (SB_AREA, AREA_ID, AREA_DESC) VALUES ('KZ', 77, 'Two-letter area')", {},
+            1);
         Sql("INSERT INTO LIT_SBAREA (SB_AREA, AREA_ID, AREA_DESC) VALUES ('KZA', 12, 'Reader area')", {}, 1);
         Sql("INSERT INTO LIT_SBAREA (SB_AREA, AREA_ID, AREA_DESC) VALUES ('KZB', 5, 'Short id')", {}, 1);
         Sql("INSERT INTO LIT_SBAREA (SB_AREA, AREA_ID) VALUES ('KZN', NULL)", {}, 1);
@@ -28,12 +28,11 @@ protected:
     struct Case {
         QString input;
         bool result;
-        QString after;     // the caller's text afterwards
+        QString after;  // the caller's text afterwards
         L messages;
     };
 
-    void run(const Case& c)
-    {
+    void run(const Case& c) {
         dialogs.Clear();
         QString s = c.input;
         EXPECT_EQ(CheckCheckDigit(s), c.result) << c.input.toStdString();
@@ -48,13 +47,12 @@ protected:
     TStartOptions previous_;
 };
 
-TEST_F(CheckDigit, NineDigitForms)
-{
+TEST_F(CheckDigit, NineDigitForms) {
     const Case cases[] = {
         {"100000000", false, "100000000", {"100000000 is not a valid 9 digit tag ID!"}},
         {"100000001", true, "100000001", {}},
         {"999999999", true, "999999999", {}},
-        {" 123456789 ", true, " 123456789 ", {}},          // trimmed for the test, left as given
+        {" 123456789 ", true, " 123456789 ", {}},  // trimmed for the test, left as given
         {"012345678", false, "012345678", {"012345678 is not a valid 9 digit tag ID!"}},
         {"000000000", false, "000000000", {"000000000 is not a valid 9 digit tag ID!"}},
         {"12345678A", false, "12345678A", {"12345678A: To long - Incorrect Number!"}},
@@ -62,8 +60,7 @@ TEST_F(CheckDigit, NineDigitForms)
     for (const auto& c : cases) run(c);
 }
 
-TEST_F(CheckDigit, EightDigitsWithCheckDigit)
-{
+TEST_F(CheckDigit, EightDigitsWithCheckDigit) {
     const Case cases[] = {
         // 7,6,5,4,3,2,1 give 14,6,10,4,6,2,2: digit sum 26, plus 4 is 30.
         {"12345674", true, "12345674", {}},
@@ -79,22 +76,23 @@ TEST_F(CheckDigit, EightDigitsWithCheckDigit)
     for (const auto& c : cases) run(c);
 }
 
-TEST_F(CheckDigit, NcaNumbersReportEveryFault)
-{
+TEST_F(CheckDigit, NcaNumbersReportEveryFault) {
     const Case cases[] = {
         {"KZ123456", true, "KZ123456", {}},
         {"QQ123456", false, "QQ123456", {"Format Incorrect: QQ is not a valid NCA Area Code!"}},
         {"KZ12A456", false, "KZ12A456", {"Format Incorrect: 12A456 should be numerical only!"}},
-        {"QQ12345X", false, "QQ12345X",
-         {"Format Incorrect: QQ is not a valid NCA Area Code!", "Format Incorrect: 12345X should be numerical only!"}},
+        {"QQ12345X",
+         false,
+         "QQ12345X",
+         {"Format Incorrect: QQ is not a valid NCA Area Code!",
+          "Format Incorrect: 12345X should be numerical only!"}},
         {"kz123456", false, "kz123456", {"Format Incorrect: kz is not a valid NCA Area Code!"}},
         {"K 123456", false, "K 123456", {"Format Incorrect: K  is not a valid NCA Area Code!"}},
     };
     for (const auto& c : cases) run(c);
 }
 
-TEST_F(CheckDigit, TwentyThreeCharacterReaderForms)
-{
+TEST_F(CheckDigit, TwentyThreeCharacterReaderForms) {
     // Positions 1-11 are the reader's prefix; 12-15 "0000" mean a nine-digit
     // number from position 15 on, which then is too long for the register.
     const QString prefix = "98200000001";
@@ -102,11 +100,19 @@ TEST_F(CheckDigit, TwentyThreeCharacterReaderForms)
         {prefix + "000" + "012345678", false, "012345678", {"012345678: To long - Incorrect Number!"}},
         // Area KZA has AREA_ID 12: "12" + the six digits at 18-23.
         {prefix + "KZA" + "999" + "345674", true, "12345674", {}},
-        {prefix + "KZA" + "999" + "345675", false, "12345675",
+        {prefix + "KZA" + "999" + "345675",
+         false,
+         "12345675",
          {"12345675: The Check Digit have failed - Incorrect Number!"}},
         // A one-digit id leaves seven characters.
-        {prefix + "KZB" + "999" + "345674", false, "5345674", {"5345674: Invalid characters - Incorrect Number!"}},
-        {prefix + "KZN" + "999" + "345674", false, "345674", {"345674: Invalid characters - Incorrect Number!"}},
+        {prefix + "KZB" + "999" + "345674",
+         false,
+         "5345674",
+         {"5345674: Invalid characters - Incorrect Number!"}},
+        {prefix + "KZN" + "999" + "345674",
+         false,
+         "345674",
+         {"345674: Invalid characters - Incorrect Number!"}},
         // An unknown area reads as the lookup's "NULL" and is rejected as too long.
         {prefix + "XYZ" + "999" + "345674", false, "NULL345674", {"NULL345674: To long - Incorrect Number!"}},
         {" " + prefix + "KZA" + "999" + "345674 ", true, "12345674", {}},
@@ -114,8 +120,7 @@ TEST_F(CheckDigit, TwentyThreeCharacterReaderForms)
     for (const auto& c : cases) run(c);
 }
 
-TEST_F(CheckDigit, LengthAndCharacterFaults)
-{
+TEST_F(CheckDigit, LengthAndCharacterFaults) {
     const Case cases[] = {
         {"1234567890", false, "1234567890", {"1234567890: To long - Incorrect Number!"}},
         {"1234567", false, "1234567", {"1234567: Invalid characters - Incorrect Number!"}},
@@ -126,8 +131,7 @@ TEST_F(CheckDigit, LengthAndCharacterFaults)
     for (const auto& c : cases) run(c);
 }
 
-TEST_F(CheckDigit, NoCheckDigitSwitchAcceptsAnything)
-{
+TEST_F(CheckDigit, NoCheckDigitSwitchAcceptsAnything) {
     SetStartOptions(ParseCommandLine({"NOCHECKDIGIT"}));
     for (const QString& tag : {QString(), QStringLiteral("garbage"), QStringLiteral("12345675"),
                                QStringLiteral("98200000001000012345678")}) {
@@ -145,8 +149,7 @@ TEST_F(CheckDigit, NoCheckDigitSwitchAcceptsAnything)
     }
 }
 
-TEST_F(CheckDigit, SurvivesAnyInput)
-{
+TEST_F(CheckDigit, SurvivesAnyInput) {
     QString binary8;
     for (int i = 0; i < 8; ++i) binary8 += QChar(static_cast<char16_t>(i * 4099 + 1));
     QString binary23 = "98200000001";
@@ -156,8 +159,13 @@ TEST_F(CheckDigit, SurvivesAnyInput)
     binary23 += "999345674";
     ASSERT_EQ(binary23.size(), 23);
     const QString inputs[] = {
-        binary8, binary23, QString(100000, u'9'), QString::fromUtf8("ÄÖ123456"),
-        QString::fromUtf8("98200000001ÄÖÜ999345674"), QString(8, QChar(u'\0')), QString::fromUtf8("日本12345６"),
+        binary8,
+        binary23,
+        QString(100000, u'9'),
+        QString::fromUtf8("ÄÖ123456"),
+        QString::fromUtf8("98200000001ÄÖÜ999345674"),
+        QString(8, QChar(u'\0')),
+        QString::fromUtf8("日本12345６"),
     };
     for (const QString& in : inputs) {
         dialogs.Clear();

@@ -9,21 +9,19 @@
 
 using namespace oxr;
 
-inline void PrintTo(const TBoxItem& i, std::ostream* os)
-{
+inline void PrintTo(const TBoxItem& i, std::ostream* os) {
     *os << '{' << i.text.toStdString() << ", " << i.key.toString().toStdString() << '}';
 }
 
 namespace {
 
-TBoxItems sorted(TBoxItems items)
-{
-    std::sort(items.begin(), items.end(), [](const TBoxItem& a, const TBoxItem& b) { return a.text < b.text; });
+TBoxItems sorted(TBoxItems items) {
+    std::sort(items.begin(), items.end(),
+              [](const TBoxItem& a, const TBoxItem& b) { return a.text < b.text; });
     return items;
 }
 
-TBoxItems itemsOf(const QComboBox& box)
-{
+TBoxItems itemsOf(const QComboBox& box) {
     TBoxItems items;
     for (int i = 0; i < box.count(); ++i) items.push_back({box.itemText(i), box.itemData(i)});
     return items;
@@ -34,15 +32,17 @@ TBoxItems itemsOf(const QComboBox& box)
 // H7 (K1, E5). Excluded: H2, H5, and H70, which begins with H7.
 class ComboBuilders : public test::DbTest {
 protected:
-    ComboBuilders()
-    {
-        for (const auto& [key, edi, name] : {std::tuple{"K1", 101, "  Keeper One  "}, std::tuple{"K2", 102, "Keeper Two"},
-                                             std::tuple{"K3", 103, "Keeper Three"}})
-            Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, LSKEEP_STAT) VALUES (:K, :E, :N, 'Y')",
+    ComboBuilders() {
+        for (const auto& [key, edi, name] :
+             {std::tuple{"K1", 101, "  Keeper One  "}, std::tuple{"K2", 102, "Keeper Two"},
+              std::tuple{"K3", 103, "Keeper Three"}})
+            Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, LSKEEP_STAT) VALUES (:K, :E, :N, "
+                "'Y')",
                 {{"K", key}, {"E", edi}, {"N", name}}, 1);
-        for (const auto& [cde, edi, name] : {std::tuple{"E1", 201, " Farm A "}, std::tuple{"E2", 202, "Farm B"},
-                                             std::tuple{"E3", 203, "Farm C"}, std::tuple{"E4", 204, "Farm D"},
-                                             std::tuple{"E5", 205, "Farm E"}})
+        for (const auto& [cde, edi, name] :
+             {std::tuple{"E1", 201, " Farm A "}, std::tuple{"E2", 202, "Farm B"},
+              std::tuple{"E3", 203, "Farm C"}, std::tuple{"E4", 204, "Farm D"},
+              std::tuple{"E5", 205, "Farm E"}})
             Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES (:C, :E, :N)",
                 {{"C", cde}, {"E", edi}, {"N", name}}, 1);
         int edi = 301;
@@ -54,13 +54,14 @@ protected:
                 {{"H", herd}, {"E", edi++}, {"K", keeper}, {"C", estab}}, 1);
         Sql("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 101)");
         Sql("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K2', 102)");
-        for (const auto& [herd, keeper] : {std::pair{"H2", "K1"}, std::pair{"H5", "K2"}, std::pair{"H70", "K1"}})
-            Sql("INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:H, :K)", {{"H", herd}, {"K", keeper}});
+        for (const auto& [herd, keeper] :
+             {std::pair{"H2", "K1"}, std::pair{"H5", "K2"}, std::pair{"H70", "K1"}})
+            Sql("INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:H, :K)",
+                {{"H", herd}, {"K", keeper}});
     }
 };
 
-TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes)
-{
+TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes) {
     QComboBox box;
     box.addItem("stale", 1);
     ASSERT_TRUE(BuildEstabComboBox(&box));
@@ -74,7 +75,8 @@ TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes)
 
     Sql("DELETE FROM HERD_EXCLUDE");
     ASSERT_TRUE(BuildEstabComboBox(&box));
-    EXPECT_EQ(sorted(itemsOf(box)), TBoxItems({{"Farm A", 201}, {"Farm B", 202}, {"Farm C", 203}, {"Farm E", 205}}));
+    EXPECT_EQ(sorted(itemsOf(box)),
+              TBoxItems({{"Farm A", 201}, {"Farm B", 202}, {"Farm C", 203}, {"Farm E", 205}}));
 
     Sql("DELETE FROM LSKEEP");
     QListWidget list;
@@ -83,8 +85,7 @@ TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes)
     EXPECT_EQ(list.currentRow(), -1);
 }
 
-TEST_F(ComboBuilders, KeepersOfOneEstablishment)
-{
+TEST_F(ComboBuilders, KeepersOfOneEstablishment) {
     QComboBox box;
     ASSERT_TRUE(BuildKeeperForEstabComboBox("E1", &box));
     EXPECT_EQ(sorted(itemsOf(box)), TBoxItems({{"Keeper One", 101}, {"Keeper Two", 102}}));
@@ -103,18 +104,19 @@ TEST_F(ComboBuilders, KeepersOfOneEstablishment)
     EXPECT_EQ(box.count(), 0);
 }
 
-TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys)
-{
+TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 1, 'Male')");
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 2, 'Female')");
     QComboBox box;
-    ASSERT_TRUE(BuildComboBox(&box, {"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"},
-                              "DESCR", "CDE_NO", ""));
+    ASSERT_TRUE(
+        BuildComboBox(&box, {"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"},
+                      "DESCR", "CDE_NO", ""));
     EXPECT_EQ(itemsOf(box), TBoxItems({{"Male", 1}, {"Female", 2}}));
     EXPECT_EQ(box.currentIndex(), 0);
 
-    ASSERT_TRUE(BuildComboBox(&box, {"SELECT CDE_NO, CDE_NO + 10 AS FIN, DESCR FROM CDETAB ORDER BY CDE_NO DESC"}, "DESCR",
-                              "CDE_NO", "FIN"));
+    ASSERT_TRUE(BuildComboBox(&box,
+                              {"SELECT CDE_NO, CDE_NO + 10 AS FIN, DESCR FROM CDETAB ORDER BY CDE_NO DESC"},
+                              "DESCR", "CDE_NO", "FIN"));
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), "Female");
     EXPECT_EQ(box.itemData(0).value<TAcctId>(), TAcctId(2, 12));
@@ -123,7 +125,8 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys)
     // The static database on request; Query1 is back on the register afterwards.
     Sql("INSERT INTO LIT_CLASS (ANML_CLASS, ANML_TYPE, CLASS_DESC) VALUES (7, 1, 'Heifer')", {}, 1);
     QListWidget list;
-    ASSERT_TRUE(BuildComboBox(&list, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC", "ANML_CLASS", "", 1));
+    ASSERT_TRUE(BuildComboBox(&list, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC",
+                              "ANML_CLASS", "", 1));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), "Heifer");
     EXPECT_EQ(list.item(0)->data(Qt::UserRole).toInt(), 7);
@@ -131,8 +134,7 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys)
     EXPECT_EQ(dm.QueryN(1).Connection(), &dm.SQLMain);
 }
 
-TEST_F(ComboBuilders, FailingQueryShowsTheEngineTextAndLeavesTheBoxEmpty)
-{
+TEST_F(ComboBuilders, FailingQueryShowsTheEngineTextAndLeavesTheBoxEmpty) {
     QComboBox box;
     box.addItem("stale", 1);
     EXPECT_FALSE(BuildComboBox(&box, {"SELECT NOTHING FROM NOWHERE"}, "A", "B", ""));

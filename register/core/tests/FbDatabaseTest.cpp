@@ -10,13 +10,13 @@ namespace {
 
 class FbDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FbDatabase::CreateDatabase(tmp.file("T.FDB"));
         db.database = tmp.file("T.FDB");
         db.Open();
-        db.Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(9), D DATE, W DOUBLE PRECISION, "
-                "C CHAR(4), N NUMERIC(9,2))");
+        db.Exec(
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(9), D DATE, W DOUBLE PRECISION, "
+            "C CHAR(4), N NUMERIC(9,2))");
     }
     int count() { return static_cast<int>(db.Exec("SELECT COUNT(*) FROM T").rows[0][0].toInt()); }
 
@@ -24,8 +24,7 @@ protected:
     FbDatabase db;
 };
 
-TEST_F(FbDatabaseTest, DatabaseIsDialectOneAndStatementsPrepareInDialectOne)
-{
+TEST_F(FbDatabaseTest, DatabaseIsDialectOneAndStatementsPrepareInDialectOne) {
     ResultSet r = db.Exec("SELECT MON$SQL_DIALECT FROM MON$DATABASE");
     EXPECT_EQ(r.rows[0][0].toInt(), 1);
     // In dialect 1 a double-quoted text is a string literal, not an identifier.
@@ -33,8 +32,7 @@ TEST_F(FbDatabaseTest, DatabaseIsDialectOneAndStatementsPrepareInDialectOne)
     EXPECT_EQ(r.rows[0][0].toString(), "abc");
 }
 
-TEST_F(FbDatabaseTest, TypedValuesRoundTrip)
-{
+TEST_F(FbDatabaseTest, TypedValuesRoundTrip) {
     TSQLQuery q("Q", &db);
     q.SQL << "INSERT INTO T (ID, NAME, D, W, C, N) VALUES (:ID, :NAME, :D, :W, :C, :N)";
     q.SetParam("ID", 1);
@@ -46,9 +44,9 @@ TEST_F(FbDatabaseTest, TypedValuesRoundTrip)
     EXPECT_EQ(q.ExecSQL(), 1);
     q.SQL.clear();
     q.SQL << "INSERT INTO T (ID, NAME, D, W, C, N) VALUES (:ID, :NAME, :D, :W, :C, :N)";
-    q.SetParam("ID", "2");                    // text into an integer
-    q.SetParam("NAME", 123456789);            // number into text
-    q.SetParam("D", "12/31/2020");            // the database date text form
+    q.SetParam("ID", "2");          // text into an integer
+    q.SetParam("NAME", 123456789);  // number into text
+    q.SetParam("D", "12/31/2020");  // the database date text form
     q.SetParam("W", Variant());
     q.SetParam("C", Variant());
     q.SetParam("N", 3);
@@ -61,7 +59,7 @@ TEST_F(FbDatabaseTest, TypedValuesRoundTrip)
     EXPECT_EQ(q.FieldByName("NAME").toString(), QString::fromUtf8("Öx é"));
     EXPECT_EQ(q.FieldByName("D").toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7)));
     EXPECT_DOUBLE_EQ(q.FieldByName("W").toDouble(), 412.5);
-    EXPECT_EQ(q.FieldByName("C").toString(), "AB  ");   // CHAR keeps its blanks
+    EXPECT_EQ(q.FieldByName("C").toString(), "AB  ");  // CHAR keeps its blanks
     EXPECT_DOUBLE_EQ(q.FieldByName("N").toDouble(), 12.34);
     q.Next();
     EXPECT_EQ(q.FieldByName("ID").kind(), Variant::Kind::Integer);
@@ -73,24 +71,21 @@ TEST_F(FbDatabaseTest, TypedValuesRoundTrip)
     EXPECT_THROW(q.FieldByName("NOPE"), FbError);
 }
 
-TEST_F(FbDatabaseTest, TooLongTextIsAnErrorNotATruncation)
-{
+TEST_F(FbDatabaseTest, TooLongTextIsAnErrorNotATruncation) {
     EXPECT_THROW(db.Exec("INSERT INTO T (ID, NAME) VALUES (1, :N)", {{"N", "1234567890"}}), FbError);
     EXPECT_EQ(count(), 0);
 }
 
-TEST_F(FbDatabaseTest, SameNameTwiceAndUnknownNames)
-{
+TEST_F(FbDatabaseTest, SameNameTwiceAndUnknownNames) {
     db.Exec("INSERT INTO T (ID, W) VALUES (:X, :X)", {{"X", 7}});
     EXPECT_EQ(db.Exec("SELECT W FROM T WHERE ID = 7").rows[0][0].toDouble(), 7.0);
     TSQLQuery q("Q", &db);
     q.SQL << "SELECT * FROM T WHERE ID = :ID";
     EXPECT_THROW(q.SetParam("OTHER", 1), FbError);
-    EXPECT_THROW(q.Open(), FbError);   // :ID has no value
+    EXPECT_THROW(q.Open(), FbError);  // :ID has no value
 }
 
-TEST_F(FbDatabaseTest, TransactionsCommitAndRollBack)
-{
+TEST_F(FbDatabaseTest, TransactionsCommitAndRollBack) {
     EXPECT_FALSE(db.InTransaction());
     db.StartTransaction(10);
     EXPECT_TRUE(db.InTransaction());
@@ -104,7 +99,7 @@ TEST_F(FbDatabaseTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(count(), 0);
 
     db.StartTransaction();
-    EXPECT_THROW(db.StartTransaction(), FbError);   // never nested
+    EXPECT_THROW(db.StartTransaction(), FbError);  // never nested
     db.Exec("INSERT INTO T (ID) VALUES (3)");
     db.Commit();
     EXPECT_EQ(count(), 1);
@@ -118,8 +113,7 @@ TEST_F(FbDatabaseTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(other.Exec("SELECT COUNT(*) FROM T").rows[0][0].toInt(), 2);
 }
 
-TEST_F(FbDatabaseTest, ReadCommittedSeesOtherCommitsInsideATransaction)
-{
+TEST_F(FbDatabaseTest, ReadCommittedSeesOtherCommitsInsideATransaction) {
     FbDatabase other;
     other.database = db.database;
     other.Open();
@@ -130,10 +124,10 @@ TEST_F(FbDatabaseTest, ReadCommittedSeesOtherCommitsInsideATransaction)
     db.Commit();
 }
 
-TEST_F(FbDatabaseTest, PreparedStatementsAreCachedBySqlText)
-{
+TEST_F(FbDatabaseTest, PreparedStatementsAreCachedBySqlText) {
     const int before = db.prepareCount;
-    for (int i = 1; i <= 50; ++i) db.Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)", {{"ID", i}, {"NAME", "x"}});
+    for (int i = 1; i <= 50; ++i)
+        db.Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)", {{"ID", i}, {"NAME", "x"}});
     EXPECT_EQ(db.prepareCount, before + 1);
     // A value of another kind gets its own message layout, not another prepare.
     db.Exec("INSERT INTO T (ID, NAME) VALUES (:ID, :NAME)", {{"ID", "51"}, {"NAME", 5}});
@@ -141,8 +135,7 @@ TEST_F(FbDatabaseTest, PreparedStatementsAreCachedBySqlText)
     EXPECT_EQ(count(), 51);
 }
 
-TEST_F(FbDatabaseTest, DdlDropsCachedStatements)
-{
+TEST_F(FbDatabaseTest, DdlDropsCachedStatements) {
     db.Exec("INSERT INTO T (ID) VALUES (1)");
     db.Exec("ALTER TABLE T ADD EXTRA INTEGER");
     EXPECT_EQ(db.CachedStatements(), 0u);
@@ -150,8 +143,7 @@ TEST_F(FbDatabaseTest, DdlDropsCachedStatements)
     EXPECT_EQ(db.Exec("SELECT EXTRA FROM T").rows[0][0].toInt(), 5);
 }
 
-TEST(FbDatabaseOpen, MissingFileGivesTheEngineText)
-{
+TEST(FbDatabaseOpen, MissingFileGivesTheEngineText) {
     test::TempFolder tmp;
     FbDatabase db;
     db.database = tmp.file("NOPE.FDB");

@@ -13,8 +13,7 @@ namespace {
 
 const QString kTerminated = QStringLiteral("Error in database connection. \r Application will be terminated");
 
-TEST(CommandLine, Table)
-{
+TEST(CommandLine, Table) {
     struct Case {
         QStringList params;
         bool multi;
@@ -24,8 +23,14 @@ TEST(CommandLine, Table)
     const QString longName = QStringLiteral("h:/") + QString(120, QLatin1Char('x'));
     const Case cases[] = {
         {{}, false, "OXRKBV.FDB", "STATIC.FDB", false, false},
-        {{"DB_NAME=srv:/d/OXRKBV.FDB", "ST_NAME=srv:/d/STATIC.FDB"}, true, "srv:/d/OXRKBV.FDB", "srv:/d/STATIC.FDB", false, false},
-        {{"x DB_NAME=  a=b  ", "ST_NAME= s "}, true, "a=b", "s", false, false},   // after the first "=", trimmed
+        {{"DB_NAME=srv:/d/OXRKBV.FDB", "ST_NAME=srv:/d/STATIC.FDB"},
+         true,
+         "srv:/d/OXRKBV.FDB",
+         "srv:/d/STATIC.FDB",
+         false,
+         false},
+        {{"x DB_NAME=  a=b  ", "ST_NAME= s "}, true, "a=b", "s", false, false},  // after the first "=",
+                                                                                 // trimmed
         {{"DB_NAME=" + longName, "ST_NAME=s"}, true, longName.left(100), "s", false, false},
         {{"DB_NAME=a", "OTHER=b"}, false, "OXRKBV.FDB", "STATIC.FDB", false, false},
         {{"DB_NAME=a", "ST_NAME=b", "NOCHECKDIGIT"}, false, "OXRKBV.FDB", "STATIC.FDB", false, false},
@@ -55,8 +60,7 @@ protected:
     TdmGlobal dm;
 };
 
-TEST_F(StartupConnect, SingleUserOpensTheLocalFiles)
-{
+TEST_F(StartupConnect, SingleUserOpensTheLocalFiles) {
     FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
     FbDatabase::CreateDatabase(tmp.file("STATIC.FDB"));
     EXPECT_TRUE(StartConnection(ParseCommandLine({}), dm));
@@ -65,8 +69,7 @@ TEST_F(StartupConnect, SingleUserOpensTheLocalFiles)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(StartupConnect, MissingDatabaseGivesTheEngineTextThenTerminates)
-{
+TEST_F(StartupConnect, MissingDatabaseGivesTheEngineTextThenTerminates) {
     FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
     EXPECT_FALSE(StartConnection(ParseCommandLine({}), dm));
     ASSERT_EQ(dialogs.shown.size(), 2u);
@@ -77,10 +80,9 @@ TEST_F(StartupConnect, MissingDatabaseGivesTheEngineTextThenTerminates)
     EXPECT_FALSE(dm.SQLMain.Connected());
 }
 
-TEST_F(StartupConnect, UnreadableDatabaseGivesTheEngineTextThenTerminates)
-{
+TEST_F(StartupConnect, UnreadableDatabaseGivesTheEngineTextThenTerminates) {
     FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
-    tmp.write("STATIC.FDB", QByteArray(20000, 'x'));   // not a database
+    tmp.write("STATIC.FDB", QByteArray(20000, 'x'));  // not a database
     EXPECT_FALSE(StartConnection(ParseCommandLine({}), dm));
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_FALSE(dialogs.shown[0].text.isEmpty());
@@ -89,41 +91,41 @@ TEST_F(StartupConnect, UnreadableDatabaseGivesTheEngineTextThenTerminates)
     EXPECT_FALSE(dm.SQLLookup.Connected());
 }
 
-TEST_F(StartupConnect, NothingAskedForIsNotConnected)
-{
+TEST_F(StartupConnect, NothingAskedForIsNotConnected) {
     EXPECT_FALSE(dm.Connect("", ""));
     EXPECT_EQ(dialogs.Texts(), QStringList{"Databases not connected"});
     EXPECT_EQ(dialogs.shown[0].kind, "Warning");
 }
 
-TEST_F(StartupConnect, OnlyOneDatabaseAskedFor)
-{
+TEST_F(StartupConnect, OnlyOneDatabaseAskedFor) {
     FbDatabase::CreateDatabase(tmp.file("STATIC.FDB"));
     EXPECT_TRUE(dm.Connect("", "STATIC.FDB"));
     EXPECT_FALSE(dm.SQLMain.Connected());
     EXPECT_TRUE(dm.SQLLookup.Connected());
 }
 
-TEST_F(StartupConnect, EmbeddedMarkerOpensLocalFilesEvenInMultiUserStart)
-{
+TEST_F(StartupConnect, EmbeddedMarkerOpensLocalFilesEvenInMultiUserStart) {
     FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
     FbDatabase::CreateDatabase(tmp.file("STATIC.FDB"));
     tmp.write(kEmbeddedMarker, "");
     auto o = ParseCommandLine({"DB_NAME=nohost/1:/none/A.FDB", "ST_NAME=nohost/1:/none/B.FDB"});
     EXPECT_TRUE(StartConnection(o, dm));
-    EXPECT_EQ(dialogs.Texts(), QStringList{"Muti-User Mode DB_NAME=nohost/1:/none/A.FDB ST_NAME=nohost/1:/none/B.FDB"});
+    EXPECT_EQ(dialogs.Texts(),
+              QStringList{"Muti-User Mode DB_NAME=nohost/1:/none/A.FDB ST_NAME=nohost/1:/none/B.FDB"});
     EXPECT_EQ(dialogs.shown[0].kind, "Message");
     EXPECT_EQ(dm.SQLMain.database, tmp.file("OXRKBV.FDB"));
 }
 
 // A real Firebird server on 127.0.0.1, reached through the multi-user command line.
-TEST_F(StartupConnect, MultiUserReachesAServer)
-{
+TEST_F(StartupConnect, MultiUserReachesAServer) {
     const QString script = test::SourceDir() + "/scripts/fbserver.sh";
     const QString dir = tmp.file("server");
     const QString port = QString::number(31000 + getpid() % 9000);
     ASSERT_EQ(QProcess::execute("bash", {script, "start", dir, port}), 0);
-    struct Stop { QString s, d; ~Stop() { QProcess::execute("bash", {s, "stop", d}); } } stop{script, dir};
+    struct Stop {
+        QString s, d;
+        ~Stop() { QProcess::execute("bash", {s, "stop", d}); }
+    } stop{script, dir};
 
     const QString a = "localhost/" + port + ":" + tmp.file("OXRKBV.FDB");
     const QString b = "localhost/" + port + ":" + tmp.file("STATIC.FDB");
@@ -131,9 +133,10 @@ TEST_F(StartupConnect, MultiUserReachesAServer)
     FbDatabase::CreateDatabase(b);
     auto o = ParseCommandLine({"DB_NAME=" + a, "ST_NAME=" + b});
     ASSERT_TRUE(StartConnection(o, dm)) << dialogs.Texts().join('\n').toStdString();
-    EXPECT_EQ(dm.SQLMain.database, a);   // passed unchanged
+    EXPECT_EQ(dm.SQLMain.database, a);  // passed unchanged
     // The attachment really goes through the network layer of the server.
-    ResultSet r = dm.SQLMain.Exec("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    ResultSet r = dm.SQLMain.Exec(
+        "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     EXPECT_EQ(r.rows[0][0].toString().trimmed(), "TCPv4");
     dm.SQLMain.Exec("CREATE TABLE T (A INTEGER)");
     dm.SQLMain.StartTransaction();

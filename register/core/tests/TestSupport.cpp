@@ -5,29 +5,28 @@
 
 namespace oxr::test {
 
-TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/oxrtest-XXXXXX")), previous_(QDir::currentPath())
-{
+TempFolder::TempFolder()
+    : dir_(QDir::tempPath() + QStringLiteral("/oxrtest-XXXXXX")), previous_(QDir::currentPath()) {
     if (!dir_.isValid()) ADD_FAILURE() << "cannot make a temporary folder";
     QDir::setCurrent(dir_.path());
 }
 
-TempFolder::~TempFolder() { QDir::setCurrent(previous_); }
+TempFolder::~TempFolder() {
+    QDir::setCurrent(previous_);
+}
 
-QByteArray TempFolder::read(const QString& name) const
-{
+QByteArray TempFolder::read(const QString& name) const {
     QFile f(file(name));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-void TempFolder::write(const QString& name, const QByteArray& data) const
-{
+void TempFolder::write(const QString& name, const QByteArray& data) const {
     QFile f(file(name));
     if (f.open(QIODevice::WriteOnly)) f.write(data);
 }
 
-QString SourceDir()
-{
+QString SourceDir() {
     QString s = qEnvironmentVariable("OXR_SOURCE_DIR");
     return s.isEmpty() ? QStringLiteral(OXR_SOURCE_DIR_DEFAULT) : s;
 }

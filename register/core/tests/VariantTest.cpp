@@ -5,15 +5,22 @@
 
 using namespace oxr;
 
-TEST(NamedParams, TranslatesNamesToMarkersOutsideQuotesAndComments)
-{
-    struct Case { const char* sql; const char* text; QStringList positions; };
+TEST(NamedParams, TranslatesNamesToMarkersOutsideQuotesAndComments) {
+    struct Case {
+        const char* sql;
+        const char* text;
+        QStringList positions;
+    };
     const Case cases[] = {
         {"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = ? AND B = ?", {"A", "B"}},
-        {"UPDATE T SET A = :UA WHERE A = :A OR X = :A", "UPDATE T SET A = ? WHERE A = ? OR X = ?", {"UA", "A", "A"}},
+        {"UPDATE T SET A = :UA WHERE A = :A OR X = :A",
+         "UPDATE T SET A = ? WHERE A = ? OR X = ?",
+         {"UA", "A", "A"}},
         {"SELECT 'a:b', ':NOT' FROM T WHERE C = :C", "SELECT 'a:b', ':NOT' FROM T WHERE C = ?", {"C"}},
         {"SELECT 'it''s :X' FROM T WHERE Y=:Y", "SELECT 'it''s :X' FROM T WHERE Y=?", {"Y"}},
-        {"SELECT \"A:B\" FROM T -- :COMMENT\nWHERE Z = :Z_1$", "SELECT \"A:B\" FROM T -- :COMMENT\nWHERE Z = ?", {"Z_1$"}},
+        {"SELECT \"A:B\" FROM T -- :COMMENT\nWHERE Z = :Z_1$",
+         "SELECT \"A:B\" FROM T -- :COMMENT\nWHERE Z = ?",
+         {"Z_1$"}},
         {"SELECT /* :C */ 1 FROM T WHERE D=:D", "SELECT /* :C */ 1 FROM T WHERE D=?", {"D"}},
         {"SELECT 'unterminated :X", "SELECT 'unterminated :X", {}},
         {"SELECT 1 FROM T WHERE A = : A", "SELECT 1 FROM T WHERE A = : A", {}},
@@ -26,8 +33,7 @@ TEST(NamedParams, TranslatesNamesToMarkersOutsideQuotesAndComments)
     EXPECT_EQ(TranslateNamedParams("x :A :B :A").names, (QStringList{"A", "B"}));
 }
 
-TEST(VariantType, ConversionsAndBounds)
-{
+TEST(VariantType, ConversionsAndBounds) {
     Variant list = Variant::List({"TAG_NO", "ESTAB_CDE"});
     EXPECT_TRUE(list.isArray());
     EXPECT_EQ(list.highBound(), 1);
@@ -37,7 +43,7 @@ TEST(VariantType, ConversionsAndBounds)
     Variant("x").toInt(&ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(Variant(QDate(2020, 12, 31)).toString(), "12/31/2020");
-    EXPECT_EQ(Variant(QDate(1900, 1, 1)).toInt(), 2);   // day count from 30 Dec 1899
+    EXPECT_EQ(Variant(QDate(1900, 1, 1)).toInt(), 2);  // day count from 30 Dec 1899
     EXPECT_EQ(Variant().toString(), "");
     EXPECT_TRUE(Variant("NULL") == "NULL");
     EXPECT_FALSE(Variant() == "NULL");

@@ -13,29 +13,29 @@ using L = QStringList;
 
 class GenericOps : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FbDatabase::CreateDatabase(tmp.file("OXRKBV.FDB"));
         FbDatabase::CreateDatabase(tmp.file("STATIC.FDB"));
         ASSERT_TRUE(dm.Connect("OXRKBV.FDB", "STATIC.FDB"));
-        dm.SQLMain.Exec("CREATE TABLE ANIMAL (ANIMAL_NO INTEGER NOT NULL PRIMARY KEY, TAG_NO VARCHAR(9), "
-                        "ESTAB_CDE VARCHAR(10), REMARK VARCHAR(40), TAG_DATE DATE)");
+        dm.SQLMain.Exec(
+            "CREATE TABLE ANIMAL (ANIMAL_NO INTEGER NOT NULL PRIMARY KEY, TAG_NO VARCHAR(9), "
+            "ESTAB_CDE VARCHAR(10), REMARK VARCHAR(40), TAG_DATE DATE)");
         dm.SQLLookup.Exec("CREATE TABLE LIT_SB (SB_CDE VARCHAR(10) NOT NULL PRIMARY KEY, SB_EDI INTEGER)");
     }
-    void addAnimal(int no, const char* tag, const char* estab)
-    {
+    void addAnimal(int no, const char* tag, const char* estab) {
         dm.SQLMain.Exec("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE) VALUES (:N, :T, :E)",
                         {{"N", no}, {"T", tag}, {"E", estab}});
     }
-    int animals() { return static_cast<int>(dm.SQLMain.Exec("SELECT COUNT(*) FROM ANIMAL").rows[0][0].toInt()); }
+    int animals() {
+        return static_cast<int>(dm.SQLMain.Exec("SELECT COUNT(*) FROM ANIMAL").rows[0][0].toInt());
+    }
 
     test::TempFolder tmp;
     ScopedScriptedDialogs dialogs;
     TdmGlobal dm;
 };
 
-TEST(GenericHelpers, WhereClauseFieldNamesAndValidParams)
-{
+TEST(GenericHelpers, WhereClauseFieldNamesAndValidParams) {
     EXPECT_EQ(TdmGlobal::GenWhereClause(Variant::List({"TAG_NO", "ESTAB_CDE"})),
               "WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE ");
     EXPECT_EQ(TdmGlobal::GenWhereClause(Variant::List({"!ANIMAL_NO", "TAG_NO"})),
@@ -47,14 +47,14 @@ TEST(GenericHelpers, WhereClauseFieldNamesAndValidParams)
     EXPECT_EQ(TdmGlobal::FieldNames(true, Variant::List({"A", "B"})), ":A, :B");
 
     EXPECT_TRUE(TdmGlobal::ValidParams("A", 1));
-    EXPECT_TRUE(TdmGlobal::ValidParams(Variant::List({"A"}), Variant::List({1, 2})));   // one element never rejected
+    EXPECT_TRUE(
+        TdmGlobal::ValidParams(Variant::List({"A"}), Variant::List({1, 2})));  // one element never rejected
     EXPECT_TRUE(TdmGlobal::ValidParams(Variant::List({"A", "B"}), Variant::List({1, 2})));
     EXPECT_FALSE(TdmGlobal::ValidParams(Variant::List({"A", "B"}), Variant::List({1})));
     EXPECT_FALSE(TdmGlobal::ValidParams(Variant::List({"A", "B"}), 1));
 }
 
-TEST_F(GenericOps, GenKey)
-{
+TEST_F(GenericOps, GenKey) {
     EXPECT_EQ(dm.GEN_KEY(" animal ", "animal_no ", Variant(), Variant(), 0), 1);
     EXPECT_EQ(dm.SQLQ.SQL, (L{"SELECT MAX(ANIMAL_NO) AS ID FROM ANIMAL ", ""}));
     addAnimal(41, "100000019", "E1");
@@ -62,7 +62,9 @@ TEST_F(GenericOps, GenKey)
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", "ESTAB_CDE", "E2", 0), 8);
     EXPECT_EQ(dm.SQLQ.SQL, (L{"SELECT MAX(ANIMAL_NO) AS ID FROM ANIMAL ", "WHERE ESTAB_CDE = :ESTAB_CDE"}));
-    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant::List({"ESTAB_CDE", "TAG_NO"}), Variant::List({"E2", "X"}), 0), 1);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant::List({"ESTAB_CDE", "TAG_NO"}),
+                         Variant::List({"E2", "X"}), 0),
+              1);
     // Invalid arguments and a failing query both give 0, which callers treat as a failed write.
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant::List({"ESTAB_CDE", "TAG_NO"}), "E2", 0), 0);
     EXPECT_EQ(dm.GEN_KEY("NO_SUCH_TABLE", "ANIMAL_NO", Variant(), Variant(), 0), 0);
@@ -72,8 +74,7 @@ TEST_F(GenericOps, GenKey)
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 7), 0);
 }
 
-TEST_F(GenericOps, InsertExactSqlAndFailures)
-{
+TEST_F(GenericOps, InsertExactSqlAndFailures) {
     EXPECT_TRUE(dm.INS_REC("animal", Variant::List({"ANIMAL_NO", "TAG_NO", "TAG_DATE"}),
                            Variant::List({1, "100000019", QDate(2024, 5, 1)}), 0));
     EXPECT_EQ(dm.USQLQ.SQL, (L{"INSERT INTO ANIMAL ", "(ANIMAL_NO, TAG_NO, TAG_DATE) ",
@@ -92,8 +93,7 @@ TEST_F(GenericOps, InsertExactSqlAndFailures)
     EXPECT_EQ(animals(), 1);
 }
 
-TEST_F(GenericOps, FailedInsertWritesBothLogsByteForByte)
-{
+TEST_F(GenericOps, FailedInsertWritesBothLogsByteForByte) {
     ASSERT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({7, "X"}), 0));
     EXPECT_FALSE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({7, "X"}), 0));
     EXPECT_EQ(tmp.read(" SQL Error Log.txt"),
@@ -107,14 +107,14 @@ TEST_F(GenericOps, FailedInsertWritesBothLogsByteForByte)
     EXPECT_FALSE(tmp.read(" SQL Error Log.txt").contains("X"));
 }
 
-TEST_F(GenericOps, GetRec)
-{
+TEST_F(GenericOps, GetRec) {
     addAnimal(1, "100000019", "E1");
     addAnimal(2, "100000027", "E1");
     EXPECT_EQ(dm.GET_REC("animal", "ANIMAL_NO", 2, "TAG_NO", 0), Variant("100000027"));
     EXPECT_EQ(dm.USQLQ.SQL, (L{"SELECT TAG_NO ", "FROM ANIMAL ", "WHERE ANIMAL_NO = :ANIMAL_NO"}));
 
-    Variant all = dm.GET_REC("ANIMAL", Variant::List({"ANIMAL_NO", "ESTAB_CDE"}), Variant::List({1, "E1"}), "*", 0);
+    Variant all =
+        dm.GET_REC("ANIMAL", Variant::List({"ANIMAL_NO", "ESTAB_CDE"}), Variant::List({1, "E1"}), "*", 0);
     ASSERT_TRUE(all.isArray());
     EXPECT_EQ(all.lowBound(), 1);
     EXPECT_EQ(all.highBound(), 5);
@@ -127,43 +127,45 @@ TEST_F(GenericOps, GetRec)
     EXPECT_EQ(two[1], Variant("100000027"));
     EXPECT_EQ(two[2], Variant("E1"));
 
-    EXPECT_TRUE(dm.GET_REC("ANIMAL", "ANIMAL_NO", 1, "REMARK", 0).isNull());     // a Null column
+    EXPECT_TRUE(dm.GET_REC("ANIMAL", "ANIMAL_NO", 1, "REMARK", 0).isNull());         // a Null column
     EXPECT_EQ(dm.GET_REC("ANIMAL", "ANIMAL_NO", 99, "TAG_NO", 0), Variant("NULL"));  // no row: the text
-    EXPECT_EQ(dm.GET_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), 1, "TAG_NO", 0), Variant("Call Error"));
+    EXPECT_EQ(dm.GET_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), 1, "TAG_NO", 0),
+              Variant("Call Error"));
     EXPECT_EQ(dm.GET_REC("ANIMAL", "ANIMAL_NO", 1, "NO_COLUMN", 0), Variant("Exe Error"));
 }
 
-TEST_F(GenericOps, RecExistCountsWithInequalityPrefix)
-{
+TEST_F(GenericOps, RecExistCountsWithInequalityPrefix) {
     addAnimal(1, "100000019", "E1");
     addAnimal(2, "100000019", "E2");
     addAnimal(3, "100000027", "E1");
     EXPECT_EQ(dm.REC_EXIST("ANIMAL", Variant(), Variant(), 0), 3);
     EXPECT_EQ(dm.SQLQ.SQL, (L{"SELECT COUNT(*) AS CNT ", "FROM ANIMAL ", ""}));
-    EXPECT_EQ(dm.REC_EXIST("ANIMAL", Variant::List({"TAG_NO", "!ANIMAL_NO"}), Variant::List({"100000019", 1}), 0), 1);
+    EXPECT_EQ(
+        dm.REC_EXIST("ANIMAL", Variant::List({"TAG_NO", "!ANIMAL_NO"}), Variant::List({"100000019", 1}), 0),
+        1);
     EXPECT_EQ(dm.SQLQ.SQL.last(), "WHERE TAG_NO = :TAG_NO AND ANIMAL_NO <> :ANIMAL_NO ");
     EXPECT_EQ(dm.REC_EXIST("ANIMAL", "TAG_NO", "999", 0), 0);
     EXPECT_EQ(dm.REC_EXIST("ANIMAL", Variant::List({"TAG_NO", "ESTAB_CDE"}), Variant::List({"1"}), 0), -1);
     EXPECT_EQ(dm.REC_EXIST("NO_TABLE", Variant(), Variant(), 0), -2);
 }
 
-TEST_F(GenericOps, DelRec)
-{
+TEST_F(GenericOps, DelRec) {
     addAnimal(1, "100000019", "E1");
     addAnimal(2, "100000027", "E1");
     addAnimal(3, "100000035", "E2");
-    EXPECT_EQ(dm.DEL_REC("ANIMAL", "ANIMAL_NO", 99, 0), 1);   // no match still 1
+    EXPECT_EQ(dm.DEL_REC("ANIMAL", "ANIMAL_NO", 99, 0), 1);  // no match still 1
     EXPECT_EQ(dm.USQLQ.SQL, (L{"DELETE FROM ANIMAL ", "WHERE ANIMAL_NO = :ANIMAL_NO"}));
-    EXPECT_EQ(dm.DEL_REC("ANIMAL", Variant::List({"ESTAB_CDE", "TAG_NO"}), Variant::List({"E1", "100000019"}), 0), 1);
+    EXPECT_EQ(
+        dm.DEL_REC("ANIMAL", Variant::List({"ESTAB_CDE", "TAG_NO"}), Variant::List({"E1", "100000019"}), 0),
+        1);
     EXPECT_EQ(animals(), 2);
     EXPECT_EQ(dm.DEL_REC("ANIMAL", Variant::List({"ESTAB_CDE", "TAG_NO"}), "E1", 0), -1);
     EXPECT_EQ(dm.DEL_REC("NO_TABLE", Variant(), Variant(), 0), -2);
-    EXPECT_EQ(dm.DEL_REC("ANIMAL", Variant(), Variant(), 0), 1);   // Null list: every row
+    EXPECT_EQ(dm.DEL_REC("ANIMAL", Variant(), Variant(), 0), 1);  // Null list: every row
     EXPECT_EQ(animals(), 0);
 }
 
-TEST_F(GenericOps, UpdRecUsesThePrefixedSetParameters)
-{
+TEST_F(GenericOps, UpdRecUsesThePrefixedSetParameters) {
     addAnimal(1, "100000019", "E1");
     addAnimal(2, "100000027", "E1");
     EXPECT_TRUE(dm.UPD_REC("ANIMAL", Variant::List({"ESTAB_CDE", "REMARK"}), Variant::List({"E9", "moved"}),
@@ -174,36 +176,36 @@ TEST_F(GenericOps, UpdRecUsesThePrefixedSetParameters)
     EXPECT_TRUE(dm.UPD_REC("ANIMAL", "REMARK", "one", "ANIMAL_NO", 2, 0));
     EXPECT_EQ(dm.USQLQ.SQL, (L{"UPDATE ANIMAL ", "SET REMARK = :UREMARK", "WHERE ANIMAL_NO = :ANIMAL_NO"}));
     EXPECT_EQ(dm.GET_REC("ANIMAL", "ANIMAL_NO", 2, "REMARK", 0), Variant("one"));
-    EXPECT_TRUE(dm.UPD_REC("ANIMAL", "REMARK", "none", "ANIMAL_NO", 77, 0));   // no match is still True
+    EXPECT_TRUE(dm.UPD_REC("ANIMAL", "REMARK", "none", "ANIMAL_NO", 77, 0));  // no match is still True
 
     EXPECT_FALSE(dm.UPD_REC("ANIMAL", Variant::List({"A", "B"}), "x", "ANIMAL_NO", 1, 0));
-    EXPECT_FALSE(dm.UPD_REC("ANIMAL", "TAG_NO", "1234567890", "ANIMAL_NO", 1, 0));   // too long for the column
-    EXPECT_EQ(tmp.read(" SQL Error Log.txt"),
-              "UPDATE ANIMAL \r\nSET TAG_NO = :UTAG_NO\r\nWHERE ANIMAL_NO = :ANIMAL_NO\r\n1234567890\r\nEnd!\r\n");
+    EXPECT_FALSE(dm.UPD_REC("ANIMAL", "TAG_NO", "1234567890", "ANIMAL_NO", 1, 0));  // too long for the column
+    EXPECT_EQ(
+        tmp.read(" SQL Error Log.txt"),
+        "UPDATE ANIMAL \r\nSET TAG_NO = :UTAG_NO\r\nWHERE ANIMAL_NO = :ANIMAL_NO\r\n1234567890\r\nEnd!\r\n");
     EXPECT_FALSE(QFile::exists(tmp.file("SQL Error Log.txt")));
 }
 
-TEST_F(GenericOps, UnknownParameterNameEscapesToTheCaller)
-{
+TEST_F(GenericOps, UnknownParameterNameEscapesToTheCaller) {
     // Only REC_EXIST binds "!NAME" as NAME; elsewhere the name is unknown.
-    EXPECT_THROW(dm.DEL_REC("ANIMAL", Variant::List({"!ANIMAL_NO", "TAG_NO"}), Variant::List({1, "x"}), 0), FbError);
+    EXPECT_THROW(dm.DEL_REC("ANIMAL", Variant::List({"!ANIMAL_NO", "TAG_NO"}), Variant::List({1, "x"}), 0),
+                 FbError);
 }
 
-TEST_F(GenericOps, RollbackLeavesNothingHalfWritten)
-{
+TEST_F(GenericOps, RollbackLeavesNothingHalfWritten) {
     dm.SQLMain.StartTransaction(10);
     {
         TransactionGuard guard(dm.SQLMain);
         EXPECT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({1, "A"}), 0));
-        EXPECT_FALSE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({1, "B"}), 0));
+        EXPECT_FALSE(
+            dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({1, "B"}), 0));
         // The caller stops at the failure; the guard rolls back.
     }
     EXPECT_FALSE(dm.SQLMain.InTransaction());
     EXPECT_EQ(animals(), 0);
 }
 
-TEST_F(GenericOps, InsertInALoopIsPreparedOnce)
-{
+TEST_F(GenericOps, InsertInALoopIsPreparedOnce) {
     const int before = dm.SQLMain.prepareCount;
     dm.SQLMain.StartTransaction();
     for (int i = 1; i <= 200; ++i)
@@ -213,17 +215,17 @@ TEST_F(GenericOps, InsertInALoopIsPreparedOnce)
     EXPECT_EQ(animals(), 200);
 }
 
-TEST_F(GenericOps, ClockWritesOnlyAssignedPanels)
-{
+TEST_F(GenericOps, ClockWritesOnlyAssignedPanels) {
     QString time, date;
-    dm.Tick();   // nothing assigned: nothing happens
+    dm.Tick();  // nothing assigned: nothing happens
     dm.SetTimeDisplay([&](const QString& s) { time = s; });
     dm.Tick();
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(time).hasMatch()) << time.toStdString();
     EXPECT_TRUE(date.isEmpty());
     dm.SetDateDisplay([&](const QString& s) { date = s; });
     dm.Tick();
-    EXPECT_TRUE(QRegularExpression("^\\d\\d-[A-Z][a-z]{2}-\\d{4}$").match(date).hasMatch()) << date.toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d\\d-[A-Z][a-z]{2}-\\d{4}$").match(date).hasMatch())
+        << date.toStdString();
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ using namespace oxr;
 
 namespace {
 
-TEST(ExecAppWait, WaitsForTheProgramAndReportsItsExitCode)
-{
+TEST(ExecAppWait, WaitsForTheProgramAndReportsItsExitCode) {
     test::TempFolder tmp;
     int code = 99;
     EXPECT_TRUE(ExecAppWait("/bin/sh", QStringList{"-c", "exit 3"}, false, &code));
@@ -25,14 +24,14 @@ TEST(ExecAppWait, WaitsForTheProgramAndReportsItsExitCode)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
-    EXPECT_TRUE(ExecAppWait("/bin/sh", QStringList{"-c", "sleep 0.3; echo done > finished.txt"}, true, &code));
+    EXPECT_TRUE(
+        ExecAppWait("/bin/sh", QStringList{"-c", "sleep 0.3; echo done > finished.txt"}, true, &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(tmp.read("finished.txt"), "done\n");
     EXPECT_GT(ticks, 0);
 }
 
-TEST(ExecAppWait, ParamsTextIsSplitWithoutAShell)
-{
+TEST(ExecAppWait, ParamsTextIsSplitWithoutAShell) {
     test::TempFolder tmp;
     int code = -5;
     EXPECT_TRUE(ExecAppWait("\"/bin/sh\"", "-c \"exit 7\"", false, &code));
@@ -46,8 +45,7 @@ TEST(ExecAppWait, ParamsTextIsSplitWithoutAShell)
     EXPECT_FALSE(QFile::exists(tmp.file("y")));
 }
 
-TEST(ExecAppWait, ProgramThatCannotStart)
-{
+TEST(ExecAppWait, ProgramThatCannotStart) {
     test::TempFolder tmp;
     int code = 0;
     EXPECT_FALSE(ExecAppWait("/nonexistent/RDX.EXE", "-g x /nw", false, &code));
@@ -57,15 +55,13 @@ TEST(ExecAppWait, ProgramThatCannotStart)
     EXPECT_FALSE(ExecAppWait(tmp.file("notexec.sh"), QStringList{}, false, &code));
 }
 
-TEST(ExecAppWait, ProgramKilledBySignalHasNoExitCode)
-{
+TEST(ExecAppWait, ProgramKilledBySignalHasNoExitCode) {
     int code = 0;
     EXPECT_TRUE(ExecAppWait("/bin/sh", QStringList{"-c", "kill -9 $$"}, false, &code));
     EXPECT_EQ(code, -1);
 }
 
-TEST(ExecAppNoWait, RunningEndedAndMissingPrograms)
-{
+TEST(ExecAppNoWait, RunningEndedAndMissingPrograms) {
     TShellExecuteInfo info;
     EXPECT_TRUE(ExecAppNoWait(info, "sleep", "5"));
     ASSERT_GT(info.processId, 0);

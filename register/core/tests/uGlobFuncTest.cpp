@@ -12,8 +12,7 @@ namespace {
 
 using L = QStringList;
 
-TEST(DateTexts, MonthFirstWithHyphensOrSlashes)
-{
+TEST(DateTexts, MonthFirstWithHyphensOrSlashes) {
     const QDateTime t(QDate(2024, 3, 7), QTime(9, 5, 4));
     EXPECT_EQ(DB_Date(t.date()), "03-07-2024");
     EXPECT_EQ(DB_Date(t), "03-07-2024");
@@ -25,8 +24,7 @@ TEST(DateTexts, MonthFirstWithHyphensOrSlashes)
     EXPECT_EQ(DB_DateTime(QDateTime()), "");
 }
 
-TEST(DateTexts, IgnoreTheLocale)
-{
+TEST(DateTexts, IgnoreTheLocale) {
     const QLocale previous;
     for (const char* name : {"de_DE", "ar_EG", "fa_IR", "hi_IN"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
@@ -38,8 +36,7 @@ TEST(DateTexts, IgnoreTheLocale)
     QLocale::setDefault(previous);
 }
 
-TEST(DateTexts, ClockCanBeFixed)
-{
+TEST(DateTexts, ClockCanBeFixed) {
     const QDateTime fixed(QDate(2020, 2, 29), QTime(12, 0, 0));
     {
         ScopedNow now(fixed);
@@ -55,27 +52,26 @@ struct SplitCase {
     L fields;
 };
 
-TEST(FieldSplitting, CommaRule)
-{
+TEST(FieldSplitting, CommaRule) {
     const SplitCase cases[] = {
         {"", {}},
         {"a", {"a"}},
         {"a,b,c", {"a", "b", "c"}},
-        {"a,\"b,c\",,d", {"a", "b,c", "", "d"}},          // quoted field, empty field
-        {"a,b,", {"a", "b"}},                             // trailing separator adds nothing
+        {"a,\"b,c\",,d", {"a", "b,c", "", "d"}},  // quoted field, empty field
+        {"a,b,", {"a", "b"}},                     // trailing separator adds nothing
         {"a,,", {"a", ""}},
         {",", {""}},
         {",,a", {"", "", "a"}},
-        {"\"x\"", {"x"}},                                 // closing quote ends the line
+        {"\"x\"", {"x"}},  // closing quote ends the line
         {"\"x\",", {"x"}},
         {"\"x\",\"y\"", {"x", "y"}},
-        {"\"unclosed,field", {"unclosed,field"}},         // unclosed quote runs to the end
+        {"\"unclosed,field", {"unclosed,field"}},  // unclosed quote runs to the end
         {"\"", {""}},
         {"\"\"", {""}},
         {"\"\",b", {"", "b"}},
-        {"\"a\"b\",c", {"a\"b", "c"}},                    // an inner quote not before a comma stays
-        {"a\"b,c", {"a\"b", "c"}},                        // a quote inside a plain field is plain
-        {" a , b ", {" a ", " b "}},                      // blanks are kept
+        {"\"a\"b\",c", {"a\"b", "c"}},  // an inner quote not before a comma stays
+        {"a\"b,c", {"a\"b", "c"}},      // a quote inside a plain field is plain
+        {" a , b ", {" a ", " b "}},    // blanks are kept
         {"H,1,2;3", {"H", "1", "2;3"}},
     };
     for (const auto& c : cases) {
@@ -85,15 +81,13 @@ TEST(FieldSplitting, CommaRule)
     }
 }
 
-TEST(FieldSplitting, SemicolonRuleIsTheSameWithSemicolons)
-{
+TEST(FieldSplitting, SemicolonRuleIsTheSameWithSemicolons) {
     EXPECT_EQ(SetSourceStringCommaPoint("a;\"b;c\";;d;"), L({"a", "b;c", "", "d"}));
     EXPECT_EQ(SetSourceStringCommaPoint("a,b;c"), L({"a,b", "c"}));
     EXPECT_EQ(SetSourceStringCommaPoint("\"x\",\"y\""), L({"x\",\"y"}));
 }
 
-TEST(FieldSplitting, SurvivesAnyInput)
-{
+TEST(FieldSplitting, SurvivesAnyInput) {
     QString binary;
     for (int i = 0; i < 512; ++i) binary += QChar(static_cast<char16_t>(i * 37 % 65536));
     const QString longLine = QString(100000, u',') + QStringLiteral("\"") + QString(100000, u'x');
@@ -103,28 +97,42 @@ TEST(FieldSplitting, SurvivesAnyInput)
     EXPECT_EQ(SetSourceString(QString::fromUtf8("Müller,\"Ölz, Å\",日本")), L({"Müller", "Ölz, Å", "日本"}));
 }
 
-TEST(Quote, TrimsAndWrapsInDoubleQuotes)
-{
+TEST(Quote, TrimsAndWrapsInDoubleQuotes) {
     EXPECT_EQ(Quote("  ZA123 "), "\"ZA123\"");
     EXPECT_EQ(Quote(""), "\"\"");
     EXPECT_EQ(Quote("a\"b"), "\"a\"b\"");
 }
 
-TEST(IsStrANumber, ThirtyTwoBitIntegersOnly)
-{
+TEST(IsStrANumber, ThirtyTwoBitIntegersOnly) {
     const std::pair<const char*, bool> cases[] = {
-        {"0", true}, {"123456789", true}, {"-5", true}, {"+5", true}, {"  42", true},
-        {"2147483647", true}, {"-2147483648", true}, {"2147483648", false}, {"-2147483649", false},
-        {"99999999999999999999999", false}, {"", false}, {" ", false}, {"-", false}, {"+", false},
-        {"42 ", false}, {"4 2", false}, {"12a", false}, {"1.5", false}, {"1e3", false}, {"0x10", false},
-        {"\xd9\xa1\xd9\xa2", false},   // Arabic-Indic digits are not digits here
+        {"0", true},
+        {"123456789", true},
+        {"-5", true},
+        {"+5", true},
+        {"  42", true},
+        {"2147483647", true},
+        {"-2147483648", true},
+        {"2147483648", false},
+        {"-2147483649", false},
+        {"99999999999999999999999", false},
+        {"", false},
+        {" ", false},
+        {"-", false},
+        {"+", false},
+        {"42 ", false},
+        {"4 2", false},
+        {"12a", false},
+        {"1.5", false},
+        {"1e3", false},
+        {"0x10", false},
+        {"\xd9\xa1\xd9\xa2", false},  // Arabic-Indic digits are not digits here
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(IsStrANumber(QString::fromUtf8(text)), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(IsStrANumber(QString::fromUtf8(text)), expected) << text;
     EXPECT_FALSE(IsStrANumber(QString(1, QChar(0))));
 }
 
-TEST(CheckDigitNumbers, GenerateAndStrip)
-{
+TEST(CheckDigitNumbers, GenerateAndStrip) {
     EXPECT_EQ(GenCheckDigit(1234567), "12345674");
     EXPECT_EQ(GenCheckDigit(5), "00000059");
     EXPECT_EQ(GenCheckDigit(0), "00000000");
@@ -135,14 +143,13 @@ TEST(CheckDigitNumbers, GenerateAndStrip)
     EXPECT_EQ(GenCheckDigit(10000000), "");
 
     const std::pair<const char*, int> strips[] = {
-        {"12345674", 1234567}, {" 00000059 ", 5}, {"7", 0}, {"", 0}, {"  ", 0},
-        {"AB123456", -1}, {"-12", -1}, {"99999999999999", -1}, {"12 4", -1},
+        {"12345674", 1234567}, {" 00000059 ", 5},      {"7", 0},     {"", 0}, {"  ", 0}, {"AB123456", -1},
+        {"-12", -1},           {"99999999999999", -1}, {"12 4", -1},
     };
     for (const auto& [text, n] : strips) EXPECT_EQ(StripCheckDigit(QString::fromUtf8(text)), n) << text;
 }
 
-TEST(CheckDigitNumbers, TagNoFixCsvKeepsLeadingZeros)
-{
+TEST(CheckDigitNumbers, TagNoFixCsvKeepsLeadingZeros) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {" 01234567 ", "01234567", "=\"01234567\""},
         {"12345674", "12345674", "12345674"},
@@ -157,32 +164,32 @@ TEST(CheckDigitNumbers, TagNoFixCsvKeepsLeadingZeros)
     }
 }
 
-TEST(AgeText, DaysMonthsAndYearsAtAFixedClock)
-{
+TEST(AgeText, DaysMonthsAndYearsAtAFixedClock) {
     ScopedNow now(QDateTime(QDate(2024, 6, 15), QTime(10, 30, 0)));
     const QDateTime today = Now();
     const std::pair<QDate, const char*> cases[] = {
-        {QDate(2024, 5, 6), "1 month(s)"},          // 40 days: 40 / 30.4375 = 1.3
+        {QDate(2024, 5, 6), "1 month(s)"},  // 40 days: 40 / 30.4375 = 1.3
         {QDate(2024, 5, 26), "20 days"},
-        {QDate(2024, 6, 15), "0 days"},            // born this morning
-        {QDate(2024, 6, 16), ""},                  // not born yet
-        {QDate(2024, 5, 16), "30 days"},           // 30 days is not yet a month
-        {QDate(2024, 5, 15), "1 month(s)"},        // 31 days
-        {QDate(2023, 6, 21), "11 month(s)"},       // 360 days: 11.8 months
-        {QDate(2023, 6, 15), "1 year(s), 0 month(s)"},     // 366 days: 12.02 months, 1.002 years
-        {QDate(2021, 12, 15), "2 year(s), 5 month(s)"},    // 913 days: 29.996 months, 2.4997 years
+        {QDate(2024, 6, 15), "0 days"},                  // born this morning
+        {QDate(2024, 6, 16), ""},                        // not born yet
+        {QDate(2024, 5, 16), "30 days"},                 // 30 days is not yet a month
+        {QDate(2024, 5, 15), "1 month(s)"},              // 31 days
+        {QDate(2023, 6, 21), "11 month(s)"},             // 360 days: 11.8 months
+        {QDate(2023, 6, 15), "1 year(s), 0 month(s)"},   // 366 days: 12.02 months, 1.002 years
+        {QDate(2021, 12, 15), "2 year(s), 5 month(s)"},  // 913 days: 29.996 months, 2.4997 years
     };
-    for (const auto& [birth, text] : cases) EXPECT_EQ(DateTimeDiffString(today, birth), text) << birth.toString().toStdString();
+    for (const auto& [birth, text] : cases)
+        EXPECT_EQ(DateTimeDiffString(today, birth), text) << birth.toString().toStdString();
     EXPECT_EQ(DateTimeDiffString(today, today), "");
     EXPECT_EQ(DateTimeDiffString(today, QDate()), "");
     EXPECT_EQ(DateTimeDiffString(QDate(2024, 6, 15), QDate(2024, 5, 26)), "20 days");
     // A calf born a few hours before midnight is 0 days old at the dam's date.
-    EXPECT_EQ(DateTimeDiffString(QDateTime(QDate(2024, 1, 2), QTime(1, 0)), QDateTime(QDate(2024, 1, 1), QTime(23, 0))),
+    EXPECT_EQ(DateTimeDiffString(QDateTime(QDate(2024, 1, 2), QTime(1, 0)),
+                                 QDateTime(QDate(2024, 1, 1), QTime(23, 0))),
               "0 days");
 }
 
-TEST(AgeText, DaylightSavingDoesNotCostADay)
-{
+TEST(AgeText, DaylightSavingDoesNotCostADay) {
     // 31 March 2024 is 23 hours long in central Europe; 30 March to 1 April is
     // still two whole days.
     qputenv("TZ", "Europe/Berlin");
@@ -196,28 +203,27 @@ TEST(AgeText, DaylightSavingDoesNotCostADay)
     qunsetenv("TZ");
 }
 
-TEST(EscapeIllegalChars, EveryIllegalCharacterBecomesAnUnderscore)
-{
+TEST(EscapeIllegalChars, EveryIllegalCharacterBecomesAnUnderscore) {
     EXPECT_EQ(EscapeIllegalChars("a\"b*c+d,e/f;g<h=i>j?k[l\\m]n^o|p"), "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p");
     EXPECT_EQ(EscapeIllegalChars("Before upgrade: 1.2 (test) & ok-ÄÖ"), "Before upgrade: 1.2 (test) & ok-ÄÖ");
     EXPECT_EQ(EscapeIllegalChars(""), "");
 }
 
-TEST(SearchList, OrderOfMatches)
-{
+TEST(SearchList, OrderOfMatches) {
     const L list{"Smith J", "smith", "Smithers", "Anderson", "BLACKSMITH", "Jones"};
     const std::pair<const char*, int> cases[] = {
-        {"SMITH", 1},          // equal ignoring case wins over earlier prefixes
-        {"Smit", 0},           // exact-case prefix
-        {"smi", 1},            // exact-case prefix "smith"
-        {"SMITHE", 2},         // prefix ignoring case
-        {"and", 3},            // prefix ignoring case
-        {"  black ", 4},       // no prefix; trimmed text contained
-        {"ones", 5},           // contained
-        {"mith", 0},           // contained, first one
+        {"SMITH", 1},     // equal ignoring case wins over earlier prefixes
+        {"Smit", 0},      // exact-case prefix
+        {"smi", 1},       // exact-case prefix "smith"
+        {"SMITHE", 2},    // prefix ignoring case
+        {"and", 3},       // prefix ignoring case
+        {"  black ", 4},  // no prefix; trimmed text contained
+        {"ones", 5},      // contained
+        {"mith", 0},      // contained, first one
         {"xyz", -1},
     };
-    for (const auto& [text, index] : cases) EXPECT_EQ(SearchList(QString::fromUtf8(text), list), index) << text;
+    for (const auto& [text, index] : cases)
+        EXPECT_EQ(SearchList(QString::fromUtf8(text), list), index) << text;
     EXPECT_EQ(SearchList("anything", L{"only"}), 0);
     EXPECT_EQ(SearchList("x", L{}), -1);
     EXPECT_EQ(SearchList("", list), 0);
@@ -230,17 +236,18 @@ namespace {
 class ReaderDrive : public ::testing::Test {
 protected:
     ~ReaderDrive() override { SetVolumeSource(nullptr); }
-    void use(QList<TVolume> list) { SetVolumeSource([list] { return list; }); }
+    void use(QList<TVolume> list) {
+        SetVolumeSource([list] { return list; });
+    }
 };
 
-TEST_F(ReaderDrive, LastRemovableVolumeLabelledTracking1)
-{
+TEST_F(ReaderDrive, LastRemovableVolumeLabelledTracking1) {
     use({
         {"/", "ROOT", DRIVE_FIXED},
         {"/media/a", "tracking1", DRIVE_REMOVABLE},
         {"/media/b", "PHOTOS", DRIVE_REMOVABLE},
         {"/media/c", "TRACKING1", DRIVE_REMOVABLE},
-        {"/mnt/disk", "TRACKING1", DRIVE_FIXED},       // not removable
+        {"/mnt/disk", "TRACKING1", DRIVE_FIXED},  // not removable
         {"/mnt/share", "TRACKING1", DRIVE_REMOTE},
     });
     EXPECT_EQ(GetReaderDrive(), "/media/c");
@@ -253,16 +260,16 @@ TEST_F(ReaderDrive, LastRemovableVolumeLabelledTracking1)
     EXPECT_EQ(GetVolumeLabel(""), "");
 }
 
-TEST_F(ReaderDrive, NoneGivesStars)
-{
+TEST_F(ReaderDrive, NoneGivesStars) {
     use({});
     EXPECT_EQ(GetReaderDrive(), "**");
-    use({{"/media/x", "", DRIVE_REMOVABLE}, {"/media/y", "TRACKING2", DRIVE_REMOVABLE}, {"/", "TRACKING1", DRIVE_FIXED}});
+    use({{"/media/x", "", DRIVE_REMOVABLE},
+         {"/media/y", "TRACKING2", DRIVE_REMOVABLE},
+         {"/", "TRACKING1", DRIVE_FIXED}});
     EXPECT_EQ(GetReaderDrive(), "**");
 }
 
-TEST_F(ReaderDrive, RealVolumesAreListedWithoutFailing)
-{
+TEST_F(ReaderDrive, RealVolumesAreListedWithoutFailing) {
     SetVolumeSource(nullptr);
     const QList<TVolume> real = MountedVolumes();
     for (const TVolume& v : real) EXPECT_FALSE(v.rootPath.isEmpty());
@@ -270,22 +277,24 @@ TEST_F(ReaderDrive, RealVolumesAreListedWithoutFailing)
     EXPECT_TRUE(drive == "**" || GetVolumeLabel(drive) == "TRACKING1");
 }
 
-TEST(GuidEx, NewGuidsInBraces)
-{
+TEST(GuidEx, NewGuidsInBraces) {
     const QString a = TGuidEx::ToString(TGuidEx::NewGuid());
     const QString b = TGuidEx::ToString(TGuidEx::NewGuid());
     EXPECT_NE(a, b);
-    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$").match(a).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$")
+            .match(a)
+            .hasMatch())
         << a.toStdString();
-    EXPECT_EQ(TGuidEx::ToString(QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")), "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}");
+    EXPECT_EQ(TGuidEx::ToString(QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")),
+              "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}");
 }
 
 }  // namespace
 
 namespace {
 
-TEST(KeyedListItems, FieldsPropertiesAndItemData)
-{
+TEST(KeyedListItems, FieldsPropertiesAndItemData) {
     const TAcctId acct(12, 34);
     EXPECT_EQ(acct.CcCode(), 12);
     EXPECT_EQ(acct.FinCode(), 34);

@@ -13,8 +13,8 @@ namespace oxr {
 namespace {
 
 // Runs `sql` on `q` over `db` with the given parameters.
-void open(TSQLQuery& q, FbDatabase& db, const QStringList& sql, const std::vector<std::pair<QString, Variant>>& params = {})
-{
+void open(TSQLQuery& q, FbDatabase& db, const QStringList& sql,
+          const std::vector<std::pair<QString, Variant>>& params = {}) {
     q.Close();
     q.SetConnection(&db);
     q.SQL = sql;
@@ -22,8 +22,7 @@ void open(TSQLQuery& q, FbDatabase& db, const QStringList& sql, const std::vecto
     q.Open();
 }
 
-QStringList column(TSQLQuery& q, const QString& name)
-{
+QStringList column(TSQLQuery& q, const QString& name) {
     QStringList values;
     for (q.First(); !q.Eof(); q.Next()) values << q.FieldByName(name).toString();
     return values;
@@ -31,8 +30,7 @@ QStringList column(TSQLQuery& q, const QString& name)
 
 // A value is "found" in a column when some entry of the column begins with it;
 // every list of herds and keepers of the register matches this way.
-bool found(const QStringList& columnValues, const QString& value)
-{
+bool found(const QStringList& columnValues, const QString& value) {
     for (const QString& c : columnValues)
         if (c.startsWith(value)) return true;
     return false;
@@ -44,8 +42,7 @@ struct Linked {
     QStringList excludedHerds;
 };
 
-Linked readLinked(TdmGlobal& dm)
-{
+Linked readLinked(TdmGlobal& dm) {
     Linked l;
     TSQLQuery& q = dm.QueryN(1);
     open(q, dm.SQLMain, {QStringLiteral("SELECT * FROM LSKEEP")});
@@ -59,22 +56,22 @@ Linked readLinked(TdmGlobal& dm)
     return l;
 }
 
-void failed(const FbError& e) { Dialogs().Error(e.message()); }
+void failed(const FbError& e) {
+    Dialogs().Error(e.message());
+}
 
 template <typename Box>
 void fill(Box* box, const TBoxItems& items, bool selectFirst);
 
 template <>
-void fill(QComboBox* box, const TBoxItems& items, bool selectFirst)
-{
+void fill(QComboBox* box, const TBoxItems& items, bool selectFirst) {
     box->clear();
     for (const TBoxItem& i : items) box->addItem(i.text, i.key);
     box->setCurrentIndex(selectFirst && box->count() > 0 ? 0 : -1);
 }
 
 template <>
-void fill(QListWidget* box, const TBoxItems& items, bool selectFirst)
-{
+void fill(QListWidget* box, const TBoxItems& items, bool selectFirst) {
     box->clear();
     for (const TBoxItem& i : items) {
         auto* item = new QListWidgetItem(i.text, box);
@@ -85,8 +82,7 @@ void fill(QListWidget* box, const TBoxItems& items, bool selectFirst)
 
 }  // namespace
 
-bool EstabComboItems(TBoxItems& items)
-{
+bool EstabComboItems(TBoxItems& items) {
     items.clear();
     if (!dmGlobal) return false;
     TdmGlobal& dm = *dmGlobal;
@@ -104,9 +100,11 @@ bool EstabComboItems(TBoxItems& items)
                 bool qualifies = l.excludedHerds.isEmpty();
                 if (!qualifies) {
                     open(herds, dm.SQLLookup,
-                         {QStringLiteral("SELECT DISTINCT HERD_ID FROM LIT_HERD "
-                                         "INNER JOIN LIT_LSKEEP ON (LIT_HERD.LSKEEP_KEY = LIT_LSKEEP.LSKEEP_KEY) "),
-                          QStringLiteral("WHERE (LIT_LSKEEP.LSKEEP_KEY = :KEEP_KEY) AND LIT_HERD.ESTAB_CDE = :ESTAB_CDE ")},
+                         {QStringLiteral(
+                              "SELECT DISTINCT HERD_ID FROM LIT_HERD "
+                              "INNER JOIN LIT_LSKEEP ON (LIT_HERD.LSKEEP_KEY = LIT_LSKEEP.LSKEEP_KEY) "),
+                          QStringLiteral("WHERE (LIT_LSKEEP.LSKEEP_KEY = :KEEP_KEY) AND LIT_HERD.ESTAB_CDE = "
+                                         ":ESTAB_CDE ")},
                          {{QStringLiteral("KEEP_KEY"), l.keeperKeys[k]},
                           {QStringLiteral("ESTAB_CDE"), estabs.FieldByName(QStringLiteral("ESTAB_CDE"))}});
                     for (const QString& herd : column(herds, QStringLiteral("HERD_ID")))
@@ -126,8 +124,7 @@ bool EstabComboItems(TBoxItems& items)
     }
 }
 
-bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items)
-{
+bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items) {
     items.clear();
     if (!dmGlobal) return false;
     TdmGlobal& dm = *dmGlobal;
@@ -135,7 +132,8 @@ bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items)
         const Linked l = readLinked(dm);
         TSQLQuery& q = dm.LQuery1;
         QStringList sql;
-        open(q, dm.SQLLookup, BuildSQLStatements(sql, SqlStatement::Keeper_For_Estab, 0, 0), {{QStringLiteral("ESTAB_CDE"), Estab_Cde}});
+        open(q, dm.SQLLookup, BuildSQLStatements(sql, SqlStatement::Keeper_For_Estab, 0, 0),
+             {{QStringLiteral("ESTAB_CDE"), Estab_Cde}});
         QSet<QString> added;
         for (q.First(); !q.Eof(); q.Next()) {
             const QString key = q.FieldByName(QStringLiteral("LSKEEP_KEY")).toString();
@@ -155,8 +153,7 @@ bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items)
 }
 
 bool ComboItems(const QStringList& QStrings, const QString& Displ_Field, const QString& Key_Field,
-                const QString& Second_Key, TBoxItems& items, int DB)
-{
+                const QString& Second_Key, TBoxItems& items, int DB) {
     items.clear();
     if (!dmGlobal) return false;
     TdmGlobal& dm = *dmGlobal;
@@ -165,14 +162,16 @@ bool ComboItems(const QStringList& QStrings, const QString& Displ_Field, const Q
         open(q, DB == 1 ? dm.SQLLookup : dm.SQLMain, QStrings);
         // A wrong field name is an error even when there are no rows to show it.
         for (const QString& name : {Displ_Field, Key_Field, Second_Key})
-            if (!name.isEmpty() && !q.HasField(name)) throw FbError(QStringLiteral("Field '%1' not found").arg(name));
+            if (!name.isEmpty() && !q.HasField(name))
+                throw FbError(QStringLiteral("Field '%1' not found").arg(name));
         for (q.First(); !q.Eof(); q.Next()) {
             const QString text = q.FieldByName(Displ_Field).toString();
             const int key = static_cast<int>(q.FieldByName(Key_Field).toInt());
             if (Second_Key.isEmpty())
                 items.push_back({text, key});
             else
-                items.push_back({text, QVariant::fromValue(TAcctId(key, static_cast<int>(q.FieldByName(Second_Key).toInt())))});
+                items.push_back({text, QVariant::fromValue(TAcctId(
+                                           key, static_cast<int>(q.FieldByName(Second_Key).toInt())))});
         }
         q.Close();
         q.SetConnection(&dm.SQLMain);
@@ -185,41 +184,36 @@ bool ComboItems(const QStringList& QStrings, const QString& Displ_Field, const Q
     }
 }
 
-bool BuildEstabComboBox(QComboBox* Box)
-{
+bool BuildEstabComboBox(QComboBox* Box) {
     TBoxItems items;
     const bool ok = EstabComboItems(items);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildEstabComboBox(QListWidget* Box)
-{
+bool BuildEstabComboBox(QListWidget* Box) {
     TBoxItems items;
     const bool ok = EstabComboItems(items);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QComboBox* Box)
-{
+bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QComboBox* Box) {
     TBoxItems items;
     const bool ok = KeeperForEstabComboItems(Estab_Cde, items);
     fill(Box, items, false);
     return ok;
 }
 
-bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QListWidget* Box)
-{
+bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QListWidget* Box) {
     TBoxItems items;
     const bool ok = KeeperForEstabComboItems(Estab_Cde, items);
     fill(Box, items, false);
     return ok;
 }
 
-bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field, const QString& Key_Field,
-                   const QString& Second_Key, int DB)
-{
+bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
+                   const QString& Key_Field, const QString& Second_Key, int DB) {
     TBoxItems items;
     const bool ok = ComboItems(QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
     fill(Box, items, true);
@@ -227,8 +221,7 @@ bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& D
 }
 
 bool BuildComboBox(QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
-                   const QString& Key_Field, const QString& Second_Key, int DB)
-{
+                   const QString& Key_Field, const QString& Second_Key, int DB) {
     TBoxItems items;
     const bool ok = ComboItems(QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
     fill(Box, items, true);

@@ -41,8 +41,8 @@ bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QListWidget* Box);
 // One item per row of QStrings: text Displ_Field, key the int of Key_Field, or
 // TAcctId(Key_Field, Second_Key) when Second_Key is not empty. The first item
 // is selected.
-bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field, const QString& Key_Field,
-                   const QString& Second_Key, int DB = 0);
+bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
+                   const QString& Key_Field, const QString& Second_Key, int DB = 0);
 bool BuildComboBox(QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
                    const QString& Key_Field, const QString& Second_Key, int DB = 0);
 

@@ -19,7 +19,8 @@ protected:
     ~DbTest() override;
 
     // Runs SQL on the register (db 0) or static (db 1) database.
-    ResultSet Sql(const QString& sql, const std::vector<std::pair<QString, Variant>>& params = {}, int db = 0);
+    ResultSet Sql(const QString& sql, const std::vector<std::pair<QString, Variant>>& params = {},
+                  int db = 0);
     int Count(const QString& table, int db = 0);
 
     TempFolder tmp;

@@ -10,8 +10,7 @@ namespace {
 
 using Params = std::vector<std::pair<QString, Variant>>;
 
-QString Text(int no, int intParam)
-{
+QString Text(int no, int intParam) {
     QStringList l;
     return BuildSQLStatements(l, no, intParam, 0).join('\n');
 }
@@ -24,8 +23,7 @@ struct Catalogued {
     int db;
     std::vector<int> variants;
 };
-const std::vector<Catalogued>& Catalogue()
-{
+const std::vector<Catalogued>& Catalogue() {
     static const std::vector<Catalogued> c = {
         {1, "Keeper_For_Estab", 1, {0}},
         {4, "Sb_Active", 1, {0}},
@@ -53,8 +51,7 @@ class SqlLibrary : public test::DbTest {
 protected:
     // Opens a statement the way the windows do: library lines into a pooled
     // query on the statement's connection, parameters bound by name.
-    ResultSet Open(int no, int intParam, const Params& params = {})
-    {
+    ResultSet Open(int no, int intParam, const Params& params = {}) {
         const bool onStatic = SQLStatementDatabase(no) == 1;
         TSQLQuery& q = onStatic ? dm.LQuery1 : dm.QueryN(1);
         q.SetConnection(onStatic ? &dm.SQLLookup : &dm.SQLMain);
@@ -67,8 +64,7 @@ protected:
     }
 
     // One column of the rows as text, in the order returned.
-    static QStringList Column(const ResultSet& r, const QString& name)
-    {
+    static QStringList Column(const ResultSet& r, const QString& name) {
         const int c = static_cast<int>(r.columns.indexOf(name));
         EXPECT_GE(c, 0) << name.toStdString();
         QStringList out;
@@ -80,8 +76,7 @@ protected:
     }
 
     // The small register and static data every row test reads.
-    void Fill()
-    {
+    void Fill() {
         auto cls = [&](int no, int type, const char* desc, const char* gend, Variant grp, int velmora) {
             Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, GEND, RPT_GRP, ANML_CLASS) "
                 "VALUES (:N, :T, :D, :G, :R, :V)",
@@ -91,45 +86,71 @@ protected:
         cls(2, 1, "Bulls", "M", "Adult", 11);
         cls(3, 1, "Calves", "F", Variant(), 12);
         cls(4, 2, "Ewes", "F", "Sheep", 20);
-        cls(5, 1, "Oxen", "M", "Adult", 13);   // carried only by a departed animal
+        cls(5, 1, "Oxen", "M", "Adult", 13);  // carried only by a departed animal
 
-        for (auto [no, estab, desc] : {std::tuple{1, "E1", "Camp North"}, {2, "E1", "Camp South"}, {3, "E2", "River"}})
+        for (auto [no, estab, desc] :
+             {std::tuple{1, "E1", "Camp North"}, {2, "E1", "Camp South"}, {3, "E2", "River"}})
             Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (:N, :E, :D)",
                 {{"N", no}, {"E", estab}, {"D", desc}});
 
-        struct A { int no; const char* active; const char* stat; Variant cls; Variant sub; int estab; int sb; int keeper; };
+        struct A {
+            int no;
+            const char* active;
+            const char* stat;
+            Variant cls;
+            Variant sub;
+            int estab;
+            int sb;
+            int keeper;
+        };
         const A animals[] = {
             {1, "A", "A", 1, 1, 501, 701, 100},
-            {2, "A", "A", 1, 2, 501, 701, 100},    // once on an inventory register
-            {3, "A", "T", 2, 1, 501, 702, 100},    // tag not yet applied
+            {2, "A", "A", 1, 2, 501, 701, 100},  // once on an inventory register
+            {3, "A", "T", 2, 1, 501, 702, 100},  // tag not yet applied
             {4, "A", "A", 2, Variant(), 501, 701, 100},
             {5, "A", "A", Variant(), 1, 501, 701, 100},
-            {6, "A", "A", 3, 1, 501, 701, 100},    // class without report group
-            {7, "I", "A", 5, 1, 501, 701, 100},    // gone
+            {6, "A", "A", 3, 1, 501, 701, 100},  // class without report group
+            {7, "I", "A", 5, 1, 501, 701, 100},  // gone
             {8, "A", "A", 1, 3, 502, 701, 100},
-            {9, "A", "N", 1, 1, 501, 701, 200},    // another keeper, same establishment
-            {10, "A", "A", 4, 1, 501, 701, 100},   // class of another animal type
+            {9, "A", "N", 1, 1, 501, 701, 200},   // another keeper, same establishment
+            {10, "A", "A", 4, 1, 501, 701, 100},  // class of another animal type
         };
         for (const A& a : animals)
-            Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, ANIMAL_CLASS, "
+            Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, "
+                "ANIMAL_CLASS, "
                 "SUB_HERD_NO, ESTAB_EDI, SB_EDI, LSKEEP_EDI, ANML_BREED, PRODTN_TYPE, SRC_REF) "
                 "VALUES (:N, :TAG, :ACT, :STAT, 1, :CLS, :SUB, :E, :SB, :K, 3, 4, 'src')",
-                {{"N", a.no}, {"TAG", QStringLiteral("T%1").arg(a.no, 2, 10, QLatin1Char('0'))}, {"ACT", a.active},
-                 {"STAT", a.stat}, {"CLS", a.cls}, {"SUB", a.sub}, {"E", a.estab}, {"SB", a.sb}, {"K", a.keeper}});
+                {{"N", a.no},
+                 {"TAG", QStringLiteral("T%1").arg(a.no, 2, 10, QLatin1Char('0'))},
+                 {"ACT", a.active},
+                 {"STAT", a.stat},
+                 {"CLS", a.cls},
+                 {"SUB", a.sub},
+                 {"E", a.estab},
+                 {"SB", a.sb},
+                 {"K", a.keeper}});
 
         auto trn = [&](int animal, int seq, const char* type, int reg, Variant death) {
-            Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO, DEATH, REMARKS) "
+            Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO, DEATH, "
+                "REMARKS) "
                 "VALUES (:A, :S, 1, :T, :R, :D, 'r')",
                 {{"A", animal}, {"S", seq}, {"T", type}, {"R", reg}, {"D", death}});
         };
-        trn(2, 1, "I", 30, Variant());   // an old inventory
+        trn(2, 1, "I", 30, Variant());  // an old inventory
         trn(2, 2, "A", 10, Variant());
         trn(1, 1, "A", 10, Variant());
         trn(10, 1, "A", 10, Variant());
         trn(4, 1, "A", 11, Variant());
         trn(4, 2, "T", 12, 2);
 
-        struct R { int no; const char* type; const char* herd; QDate dep; QDate permit; const char* permitNo; };
+        struct R {
+            int no;
+            const char* type;
+            const char* herd;
+            QDate dep;
+            QDate permit;
+            const char* permitNo;
+        };
         const R registers[] = {
             {1, "A", "H1", {2024, 3, 1}, {2024, 1, 10}, "P100"},
             {2, "A", "H1", {2024, 2, 1}, {2024, 2, 20}, "P300"},
@@ -138,25 +159,47 @@ protected:
             {5, "A", "H2", {2024, 6, 1}, {2024, 6, 1}, "P500"},
         };
         for (const R& r : registers)
-            Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, DEP_DATE, PERMIT_DATE, PERMIT_NO) "
+            Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, DEP_DATE, PERMIT_DATE, "
+                "PERMIT_NO) "
                 "VALUES (:N, :T, 'O', :H, :D, :PD, :P)",
-                {{"N", r.no}, {"T", r.type}, {"H", r.herd}, {"D", r.dep}, {"PD", r.permit}, {"P", r.permitNo}});
+                {{"N", r.no},
+                 {"T", r.type},
+                 {"H", r.herd},
+                 {"D", r.dep},
+                 {"PD", r.permit},
+                 {"P", r.permitNo}});
 
         // Static side.
-        struct K { const char* key; int edi; const char* name; const char* id; const char* stat; };
-        for (const K& k : {K{"K1", 100, "SMITH JOHN", "7001015800081", "Y"}, K{"K2", 200, "SMITH ANNA", "8002020000000", "Y"},
+        struct K {
+            const char* key;
+            int edi;
+            const char* name;
+            const char* id;
+            const char* stat;
+        };
+        for (const K& k : {K{"K1", 100, "SMITH JOHN", "7001015800081", "Y"},
+                           K{"K2", 200, "SMITH ANNA", "8002020000000", "Y"},
                            K{"K3", 300, "SMALL TOM", "7001019999999", "N"}})
-            Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) VALUES (:K, :E, :N, :I, :S)",
+            Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) VALUES (:K, "
+                ":E, :N, :I, :S)",
                 {{"K", k.key}, {"E", k.edi}, {"N", k.name}, {"I", k.id}, {"S", k.stat}}, 1);
         Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME, ESTAB_TYPE, REGION_IND) "
-            "VALUES ('E1', 501, 'Green Farm', 'FARM', 'R1')", {}, 1);
+            "VALUES ('E1', 501, 'Green Farm', 'FARM', 'R1')",
+            {}, 1);
         Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME, ESTAB_TYPE, REGION_IND) "
-            "VALUES ('E2', 502, 'River Farm', 'FARM', 'R2')", {}, 1);
+            "VALUES ('E2', 502, 'River Farm', 'FARM', 'R2')",
+            {}, 1);
         Sql("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('SB1', 701)", {}, 1);
         Sql("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('SB2', 702)", {}, 1);
-        struct H { const char* id; int edi; const char* keeper; const char* estab; const char* sb; };
-        for (const H& h : {H{"H1", 801, "K1", "E1", "SB1"}, H{"H2", 802, "K1", "E1", "SB2"}, H{"H3", 803, "K1", "E2", "SB1"},
-                           H{"H4", 804, "K2", "E1", "SB1"}})
+        struct H {
+            const char* id;
+            int edi;
+            const char* keeper;
+            const char* estab;
+            const char* sb;
+        };
+        for (const H& h : {H{"H1", 801, "K1", "E1", "SB1"}, H{"H2", 802, "K1", "E1", "SB2"},
+                           H{"H3", 803, "K1", "E2", "SB1"}, H{"H4", 804, "K2", "E1", "SB1"}})
             Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE, REGION_IND) "
                 "VALUES (:H, :E, :K, :C, :S, 'HR')",
                 {{"H", h.id}, {"E", h.edi}, {"K", h.keeper}, {"C", h.estab}, {"S", h.sb}}, 1);
@@ -168,8 +211,7 @@ protected:
 
 // A typo in any line, or a column the schema lacks, fails here: every
 // statement and variant is prepared on a fresh database of its own kind.
-TEST_F(SqlLibrary, EveryStatementAndVariantPreparesOnItsDatabase)
-{
+TEST_F(SqlLibrary, EveryStatementAndVariantPreparesOnItsDatabase) {
     QList<int> numbers;
     for (const Catalogued& c : Catalogue()) {
         numbers << c.no;
@@ -182,32 +224,48 @@ TEST_F(SqlLibrary, EveryStatementAndVariantPreparesOnItsDatabase)
             try {
                 db.Prepare(sql);
             } catch (const FbError& e) {
-                ADD_FAILURE() << c.name << " variant " << v << ": " << e.message().toStdString() << "\n" << sql.toStdString();
+                ADD_FAILURE() << c.name << " variant " << v << ": " << e.message().toStdString() << "\n"
+                              << sql.toStdString();
             }
         }
     }
     EXPECT_EQ(SQLStatementNumbers(), numbers);
 }
 
-TEST(SqlLibraryText, LinesAreWrittenAsStoredWithNumbersJoinedIn)
-{
-    struct Case { int no; int param; QStringList lines; };
+TEST(SqlLibraryText, LinesAreWrittenAsStoredWithNumbersJoinedIn) {
+    struct Case {
+        int no;
+        int param;
+        QStringList lines;
+    };
     const Case cases[] = {
         {8, 1, {"SELECT  * ", "FROM LIT_BREED ", "WHERE ANML_TYPE = 1", "ORDER BY BREED_DESC "}},
         {27, 1, {"SELECT * ", "FROM   ANML_CLASS ", "WHERE ANML_TYPE = 1ORDER BY CLASS_DESC "}},
         {35, 1, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}},
-        {20, 42, {"SELECT DISTINCT ANIMAL_TRN.ANIMAL_NO ", "FROM ANIMAL_TRN  ", "WHERE (ANIMAL_TRN.REGISTER_NO = 42) "}},
-        {9, 0, {"SELECT ", "  DISTINCT ANML_CLASS.CLASS_NO, ", "  ANML_CLASS.CLASS_DESC ", "FROM ", "  ANIMAL ",
-                "  INNER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = ANML_CLASS.CLASS_NO) ",
-                "WHERE ANIMAL.ANIMAL_ACTIVE = 'A' ", "  ORDER BY CLASS_DESC "}},
-        {14, 10, {"SELECT ", "  REGISTER.REGISTER_NO, REG_STAT, ", "  REGISTER.PERMIT_NO ", "FROM ", "  REGISTER ", "WHERE ",
-                  "  (REGISTER.REGISTER_TYPE = 'D') AND ", "  (REGISTER.HERD_ID = :HERD_ID) ",
-                  "ORDER BY REGISTER.PERMIT_NO DESCENDING "}},
-        {14, 4, {"SELECT ", "  REGISTER.REGISTER_NO, REG_STAT, ", "  REGISTER.DEP_DATE ", "FROM ", "  REGISTER ", "WHERE ",
-                 "  (REGISTER.REGISTER_TYPE = 'T') AND ", "  (REGISTER.HERD_ID = :HERD_ID) ",
-                 "ORDER BY REGISTER.DEP_DATE DESCENDING "}},
-        {30, 3, {"SELECT ", "  *  ", "FROM ", "LIT_LSKEEP ", "WHERE ", "  LIT_LSKEEP.FULL_NAME STARTING WITH :NAME ", "  AND ",
-                 "  LIT_LSKEEP.ID_NO STARTING WITH :ID ", "  AND LIT_LSKEEP.LSKEEP_STAT = 'Y' ", "ORDER BY ", " FULL_NAME "}},
+        {20,
+         42,
+         {"SELECT DISTINCT ANIMAL_TRN.ANIMAL_NO ", "FROM ANIMAL_TRN  ",
+          "WHERE (ANIMAL_TRN.REGISTER_NO = 42) "}},
+        {9,
+         0,
+         {"SELECT ", "  DISTINCT ANML_CLASS.CLASS_NO, ", "  ANML_CLASS.CLASS_DESC ", "FROM ", "  ANIMAL ",
+          "  INNER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = ANML_CLASS.CLASS_NO) ",
+          "WHERE ANIMAL.ANIMAL_ACTIVE = 'A' ", "  ORDER BY CLASS_DESC "}},
+        {14,
+         10,
+         {"SELECT ", "  REGISTER.REGISTER_NO, REG_STAT, ", "  REGISTER.PERMIT_NO ", "FROM ", "  REGISTER ",
+          "WHERE ", "  (REGISTER.REGISTER_TYPE = 'D') AND ", "  (REGISTER.HERD_ID = :HERD_ID) ",
+          "ORDER BY REGISTER.PERMIT_NO DESCENDING "}},
+        {14,
+         4,
+         {"SELECT ", "  REGISTER.REGISTER_NO, REG_STAT, ", "  REGISTER.DEP_DATE ", "FROM ", "  REGISTER ",
+          "WHERE ", "  (REGISTER.REGISTER_TYPE = 'T') AND ", "  (REGISTER.HERD_ID = :HERD_ID) ",
+          "ORDER BY REGISTER.DEP_DATE DESCENDING "}},
+        {30,
+         3,
+         {"SELECT ", "  *  ", "FROM ", "LIT_LSKEEP ", "WHERE ", "  LIT_LSKEEP.FULL_NAME STARTING WITH :NAME ",
+          "  AND ", "  LIT_LSKEEP.ID_NO STARTING WITH :ID ", "  AND LIT_LSKEEP.LSKEEP_STAT = 'Y' ",
+          "ORDER BY ", " FULL_NAME "}},
     };
     for (const Case& c : cases) {
         QStringList l;
@@ -218,8 +276,10 @@ TEST(SqlLibraryText, LinesAreWrittenAsStoredWithNumbersJoinedIn)
     BuildSQLStatements(l, 9, 7, 0);
     EXPECT_EQ(l.value(6), "WHERE (ANIMAL.SUB_HERD_NO = 7) AND (ANIMAL.ANIMAL_ACTIVE = 'A') ");
     BuildSQLStatements(l, 12, 7, 0);
-    EXPECT_EQ(l.mid(14), QStringList({"  AND (ANIMAL.ESTAB_EDI   = :ESTAB_EDI) ", "  AND (ANIMAL.ANIMAL_CLASS = :ANML_CLASS) ",
-                                      "  AND (ANIMAL.SUB_HERD_NO = :SUB_HERD_NO) ", "ORDER BY ANIMAL.TAG_NO "}));
+    EXPECT_EQ(
+        l.mid(14),
+        QStringList({"  AND (ANIMAL.ESTAB_EDI   = :ESTAB_EDI) ", "  AND (ANIMAL.ANIMAL_CLASS = :ANML_CLASS) ",
+                     "  AND (ANIMAL.SUB_HERD_NO = :SUB_HERD_NO) ", "ORDER BY ANIMAL.TAG_NO "}));
     BuildSQLStatements(l, 12, 4, 0);
     EXPECT_EQ(l.value(14), "  AND (ANIMAL.ESTAB_EDI    = :ESTAB_EDI) ");
     BuildSQLStatements(l, 29, 1, 0);
@@ -230,10 +290,10 @@ TEST(SqlLibraryText, LinesAreWrittenAsStoredWithNumbersJoinedIn)
     EXPECT_EQ(l.count("  SUB_HERD.SUB_HERD_DESC, "), 0);
 }
 
-TEST(SqlLibraryText, UnknownNumbersAndMissingVariantsLeaveTheListEmpty)
-{
-    const std::pair<int, int> calls[] = {{0, 0}, {2, 1}, {13, 0}, {39, 1}, {-1, 0}, {INT_MAX, 0}, {INT_MIN, 0},
-                                         {14, 0}, {14, 13}, {14, -3}, {14, INT_MIN}, {30, 0}, {30, INT_MIN}};
+TEST(SqlLibraryText, UnknownNumbersAndMissingVariantsLeaveTheListEmpty) {
+    const std::pair<int, int> calls[] = {{0, 0},        {2, 1},       {13, 0},      {39, 1},  {-1, 0},
+                                         {INT_MAX, 0},  {INT_MIN, 0}, {14, 0},      {14, 13}, {14, -3},
+                                         {14, INT_MIN}, {30, 0},      {30, INT_MIN}};
     for (auto [no, param] : calls) {
         QStringList l = {"SELECT * FROM ANIMAL"};
         EXPECT_TRUE(BuildSQLStatements(l, no, param, 0).isEmpty()) << no << " " << param;
@@ -245,10 +305,13 @@ TEST(SqlLibraryText, UnknownNumbersAndMissingVariantsLeaveTheListEmpty)
     EXPECT_EQ(Text(30, INT_MAX), Text(30, 4));
 }
 
-TEST_F(SqlLibrary, ActiveAnimalsOfAKeeperByFilterVariant)
-{
+TEST_F(SqlLibrary, ActiveAnimalsOfAKeeperByFilterVariant) {
     Fill();
-    struct Case { int variant; Params params; QStringList tags; };
+    struct Case {
+        int variant;
+        Params params;
+        QStringList tags;
+    };
     const Case cases[] = {
         {0, {}, {"T01", "T02", "T03", "T04", "T05", "T06", "T08", "T10"}},
         {9, {}, {"T01", "T02", "T03", "T04", "T05", "T06", "T08", "T10"}},
@@ -274,8 +337,7 @@ TEST_F(SqlLibrary, ActiveAnimalsOfAKeeperByFilterVariant)
     EXPECT_EQ(Column(all, "CLASS_DESC").value(0), "Cows");
 }
 
-TEST_F(SqlLibrary, ClassesOfActiveAnimalsOncePerClass)
-{
+TEST_F(SqlLibrary, ClassesOfActiveAnimalsOncePerClass) {
     Fill();
     EXPECT_EQ(Column(Open(9, 0), "CLASS_DESC"), QStringList({"Bulls", "Calves", "Cows", "Ewes"}));
     EXPECT_EQ(Column(Open(9, 1), "CLASS_DESC"), QStringList({"Bulls", "Calves", "Cows", "Ewes"}));
@@ -283,8 +345,7 @@ TEST_F(SqlLibrary, ClassesOfActiveAnimalsOncePerClass)
     EXPECT_TRUE(Open(9, 99).rows.empty());
 }
 
-TEST_F(SqlLibrary, AnimalSummaryPerManagementHerdOrOverAll)
-{
+TEST_F(SqlLibrary, AnimalSummaryPerManagementHerdOrOverAll) {
     Fill();
     auto rows = [&](int variant) {
         const ResultSet r = Open(29, variant, {{"ESTAB_EDI", 501}});
@@ -297,16 +358,19 @@ TEST_F(SqlLibrary, AnimalSummaryPerManagementHerdOrOverAll)
         out.sort();
         return out;
     };
-    EXPECT_EQ(rows(1), QStringList({"Camp North|Adult|Bulls|1", "Camp North|Adult|Cows|2", "Camp North|Sheep|Ewes|1",
-                                    "Camp South|Adult|Cows|1"}));
+    EXPECT_EQ(rows(1), QStringList({"Camp North|Adult|Bulls|1", "Camp North|Adult|Cows|2",
+                                    "Camp North|Sheep|Ewes|1", "Camp South|Adult|Cows|1"}));
     EXPECT_EQ(rows(2), QStringList({"Adult|Bulls|1", "Adult|Cows|3", "Sheep|Ewes|1"}));
     EXPECT_EQ(Open(29, 2, {{"ESTAB_EDI", 501}}).columns, QStringList({"RPT_GRP", "CLASS_DESC", "QTY"}));
 }
 
-TEST_F(SqlLibrary, RegistersOfAHerdNewestFirstByTheChosenColumn)
-{
+TEST_F(SqlLibrary, RegistersOfAHerdNewestFirstByTheChosenColumn) {
     Fill();
-    struct Case { int code; const char* column; QStringList numbers; };
+    struct Case {
+        int code;
+        const char* column;
+        QStringList numbers;
+    };
     const Case cases[] = {
         {1, "DEP_DATE", {"3", "1", "2"}},
         {5, "PERMIT_DATE", {"2", "1", "3"}},
@@ -321,8 +385,7 @@ TEST_F(SqlLibrary, RegistersOfAHerdNewestFirstByTheChosenColumn)
     }
 }
 
-TEST_F(SqlLibrary, AnimalsOfARegisterWithTheirClassOfTheSameType)
-{
+TEST_F(SqlLibrary, AnimalsOfARegisterWithTheirClassOfTheSameType) {
     Fill();
     const ResultSet r = Open(18, 10);
     EXPECT_EQ(Column(r, "TAG_NO"), QStringList({"T01", "T02", "T10"}));
@@ -336,14 +399,17 @@ TEST_F(SqlLibrary, AnimalsOfARegisterWithTheirClassOfTheSameType)
     EXPECT_TRUE(Open(20, 999).rows.empty());
 }
 
-TEST_F(SqlLibrary, KeepersByPrefixOrKeyOnlyWhenActive)
-{
+TEST_F(SqlLibrary, KeepersByPrefixOrKeyOnlyWhenActive) {
     Fill();
-    struct Case { int variant; Params params; QStringList names; };
+    struct Case {
+        int variant;
+        Params params;
+        QStringList names;
+    };
     const Case cases[] = {
         {1, {{"ID", "700101"}}, {"SMITH JOHN"}},
         {2, {{"NAME", "SM"}}, {"SMITH ANNA", "SMITH JOHN"}},
-        {2, {{"NAME", "smith"}}, {}},   // prefixes are case-sensitive
+        {2, {{"NAME", "smith"}}, {}},  // prefixes are case-sensitive
         {3, {{"NAME", "SMITH"}, {"ID", "800"}}, {"SMITH ANNA"}},
         {3, {{"NAME", "SMALL"}, {"ID", "7001"}}, {}},
         {4, {{"KEY", "K1"}}, {"SMITH JOHN"}},
@@ -354,8 +420,7 @@ TEST_F(SqlLibrary, KeepersByPrefixOrKeyOnlyWhenActive)
         EXPECT_EQ(Column(Open(30, c.variant, c.params), "FULL_NAME"), c.names) << c.variant;
 }
 
-TEST_F(SqlLibrary, HoldingsOfAKeeperFromTheStaticDatabase)
-{
+TEST_F(SqlLibrary, HoldingsOfAKeeperFromTheStaticDatabase) {
     Fill();
     // A keeper with two herds on the establishment comes once per herd.
     EXPECT_EQ(Column(Open(1, 0, {{"ESTAB_CDE", "E1"}}), "LSKEEP_KEY").count("K1"), 2);
@@ -374,7 +439,8 @@ TEST_F(SqlLibrary, HoldingsOfAKeeperFromTheStaticDatabase)
 
     EXPECT_EQ(Column(Open(8, 1), "BREED_DESC"), QStringList({"Angus", "Nguni"}));
     EXPECT_EQ(Column(Open(27, 1), "CLASS_DESC"), QStringList({"Bulls", "Calves", "Cows", "Oxen"}));
-    EXPECT_EQ(Column(Open(32, 0, {{"ID", "E1"}}), "SUB_HERD_DESC"), QStringList({"Camp North", "Camp South"}));
+    EXPECT_EQ(Column(Open(32, 0, {{"ID", "E1"}}), "SUB_HERD_DESC"),
+              QStringList({"Camp North", "Camp South"}));
 }
 
 }  // namespace

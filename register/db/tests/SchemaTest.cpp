@@ -8,26 +8,29 @@ using namespace oxr;
 
 namespace {
 
-QStringList tablesOf(FbDatabase& db)
-{
+QStringList tablesOf(FbDatabase& db) {
     QStringList r;
-    for (auto& row : db.Exec("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0").rows)
+    for (auto& row :
+         db.Exec("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0").rows)
         r << row[0].toString();
     return r;
 }
 
 class Schemas : public test::DbTest {};
 
-TEST_F(Schemas, EveryTableIsPresentWithAPrimaryKey)
-{
-    struct Side { FbDatabase& db; const QStringList& tables; } sides[] = {{dm.SQLMain, RegisterTables()},
-                                                                        {dm.SQLLookup, StaticTables()}};
+TEST_F(Schemas, EveryTableIsPresentWithAPrimaryKey) {
+    struct Side {
+        FbDatabase& db;
+        const QStringList& tables;
+    } sides[] = {{dm.SQLMain, RegisterTables()}, {dm.SQLLookup, StaticTables()}};
     for (auto& side : sides) {
         QStringList present = tablesOf(side.db);
         for (const QString& t : side.tables) {
             EXPECT_TRUE(present.contains(t)) << t.toStdString();
-            auto pk = side.db.Exec("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T "
-                                   "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'", {{"T", t}});
+            auto pk = side.db.Exec(
+                "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T "
+                "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+                {{"T", t}});
             EXPECT_EQ(pk.rows[0][0].toInt(), 1) << t.toStdString();
         }
         EXPECT_EQ(present.size(), side.tables.size());
@@ -37,39 +40,44 @@ TEST_F(Schemas, EveryTableIsPresentWithAPrimaryKey)
 
 // The start-up upgrades must find their changes already in place: each one
 // fails (index or column exists) and the tag table is not rebuilt.
-TEST_F(Schemas, StartupUpgradesFindNothingToDo)
-{
-    for (const char* ddl : {"CREATE INDEX IDX_RFID_TRN ON RFID_TRN(READ_DATE)", "ALTER TABLE ANIMAL ADD DAM_NO INTEGER",
-                            "CREATE INDEX IDX_ANIMAL1 ON ANIMAL(DAM_NO);"})
+TEST_F(Schemas, StartupUpgradesFindNothingToDo) {
+    for (const char* ddl :
+         {"CREATE INDEX IDX_RFID_TRN ON RFID_TRN(READ_DATE)", "ALTER TABLE ANIMAL ADD DAM_NO INTEGER",
+          "CREATE INDEX IDX_ANIMAL1 ON ANIMAL(DAM_NO);"})
         EXPECT_THROW(dm.SQLMain.Exec(ddl), FbError) << ddl;
     TSQLQuery q("Q", &dm.SQLMain);
-    q.SQL << "SELECT RDB$FIELD_LENGTH / 4 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
-             "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' AND RF.RDB$FIELD_NAME IN ('OLD_TAG', 'NEW_TAG')";
+    q.SQL
+        << "SELECT RDB$FIELD_LENGTH / 4 FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+           "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' AND RF.RDB$FIELD_NAME IN ('OLD_TAG', "
+           "'NEW_TAG')";
     q.Open();
     for (; !q.Eof(); q.Next()) EXPECT_EQ(q.Field(0).toInt(), 9);
     EXPECT_NO_THROW(dm.SQLLookup.Exec("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50);"));
 }
 
-TEST_F(Schemas, ValuesOfTheRegisterFitTheirColumns)
-{
+TEST_F(Schemas, ValuesOfTheRegisterFitTheirColumns) {
     // Dates go in as date values or as the database date texts.
-    EXPECT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO", "TAG_DATE", "BIRTH_DATE", "UPD_DATE_TIME"}),
-                           Variant::List({1, "012345678", QDate(2024, 1, 2), "03/04/2023", "12/31/2024 13:45:00"}), 0));
+    EXPECT_TRUE(dm.INS_REC(
+        "ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO", "TAG_DATE", "BIRTH_DATE", "UPD_DATE_TIME"}),
+        Variant::List({1, "012345678", QDate(2024, 1, 2), "03/04/2023", "12/31/2024 13:45:00"}), 0));
     Variant row = dm.GET_REC("ANIMAL", "ANIMAL_NO", 1, Variant::List({"BIRTH_DATE", "UPD_DATE_TIME"}), 0);
     EXPECT_EQ(row[1].toDate(), QDate(2023, 3, 4));
     EXPECT_EQ(row[2].toDateTime(), QDateTime(QDate(2024, 12, 31), QTime(13, 45)));
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 2);
     // A second replacement of the same old tag is refused by the key.
-    EXPECT_TRUE(dm.INS_REC("TAG_REPL", Variant::List({"OLD_TAG", "NEW_TAG"}), Variant::List({"012345678", "123456789"}), 0));
-    EXPECT_FALSE(dm.INS_REC("TAG_REPL", Variant::List({"OLD_TAG", "NEW_TAG"}), Variant::List({"012345678", "223456789"}), 0));
+    EXPECT_TRUE(dm.INS_REC("TAG_REPL", Variant::List({"OLD_TAG", "NEW_TAG"}),
+                           Variant::List({"012345678", "123456789"}), 0));
+    EXPECT_FALSE(dm.INS_REC("TAG_REPL", Variant::List({"OLD_TAG", "NEW_TAG"}),
+                            Variant::List({"012345678", "223456789"}), 0));
     // A reading is identified by animal and date.
     auto reading = Variant::List({"ANML_NO", "READ_DATE", "WGHT"});
-    EXPECT_TRUE(dm.INS_REC("RFID_TRN", reading, Variant::List({1, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 412.5}), 0));
-    EXPECT_FALSE(dm.INS_REC("RFID_TRN", reading, Variant::List({1, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 1.0}), 0));
+    EXPECT_TRUE(dm.INS_REC("RFID_TRN", reading,
+                           Variant::List({1, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 412.5}), 0));
+    EXPECT_FALSE(dm.INS_REC("RFID_TRN", reading,
+                            Variant::List({1, QDateTime(QDate(2024, 5, 1), QTime(8, 0)), 1.0}), 0));
 }
 
-TEST(NewDatabases, ToolMakesBothOnceAndNeverTouchesExistingOnes)
-{
+TEST(NewDatabases, ToolMakesBothOnceAndNeverTouchesExistingOnes) {
     test::TempFolder tmp;
     const QString tool = QStringLiteral(OXR2_NEWDB_PATH);
     ASSERT_EQ(QProcess::execute(tool, {tmp.path()}), 0);

@@ -9,8 +9,7 @@
 namespace oxr::test {
 namespace {
 
-int lastRun(const QString& folder)
-{
+int lastRun(const QString& folder) {
     FbDatabase db;
     db.database = folder + QStringLiteral("/STATIC.FDB");
     db.embeddedOnly = true;
@@ -19,8 +18,7 @@ int lastRun(const QString& folder)
     return v.isNull() ? 0 : static_cast<int>(v.toInt());
 }
 
-TEST(DemoDataTool, AppliesTheDemoRunsOnceAndKeepsThemInImport)
-{
+TEST(DemoDataTool, AppliesTheDemoRunsOnceAndKeepsThemInImport) {
     TempFolder tmp;
     MakeDatabases(tmp.path());
     const QString tool = QStringLiteral(OXR2_DEMODATA_PATH);
@@ -33,7 +31,8 @@ TEST(DemoDataTool, AppliesTheDemoRunsOnceAndKeepsThemInImport)
     EXPECT_EQ(lastRun(tmp.path()), 3);
     EXPECT_EQ(QDir(tmp.file(QStringLiteral("Import"))).entryList(QDir::Files, QDir::Name),
               (QStringList{"1.OXR", "2.OXR", "3.OXR", "Control.Txt"}));
-    EXPECT_EQ(tmp.read(QStringLiteral("Import/2.OXR")).size(), QFileInfo(demo + QStringLiteral("/2.OXR")).size());
+    EXPECT_EQ(tmp.read(QStringLiteral("Import/2.OXR")).size(),
+              QFileInfo(demo + QStringLiteral("/2.OXR")).size());
 
     // Again: nothing left to apply, nothing said.
     p.start(tool, {tmp.path(), demo});

@@ -13,14 +13,12 @@
 namespace oxr::test {
 namespace {
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& data)
-{
+void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -28,8 +26,7 @@ void writeFile(const QString& path, const QByteArray& data)
 
 // Every byte value, line ends of both kinds and a Ctrl-Z: a text-mode
 // transfer would change some of them.
-QByteArray binaryPattern(int size)
-{
+QByteArray binaryPattern(int size) {
     QByteArray b;
     b.reserve(size);
     for (int i = 0; i < size; ++i) b.append(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -39,8 +36,7 @@ QByteArray binaryPattern(int size)
 
 class FtpClientTest : public ::testing::Test {
 protected:
-    void Login(TFtpClient& ftp, const QString& user, const QString& password)
-    {
+    void Login(TFtpClient& ftp, const QString& user, const QString& password) {
         ftp.Host = QStringLiteral("127.0.0.1");
         ftp.Port = server.Port();
         ftp.Username = user;
@@ -52,8 +48,7 @@ protected:
     VelmoraTestServer server;
 };
 
-TEST_F(FtpClientTest, LoginIsRefusedWithAWrongPasswordAndOperationsNeedAConnection)
-{
+TEST_F(FtpClientTest, LoginIsRefusedWithAWrongPasswordAndOperationsNeedAConnection) {
     TFtpClient ftp;
     EXPECT_THROW(Login(ftp, kStaticUser, QStringLiteral("wrong")), EFtpError);
     EXPECT_FALSE(ftp.Connected());
@@ -64,15 +59,15 @@ TEST_F(FtpClientTest, LoginIsRefusedWithAWrongPasswordAndOperationsNeedAConnecti
     EXPECT_TRUE(ftp.Connected());
     ftp.Disconnect();
     EXPECT_FALSE(ftp.Connected());
-    ftp.Disconnect();   // a second disconnect is harmless
+    ftp.Disconnect();  // a second disconnect is harmless
 }
 
-TEST_F(FtpClientTest, GetIsBinaryAndOverwritesTheLocalFile)
-{
+TEST_F(FtpClientTest, GetIsBinaryAndOverwritesTheLocalFile) {
     const QByteArray data = binaryPattern(200000);
     server.PutStatic(QStringLiteral("1.OXR"), data);
     server.PutStatic(QStringLiteral("CONTROL.TXT"), "1||1\r\n");
-    writeFile(tmp.file(QStringLiteral("1.OXR")), "an older copy that is longer than the new one ......................");
+    writeFile(tmp.file(QStringLiteral("1.OXR")),
+              "an older copy that is longer than the new one ......................");
 
     TFtpClient ftp;
     Login(ftp, kStaticUser, kStaticPassword);
@@ -91,22 +86,21 @@ TEST_F(FtpClientTest, GetIsBinaryAndOverwritesTheLocalFile)
     EXPECT_EQ(readFile(tmp.file(QStringLiteral("1.OXR"))), data);
 }
 
-TEST_F(FtpClientTest, AFailedGetLeavesTheLocalFileAsItWas)
-{
+TEST_F(FtpClientTest, AFailedGetLeavesTheLocalFileAsItWas) {
     writeFile(tmp.file(QStringLiteral("2.OXR")), "good copy");
     TFtpClient ftp;
     Login(ftp, kStaticUser, kStaticPassword);
-    EXPECT_THROW(ftp.Get(QStringLiteral("2.OXR"), tmp.file(QStringLiteral("2.OXR"))), EFtpError);   // not on the server
+    EXPECT_THROW(ftp.Get(QStringLiteral("2.OXR"), tmp.file(QStringLiteral("2.OXR"))),
+                 EFtpError);  // not on the server
     EXPECT_EQ(readFile(tmp.file(QStringLiteral("2.OXR"))), QByteArray("good copy"));
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"2.OXR"});   // no temporary file left
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"2.OXR"});  // no temporary file left
     // The connection is still usable after a refused transfer.
     server.PutStatic(QStringLiteral("3.OXR"), "three");
     ftp.Get(QStringLiteral("3.OXR"), tmp.file(QStringLiteral("3.OXR")));
     EXPECT_EQ(readFile(tmp.file(QStringLiteral("3.OXR"))), QByteArray("three"));
 }
 
-TEST_F(FtpClientTest, UploadAccountPutsAppendsAndDeletesInItsImportFolder)
-{
+TEST_F(FtpClientTest, UploadAccountPutsAppendsAndDeletesInItsImportFolder) {
     const QByteArray first = binaryPattern(70000);
     writeFile(tmp.file(QStringLiteral("a.OXM")), first);
     writeFile(tmp.file(QStringLiteral("b.OXM")), "second part\r\n");
@@ -114,7 +108,7 @@ TEST_F(FtpClientTest, UploadAccountPutsAppendsAndDeletesInItsImportFolder)
 
     TFtpClient ftp;
     Login(ftp, kUploadUser, kUploadPassword);
-    EXPECT_THROW(ftp.ChangeDir(QStringLiteral("Export")), EFtpError);   // no such folder
+    EXPECT_THROW(ftp.ChangeDir(QStringLiteral("Export")), EFtpError);  // no such folder
     EXPECT_EQ(ftp.CurrentDir(), QString());
     ftp.ChangeDir(QStringLiteral("Import"));
     EXPECT_EQ(ftp.CurrentDir(), QStringLiteral("Import"));
@@ -150,18 +144,16 @@ TEST_F(FtpClientTest, UploadAccountPutsAppendsAndDeletesInItsImportFolder)
     EXPECT_EQ(readFile(tmp.file(QStringLiteral("access.txt"))), QByteArray("AB12CD34\r\n"));
 }
 
-TEST_F(FtpClientTest, StaticAccountCannotWrite)
-{
+TEST_F(FtpClientTest, StaticAccountCannotWrite) {
     writeFile(tmp.file(QStringLiteral("a.txt")), "x");
     TFtpClient ftp;
     Login(ftp, kStaticUser, kStaticPassword);
     EXPECT_THROW(ftp.Put(tmp.file(QStringLiteral("a.txt")), QStringLiteral("a.txt"), true), EFtpError);
 }
 
-TEST(FtpClientStop, ServerStoppedDuringADownloadLeavesTheOldFileAndNoPart)
-{
+TEST(FtpClientStop, ServerStoppedDuringADownloadLeavesTheOldFileAndNoPart) {
     TempFolder tmp;
-    VelmoraTestServer server(256 * 1024);   // four seconds for the file below
+    VelmoraTestServer server(256 * 1024);  // four seconds for the file below
     server.PutStatic(QStringLiteral("5.OXR"), binaryPattern(1024 * 1024));
     writeFile(tmp.file(QStringLiteral("5.OXR")), "good copy");
 
@@ -179,16 +171,19 @@ TEST(FtpClientStop, ServerStoppedDuringADownloadLeavesTheOldFileAndNoPart)
     QElapsedTimer t;
     t.start();
     EXPECT_THROW(ftp.Get(QStringLiteral("5.OXR"), tmp.file(QStringLiteral("5.OXR"))), EFtpError);
-    EXPECT_LT(t.elapsed(), 15000);   // the broken connection is noticed, not waited out
+    EXPECT_LT(t.elapsed(), 15000);  // the broken connection is noticed, not waited out
     EXPECT_GE(seen, 64 * 1024);
     EXPECT_EQ(readFile(tmp.file(QStringLiteral("5.OXR"))), QByteArray("good copy"));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"5.OXR"});
     ftp.Disconnect();
 }
 
-TEST(FtpServerAddress, ComesFromTheEnvironmentWithADefault)
-{
-    struct Case { const char* value; const char* host; int port; };
+TEST(FtpServerAddress, ComesFromTheEnvironmentWithADefault) {
+    struct Case {
+        const char* value;
+        const char* host;
+        int port;
+    };
     const Case cases[] = {
         {nullptr, "127.0.0.1", 2121},
         {"ftp.velmora.example", "ftp.velmora.example", 21},
@@ -199,16 +194,17 @@ TEST(FtpServerAddress, ComesFromTheEnvironmentWithADefault)
     };
     for (const Case& c : cases) {
         std::unique_ptr<ScopedFtpServerAddress> env;
-        if (c.value) env = std::make_unique<ScopedFtpServerAddress>(QString::fromLatin1(c.value));
-        else env = std::make_unique<ScopedFtpServerAddress>(QString());
+        if (c.value)
+            env = std::make_unique<ScopedFtpServerAddress>(QString::fromLatin1(c.value));
+        else
+            env = std::make_unique<ScopedFtpServerAddress>(QString());
         const TFtpAddress a = VelmoraFtpServer();
         EXPECT_EQ(a.host, QString::fromLatin1(c.host)) << (c.value ? c.value : "(unset)");
         EXPECT_EQ(a.port, c.port) << (c.value ? c.value : "(unset)");
     }
 }
 
-TEST(FtpServerAddress, ConnectionCheckReachesTheConfiguredServer)
-{
+TEST(FtpServerAddress, ConnectionCheckReachesTheConfiguredServer) {
     VelmoraTestServer server;
     {
         ScopedFtpServerAddress env(server.Address());

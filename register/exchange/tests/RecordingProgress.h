@@ -14,19 +14,24 @@ public:
     void SetGaugeVisible(bool v) override { gaugeVisible = v; }
     bool GaugeVisible() const override { return gaugeVisible; }
     void SetGaugeMaximum(int m) override { maximums << m; }
-    void SetGaugeValue(int v) override { value = v; values.push_back(v); }
+    void SetGaugeValue(int v) override {
+        value = v;
+        values.push_back(v);
+    }
     int GaugeValue() const override { return value; }
     void SetGaugeText(const QString& t) override { texts << t; }
     bool LogVisible() const override { return logVisible; }
-    void ShowLog(int top, int left, int height, int width) override
-    {
+    void ShowLog(int top, int left, int height, int width) override {
         logVisible = true;
         logPlace = {top, left, height, width};
     }
     void HideLog() override { logVisible = false; }
     void AddLogLine(const QString& line) override { log << line; }
     void RepaintLog() override {}
-    void Repaint() override { ++repaints; if (onRepaint) onRepaint(); }
+    void Repaint() override {
+        ++repaints;
+        if (onRepaint) onRepaint();
+    }
 
     bool gaugeVisible = false;
     bool logVisible = false;

@@ -10,47 +10,54 @@
 
 namespace oxr::test {
 
-VelmoraTestServer::VelmoraTestServer(int throttle)
-{
-    QStringList args{SourceDir() + QStringLiteral("/scripts/ftpserver.py"), QStringLiteral("--root"), root_.path(),
-                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--watch-pid"),
+VelmoraTestServer::VelmoraTestServer(int throttle) {
+    QStringList args{SourceDir() + QStringLiteral("/scripts/ftpserver.py"),
+                     QStringLiteral("--root"),
+                     root_.path(),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--watch-pid"),
                      QString::number(QCoreApplication::applicationPid())};
     if (throttle > 0) args << QStringLiteral("--throttle") << QString::number(throttle);
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's python3, which has python3-pyftpdlib.
     proc_.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!proc_.waitForStarted(10000)) { ADD_FAILURE() << "cannot start the FTP test server"; return; }
+    if (!proc_.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start the FTP test server";
+        return;
+    }
     // The first line of its output is the port it listens on.
     while (!proc_.canReadLine() && proc_.waitForReadyRead(10000)) {}
     port_ = proc_.readLine().trimmed().toInt();
     if (port_ <= 0) ADD_FAILURE() << "the FTP test server reported no port";
 }
 
-VelmoraTestServer::~VelmoraTestServer() { Kill(); }
+VelmoraTestServer::~VelmoraTestServer() {
+    Kill();
+}
 
-void VelmoraTestServer::Kill()
-{
+void VelmoraTestServer::Kill() {
     if (proc_.state() == QProcess::NotRunning) return;
     proc_.kill();
     proc_.waitForFinished(10000);
 }
 
-void VelmoraTestServer::PutStatic(const QString& name, const QByteArray& data) const
-{
+void VelmoraTestServer::PutStatic(const QString& name, const QByteArray& data) const {
     QFile f(StaticDir() + QLatin1Char('/') + name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) ADD_FAILURE() << "cannot write " << name.toStdString();
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        ADD_FAILURE() << "cannot write " << name.toStdString();
 }
 
 ScopedFtpServerAddress::ScopedFtpServerAddress(const QString& address)
-    : previous_(qgetenv(kFtpServerVariable)), had_(qEnvironmentVariableIsSet(kFtpServerVariable))
-{
+    : previous_(qgetenv(kFtpServerVariable)), had_(qEnvironmentVariableIsSet(kFtpServerVariable)) {
     qputenv(kFtpServerVariable, address.toUtf8());
 }
 
-ScopedFtpServerAddress::~ScopedFtpServerAddress()
-{
-    if (had_) qputenv(kFtpServerVariable, previous_);
-    else qunsetenv(kFtpServerVariable);
+ScopedFtpServerAddress::~ScopedFtpServerAddress() {
+    if (had_)
+        qputenv(kFtpServerVariable, previous_);
+    else
+        qunsetenv(kFtpServerVariable);
 }
 
 }  // namespace oxr::test

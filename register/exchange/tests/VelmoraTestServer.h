@@ -20,8 +20,8 @@ public:
     bool Running() const { return proc_.state() != QProcess::NotRunning; }
     int Port() const { return port_; }
     QString Address() const { return QStringLiteral("127.0.0.1:") + QString::number(port_); }
-    QString StaticDir() const { return root_.filePath(QStringLiteral("static")); }   // static-data account
-    QString UploadDir() const { return root_.filePath(QStringLiteral("upload")); }   // upload account
+    QString StaticDir() const { return root_.filePath(QStringLiteral("static")); }  // static-data account
+    QString UploadDir() const { return root_.filePath(QStringLiteral("upload")); }  // upload account
     void PutStatic(const QString& name, const QByteArray& data) const;
 
     // Stops the server at once, as a crash or a cut line would.

@@ -21,8 +21,7 @@ namespace {
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override { test::MakeDatabases(tmp.path()); }
-    std::unique_ptr<TfrmMain> open(const QStringList& params = {})
-    {
+    std::unique_ptr<TfrmMain> open(const QStringList& params = {}) {
         auto w = std::make_unique<TfrmMain>(ParseCommandLine(params));
         return w;
     }
@@ -30,37 +29,61 @@ protected:
     ScopedScriptedDialogs dialogs;
 };
 
-TEST_F(MainWindow, EverySectionAndItemInOrder)
-{
+TEST_F(MainWindow, EverySectionAndItemInOrder) {
     auto w = open();
     ASSERT_TRUE(w->Started());
     EXPECT_EQ(w->windowTitle(), "Herdvane 2");
-    const QStringList sections = {"Registers", "Tags and Animals", "Prepare RDX 3000 Reader",
-                                  "Import from RDX 3000 Reader", "Import from Datamars Reader", "Update and Export",
-                                  "Setup", "Backup and Restore", "Reports", "Help"};
+    const QStringList sections = {"Registers",
+                                  "Tags and Animals",
+                                  "Prepare RDX 3000 Reader",
+                                  "Import from RDX 3000 Reader",
+                                  "Import from Datamars Reader",
+                                  "Update and Export",
+                                  "Setup",
+                                  "Backup and Restore",
+                                  "Reports",
+                                  "Help"};
     ASSERT_EQ(w->bbrMenu->count(), sections.size());
     for (int i = 0; i < sections.size(); ++i) EXPECT_EQ(w->bbrMenu->itemText(i), sections[i]);
 
-    const QStringList captions = {
-        "Arrival", "Departure", "Termination", "Tag Replacement History",
-        "Active Animals", "Register New Tags", "Apply Tags", "Import from Excel",
-        "Prepare RDX for Animal Observations ", "Prepare RDX for capture of Departure Regsiters",
-        "Prepare RDX for capture of Arrival Registers",
-        "Import Animal Observations from RDX", "Import Departure Register from RDX", "Import Arrival Registers from RDX",
-        "DataMars Livestock ID RFID Reader",
-        "Update Static/Lookup Database from Velmora", "Export closed Arrivals, Departures, Terminations",
-        "Request Recon , Exp Registrations, Replacements", "Check for Program Updates",
-        "Link Livestock Keeper", "Herd Maintenance", "Animal Class Maintenance", "Contact Detail",
-        "Backup Database", "Restore Database",
-        "Animal Summary", "Register Summary", "Animal Movement History",
-        "About", "Admin Query"};
+    const QStringList captions = {"Arrival",
+                                  "Departure",
+                                  "Termination",
+                                  "Tag Replacement History",
+                                  "Active Animals",
+                                  "Register New Tags",
+                                  "Apply Tags",
+                                  "Import from Excel",
+                                  "Prepare RDX for Animal Observations ",
+                                  "Prepare RDX for capture of Departure Regsiters",
+                                  "Prepare RDX for capture of Arrival Registers",
+                                  "Import Animal Observations from RDX",
+                                  "Import Departure Register from RDX",
+                                  "Import Arrival Registers from RDX",
+                                  "DataMars Livestock ID RFID Reader",
+                                  "Update Static/Lookup Database from Velmora",
+                                  "Export closed Arrivals, Departures, Terminations",
+                                  "Request Recon , Exp Registrations, Replacements",
+                                  "Check for Program Updates",
+                                  "Link Livestock Keeper",
+                                  "Herd Maintenance",
+                                  "Animal Class Maintenance",
+                                  "Contact Detail",
+                                  "Backup Database",
+                                  "Restore Database",
+                                  "Animal Summary",
+                                  "Register Summary",
+                                  "Animal Movement History",
+                                  "About",
+                                  "Admin Query"};
     QStringList shown;
     for (int s = 0; s < w->bbrMenu->count(); ++s)
         for (QPushButton* b : w->bbrMenu->widget(s)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
             shown << b->text();
     EXPECT_EQ(shown, captions);
     // A function that is not built is never offered as working.
-    for (const auto& it : w->MenuItems()) EXPECT_EQ(it.button->isEnabled(), bool(it.run)) << it.caption.toStdString();
+    for (const auto& it : w->MenuItems())
+        EXPECT_EQ(it.button->isEnabled(), bool(it.run)) << it.caption.toStdString();
     EXPECT_TRUE(w->MenuButton("bbrMenuSections5Items0Click")->isEnabled());
     EXPECT_EQ(w->MenuButton("bbrMenuExportControl")->statusTip(),
               "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
@@ -68,13 +91,12 @@ TEST_F(MainWindow, EverySectionAndItemInOrder)
     EXPECT_TRUE(w->ListBox1->isHidden());
 }
 
-TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment)
-{
+TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment) {
     int calls = 0;
     TfrmMain::ActivationHook() = [&](TfrmMain& m) {
         ++calls;
         EXPECT_TRUE(m.Activation_Run);
-        QApplication::processEvents();   // the checks may pump messages
+        QApplication::processEvents();  // the checks may pump messages
     };
     auto w = open();
     EXPECT_EQ(calls, 0);
@@ -84,22 +106,21 @@ TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment)
     TfrmMain::ActivationHook() = nullptr;
 }
 
-TEST_F(MainWindow, FailedConnectionEndsTheStart)
-{
+TEST_F(MainWindow, FailedConnectionEndsTheStart) {
     QFile::remove(tmp.file("STATIC.FDB"));
     auto w = open();
     EXPECT_FALSE(w->Started());
     EXPECT_EQ(dialogs.Texts().last(), "Error in database connection. \r Application will be terminated");
 }
 
-TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation)
-{
+TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation) {
     auto w = open();
     const VersionInfo real = ProgramVersion();
     w->bbrMenuSections5Items0Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "Information");
-    EXPECT_TRUE(dialogs.shown[0].text.endsWith("\r\nStatic data:  (Run: 0)")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.endsWith("\r\nStatic data:  (Run: 0)"))
+        << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(dialogs.shown[0].text.contains(real.fileVersion));
 
     SetProgramVersion({});
@@ -113,8 +134,7 @@ TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation)
     EXPECT_EQ(Get_Report_Heading(), real.fileDescription + " (" + real.fileVersion + ")");
 }
 
-TEST_F(MainWindow, AdminQueryFromTheMenu)
-{
+TEST_F(MainWindow, AdminQueryFromTheMenu) {
     auto w = open();
     FbDatabase& db = dmGlobal->SQLMain;
     // Success is reported after the commit, and the row is stored.
@@ -147,15 +167,14 @@ TEST_F(MainWindow, AdminQueryFromTheMenu)
     EXPECT_EQ(dmGlobal->GET_REC("LSKEEP", "LSKEEP_KEY", "K1", "LSKEEP_EDI", 0), Variant(9));
 }
 
-TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen)
-{
+TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen) {
     auto w = open();
     FbDatabase& db = dmGlobal->SQLMain;
     db.StartTransaction(10);
     dialogs.inputs = {"DELETE FROM LSKEEP"};
     w->Action1Execute();
     EXPECT_EQ(dialogs.Messages(), QStringList{"DB in Transaction. Cannot run SQL now!"});
-    EXPECT_EQ(dialogs.inputs.size(), 1u);   // never asked
+    EXPECT_EQ(dialogs.inputs.size(), 1u);  // never asked
     EXPECT_TRUE(db.InTransaction());
     db.Rollback();
 
@@ -173,8 +192,7 @@ TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen)
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2));
 }
 
-TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack)
-{
+TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack) {
     auto w = open();
     auto* form = new QDialog(w.get());
     auto* help = new QLabel(form);
@@ -189,7 +207,7 @@ TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack)
         form->accept();
     });
     w->OpenForm(form, help);
-    EXPECT_TRUE(alive.isNull());   // freed
+    EXPECT_TRUE(alive.isNull());  // freed
     EXPECT_EQ(w->HintDisplay(), nullptr);
     // With no form open, hints go nowhere.
     QStatusTipEvent tip("stray");
@@ -202,8 +220,7 @@ namespace {
 
 // The static data update from the menu, offline: no server, no kept control
 // file, so nothing is applied and the status box follows.
-TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge)
-{
+TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge) {
     qputenv("OXR2_FTP_SERVER", "127.0.0.1:1");
     auto w = open();
     w->show();

@@ -18,8 +18,7 @@ namespace {
 // shared pattern through a real list, detail field and writes.
 class HerdWindow : public TfrmRecord {
 public:
-    HerdWindow() : TfrmRecord(QStringLiteral("CMP"))
-    {
+    HerdWindow() : TfrmRecord(QStringLiteral("CMP")) {
         list = new QListWidget(this);
         desc = new QLineEdit(this);
         Body()->addWidget(list);
@@ -32,12 +31,13 @@ public:
     bool failNextWrite = false;
 
 protected:
-    void RefreshList() override
-    {
+    void RefreshList() override {
         const int keep = list->currentRow();
         list->clear();
         keys.clear();
-        for (auto& row : dmGlobal->SQLMain.Exec("SELECT SUB_HERD_NO, SUB_HERD_DESC FROM SUB_HERD ORDER BY SUB_HERD_NO").rows) {
+        for (auto& row :
+             dmGlobal->SQLMain.Exec("SELECT SUB_HERD_NO, SUB_HERD_DESC FROM SUB_HERD ORDER BY SUB_HERD_NO")
+                 .rows) {
             keys << static_cast<int>(row[0].toInt());
             list->addItem(row[1].toString());
         }
@@ -46,20 +46,23 @@ protected:
     int EntryCount() const override { return list->count(); }
     int SelectedIndex() const override { return list->currentRow(); }
     void SelectEntry(int i) override { list->setCurrentRow(i); }
-    void ShowSelected() override { desc->setText(list->currentItem() ? list->currentItem()->text() : QString()); }
+    void ShowSelected() override {
+        desc->setText(list->currentItem() ? list->currentItem()->text() : QString());
+    }
     void ClearDetail() override { desc->clear(); }
-    bool WriteRecord() override
-    {
+    bool WriteRecord() override {
         if (AppFunc() == fnModify)
-            return dmGlobal->UPD_REC("SUB_HERD", "SUB_HERD_DESC", desc->text(), "SUB_HERD_NO", keys[SelectedIndex()], 0);
+            return dmGlobal->UPD_REC("SUB_HERD", "SUB_HERD_DESC", desc->text(), "SUB_HERD_NO",
+                                     keys[SelectedIndex()], 0);
         const int key = dmGlobal->GEN_KEY("SUB_HERD", "SUB_HERD_NO", Variant(), Variant(), 0);
         if (key == 0) return false;
         if (!dmGlobal->INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE", "SUB_HERD_DESC"}),
                                Variant::List({key, "E1", desc->text()}), 0))
             return false;
-        if (failNextWrite) {   // a second write of the same save fails
+        if (failNextWrite) {  // a second write of the same save fails
             failNextWrite = false;
-            return dmGlobal->INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE"}), Variant::List({key, "E1"}), 0);
+            return dmGlobal->INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE"}),
+                                     Variant::List({key, "E1"}), 0);
         }
         return true;
     }
@@ -70,8 +73,7 @@ private:
 
 class RecordForm : public test::DbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (1, 'E1', 'North camp')");
         Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (2, 'E1', 'South camp')");
         w.show();
@@ -79,30 +81,29 @@ protected:
     HerdWindow w;
 };
 
-TEST_F(RecordForm, BrowsingStateAfterActivation)
-{
+TEST_F(RecordForm, BrowsingStateAfterActivation) {
     EXPECT_EQ(w.list->count(), 2);
     EXPECT_FALSE(w.desc->isEnabled());
     EXPECT_TRUE(w.list->isEnabled());
     EXPECT_TRUE(w.actDataAdd->isEnabled());
     EXPECT_FALSE(w.actTransSave->isEnabled());
     EXPECT_FALSE(w.actTransCancel->isEnabled());
-    EXPECT_FALSE(w.actNavFirst->isEnabled());   // first entry selected
+    EXPECT_FALSE(w.actNavFirst->isEnabled());  // first entry selected
     EXPECT_TRUE(w.actNavNext->isEnabled());
-    EXPECT_FALSE(w.statDate->text().isEmpty());   // the clock writes the window's panels
+    EXPECT_FALSE(w.statDate->text().isEmpty());  // the clock writes the window's panels
     w.actNavLastExecute();
     EXPECT_TRUE(w.actNavPrior->isEnabled());
     EXPECT_FALSE(w.actNavLast->isEnabled());
     EXPECT_EQ(w.desc->text(), "South camp");
 }
 
-TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt)
-{
+TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt) {
     w.actDataAddExecute();
     EXPECT_EQ(w.statFunction->text(), "CMPADD-0");
     EXPECT_TRUE(w.desc->isEnabled());
     EXPECT_FALSE(w.list->isEnabled());
-    for (QAction* a : {w.actDataAdd, w.actDataDelete, w.actNavFirst, w.actNavNext, w.actExit}) EXPECT_FALSE(a->isEnabled());
+    for (QAction* a : {w.actDataAdd, w.actDataDelete, w.actNavFirst, w.actNavNext, w.actExit})
+        EXPECT_FALSE(a->isEnabled());
     EXPECT_TRUE(w.actTransSave->isEnabled());
     w.desc->setText("East camp");
     w.actTransSaveExecute();
@@ -113,8 +114,7 @@ TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(RecordForm, CancelAfterModifyShowsTheStoredValues)
-{
+TEST_F(RecordForm, CancelAfterModifyShowsTheStoredValues) {
     w.actDataModifyExecute();
     EXPECT_EQ(w.statFunction->text(), "CMPMOD-0");
     w.desc->setText("changed");
@@ -124,8 +124,7 @@ TEST_F(RecordForm, CancelAfterModifyShowsTheStoredValues)
     EXPECT_EQ(dm.GET_REC("SUB_HERD", "SUB_HERD_NO", 1, "SUB_HERD_DESC", 0), Variant("North camp"));
 }
 
-TEST_F(RecordForm, CloseIsRefusedWhileEditingAlsoOnEscape)
-{
+TEST_F(RecordForm, CloseIsRefusedWhileEditingAlsoOnEscape) {
     const QString refusal = "Please complete the current operation before closing the form";
     w.actDataAddExecute();
     EXPECT_FALSE(w.close());
@@ -138,27 +137,25 @@ TEST_F(RecordForm, CloseIsRefusedWhileEditingAlsoOnEscape)
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
-TEST_F(RecordForm, SaveIsRefusedWhileATransactionIsOpen)
-{
+TEST_F(RecordForm, SaveIsRefusedWhileATransactionIsOpen) {
     w.actDataAddExecute();
     w.desc->setText("West camp");
     dm.SQLMain.StartTransaction(10);
     w.actTransSaveExecute();
     EXPECT_EQ(dialogs.Texts(), QStringList{"Cannot Post! Transaction exist!"});
-    EXPECT_EQ(w.AppFunc(), fnAdd);   // still editing, nothing written
+    EXPECT_EQ(w.AppFunc(), fnAdd);  // still editing, nothing written
     EXPECT_TRUE(dm.SQLMain.InTransaction());
     dm.SQLMain.Rollback();
     EXPECT_EQ(Count("SUB_HERD"), 2);
 }
 
-TEST_F(RecordForm, AFailedWriteRollsBackEverything)
-{
+TEST_F(RecordForm, AFailedWriteRollsBackEverything) {
     w.failNextWrite = true;
     w.actDataAddExecute();
     w.desc->setText("Half camp");
     w.actTransSaveExecute();
     EXPECT_EQ(dialogs.Texts(), QStringList{"Post Error! Rollback occurred!"});
-    EXPECT_EQ(Count("SUB_HERD"), 2);   // the first insert of the save is gone too
+    EXPECT_EQ(Count("SUB_HERD"), 2);  // the first insert of the save is gone too
     EXPECT_EQ(w.AppFunc(), fnNone);
     EXPECT_FALSE(dm.SQLMain.InTransaction());
     EXPECT_EQ(w.list->count(), 2);
