@@ -215,7 +215,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
                                     const QString& LSKeep_Key, const QString& sb_cde, bool add_mode) {
     QString tag = Tag_no.trimmed();
     while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
-    if (!CheckCheckDigit(tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
+    if (!CheckCheckDigit(dm_, tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
 
     // The receiving Velmora herd; its registers carry the animal's history here.
     TSQLQuery& h = use(

@@ -1,6 +1,6 @@
 #pragma once
 // The one door to the user: every message box, input box and file dialog of the
-// register goes through the installed IDialogs. The program installs the Qt
+// register goes through the installed IDialogs. The program uses the Qt
 // implementation; tests install ScriptedDialogs, which records what the user
 // would have seen and gives the scripted answers.
 #include <QString>
@@ -63,9 +63,11 @@ public:
     }
 };
 
-// The installed implementation (never null: a recording one is installed until
-// the program or a test installs its own).
+// The installed implementation. The main window installs the Qt dialogs when
+// nothing else is; calling Dialogs() with none installed ends the program
+// loudly rather than losing the message.
 IDialogs& Dialogs();
+IDialogs* InstalledDialogs();  // null when none is installed
 void SetDialogs(IDialogs* dialogs);
 
 }  // namespace oxr

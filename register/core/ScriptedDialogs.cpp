@@ -3,10 +3,6 @@
 namespace oxr {
 
 namespace {
-ScriptedDialogs& fallback() {
-    static ScriptedDialogs d;
-    return d;
-}
 IDialogs* installed = nullptr;
 
 QString kindName(MsgType t) {
@@ -50,7 +46,13 @@ int onlyButtonResult(unsigned buttons) {
 }  // namespace
 
 IDialogs& Dialogs() {
-    return installed ? *installed : fallback();
+    // A box nobody would see must never pass unnoticed: a program or test that
+    // talks to the user installs its dialogs first.
+    if (!installed) qFatal("Dialogs(): no dialogs installed; the message is lost");
+    return *installed;
+}
+IDialogs* InstalledDialogs() {
+    return installed;
 }
 void SetDialogs(IDialogs* d) {
     installed = d;

@@ -186,7 +186,7 @@ void warn(const QString& text) {
 }
 }  // namespace
 
-bool CheckCheckDigit(QString& s) {
+bool CheckCheckDigit(TdmGlobal& dm, QString& s) {
     if (StartOptions().noCheckDigit) return true;
     QString t = s.trimmed();
     bool result = false;
@@ -202,8 +202,8 @@ bool CheckCheckDigit(QString& s) {
     if (t.size() == 8 && !allDigits(t)) {
         const QString area = t.left(2);
         const QString number = t.mid(2, 6);
-        const bool areaWrong =
-            !(dmGlobal && dmGlobal->REC_EXIST(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
+        const bool areaWrong = !(dm.SQLLookup.Connected() &&
+                                 dm.REC_EXIST(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
                                               Variant::List({area}), 1) > 0);
         const bool numberWrong = !allDigits(number);
         if (areaWrong)
@@ -223,10 +223,10 @@ bool CheckCheckDigit(QString& s) {
             t = t.mid(14, 9);
         } else {
             const QString area = t.mid(11, 3);
-            const Variant id =
-                dmGlobal ? dmGlobal->GET_REC(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
-                                             Variant::List({area}), Variant::List({"AREA_ID"}), 1)
-                         : Variant(QStringLiteral("NULL"));
+            const Variant id = dm.SQLLookup.Connected()
+                                   ? dm.GET_REC(QStringLiteral("LIT_SBAREA"), Variant::List({"SB_AREA"}),
+                                                Variant::List({area}), Variant::List({"AREA_ID"}), 1)
+                                   : Variant(QStringLiteral("NULL"));
             t = id.toString() + t.mid(17, 6);
             result = true;
         }

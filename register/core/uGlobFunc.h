@@ -12,6 +12,8 @@
 
 namespace oxr {
 
+class TdmGlobal;
+
 // --- Keyed list items ------------------------------------------------------------
 // Keys carried by the items of lists and selection boxes next to the text shown
 // (as the item's data: QVariant::fromValue(TAcctId(cc, fin))). A plain integer
@@ -137,8 +139,8 @@ bool IsStrANumber(const QString& S);
 // converted to the register's form and `s` receives the converted text. Every
 // rejection is reported by its own warning through Dialogs(); the program's
 // "NOCHECKDIGIT" switch accepts anything and leaves `s` alone. Looks up NCA
-// area codes in LIT_SBAREA of the static database through dmGlobal.
-bool CheckCheckDigit(QString& s);
+// area codes in LIT_SBAREA of dm's static database.
+bool CheckCheckDigit(TdmGlobal& dm, QString& s);
 
 // Seven digits (n left-padded with zeros) followed by their check digit; an
 // empty text for n outside 0..9999999, which has no seven-digit form.

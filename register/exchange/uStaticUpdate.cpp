@@ -434,7 +434,7 @@ void bbrMenuUpdateVelmoraStatic(IExchangeProgress& progress, TFtpClient& IdFTP1)
                 QFile::remove(kControlFile);
                 SetVelmoraAccount(IdFTP1, kStaticUser, kStaticPassword);
                 IdFTP1.Connect();
-                InternalShow = false;
+                progress.SetInternalShow(false);
                 IdFTP1.Get(QStringLiteral("CONTROL.TXT"), kControlFile, true);
                 if (QFile::exists(kControlFile)) {
                     if (!progress.LogVisible()) progress.ShowLog(8, 13, 505, 460);

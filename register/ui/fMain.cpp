@@ -1,6 +1,8 @@
 #include "fMain.h"
 
 #include "Dialogs.h"
+#include "QtDialogs.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uStaticUpdate.h"
 #include "uVersion.h"
@@ -24,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace oxr {
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -80,10 +80,12 @@ std::function<void(TfrmMain&)>& TfrmMain::ActivationHook() {
     return hook;
 }
 
-TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
+TfrmMain::TfrmMain(const TStartOptions& options, TMenuTable menu, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-    frmMain = this;
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      menu_(std::move(menu)) {
+    static QtDialogs qtDialogs;
+    if (!InstalledDialogs()) SetDialogs(&qtDialogs);
     setWindowTitle(QStringLiteral("Herdvane 2"));
     IdFTP1.OnWork = [this](qint64 bytes) {
         IdFTP1Work(*this, bytes);
@@ -95,11 +97,7 @@ TfrmMain::TfrmMain(const TStartOptions& options, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
-    if (ownsDataModule_ && dmGlobal) {
-        delete dmGlobal;
-        dmGlobal = nullptr;
-    }
-    if (frmMain == this) frmMain = nullptr;
+    if (ownedDm_ && dmGlobal == ownedDm_.get()) dmGlobal = nullptr;
 }
 
 void TfrmMain::buildWindow() {
@@ -157,11 +155,19 @@ void TfrmMain::buildWindow() {
     buildMenu();
 }
 
-void TfrmMain::buildMenu() {
+TMenuRow WindowRow(const char* section, const char* caption, const char* handler, TWindowFactory factory,
+                   const char* hint) {
+    return {QString::fromUtf8(section), QString::fromUtf8(caption), QString::fromUtf8(handler),
+            QString::fromUtf8(hint),
+            [factory = std::move(factory)](TfrmMain& m) { m.OpenForm(factory(m.DataModule(), m)); }};
+}
+
+TMenuTable MainMenuTable() {
+    TMenuTable t;
     auto item = [&](const char* section, const char* caption, const char* handler,
-                    std::function<void()> run = {}, const char* hint = "") {
-        items_.push_back({QString::fromUtf8(section), QString::fromUtf8(caption), QString::fromUtf8(handler),
-                          QString::fromUtf8(hint), std::move(run)});
+                    std::function<void(TfrmMain&)> run = {}, const char* hint = "") {
+        t.push_back({QString::fromUtf8(section), QString::fromUtf8(caption), QString::fromUtf8(handler),
+                     QString::fromUtf8(hint), std::move(run)});
     };
     // Sections and items in menu order.
     item("Registers", "Arrival", "bbrMenuSections0Items0Click");
@@ -182,7 +188,7 @@ void TfrmMain::buildMenu() {
     item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");
     item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
     item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
-         [this] { bbrMenuUpdateVelmoraStatic(); });
+         [](TfrmMain& m) { m.bbrMenuUpdateVelmoraStatic(); });
     item("Update and Export", "Export closed Arrivals, Departures, Terminations",
          "bbrMenuSections3Items1Click");
     item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
@@ -197,13 +203,18 @@ void TfrmMain::buildMenu() {
     item("Reports", "Animal Summary", "AnimalSummaryClick");
     item("Reports", "Register Summary", "MovementHistoryClick");
     item("Reports", "Animal Movement History", "AnimalMovementHistoryClick");
-    item("Help", "About", "bbrMenuSections5Items0Click", [this] { bbrMenuSections5Items0Click(); });
-    item("Help", "Admin Query", "bbrMenuSections5Items1Click", [this] { bbrMenuSections5Items1Click(); });
+    item("Help", "About", "bbrMenuSections5Items0Click",
+         [](TfrmMain& m) { m.bbrMenuSections5Items0Click(); });
+    item("Help", "Admin Query", "bbrMenuSections5Items1Click",
+         [](TfrmMain& m) { m.bbrMenuSections5Items1Click(); });
+    return t;
+}
 
+void TfrmMain::buildMenu() {
     QWidget* page = nullptr;
     QVBoxLayout* layout = nullptr;
     QString current;
-    for (MenuItem& it : items_) {
+    for (const TMenuRow& it : menu_) {
         if (it.section != current) {
             if (layout) layout->addStretch(1);
             page = new QWidget(bbrMenu);
@@ -222,21 +233,20 @@ void TfrmMain::buildMenu() {
             b->setStatusTip(it.hint);
         }
         if (it.run) {
-            std::function<void()> run = it.run;
-            connect(b, &QPushButton::clicked, this, [run] { run(); });
+            connect(b, &QPushButton::clicked, this, [this, run = it.run] { run(*this); });
         } else {
             b->setEnabled(false);
             b->setToolTip(it.hint.isEmpty() ? QStringLiteral("Not available in this version") : it.hint);
         }
-        it.button = b;
+        buttons_.push_back(b);
         layout->addWidget(b);
     }
     if (layout) layout->addStretch(1);
 }
 
 QPushButton* TfrmMain::MenuButton(const QString& handler) const {
-    for (const MenuItem& it : items_)
-        if (it.handler == handler) return it.button;
+    for (size_t i = 0; i < menu_.size(); ++i)
+        if (menu_[i].handler == handler) return buttons_[i];
     return nullptr;
 }
 
@@ -244,43 +254,32 @@ void TfrmMain::SetMenuEnabled(bool enabled) {
     bbrMenu->setEnabled(enabled);
 }
 
-void TfrmMain::FormCreate(const TStartOptions& options) {
-    // 1. State of a new start; the idle hand-over runs once the loop is idle.
-    NCA_prep = false;
-    QTimer::singleShot(0, this, &TfrmMain::IdleHandler);
-    ImportFromExcel = true;
-    Activation_Run = false;
-    SiuNo = SortOrder = Selected_Siu = -1;
+void TfrmMain::SetMenuItemEnabled(const QString& handler, bool enabled) {
+    for (size_t i = 0; i < menu_.size(); ++i)
+        if (menu_[i].handler == handler) buttons_[i]->setEnabled(enabled && menu_[i].run);
+}
 
-    // 2-5. Multi-user notice, data module, connection.
+void TfrmMain::FormCreate(const TStartOptions& options) {
+    // The start-up checks run at the first idle moment after the connection.
+    QTimer::singleShot(0, this, &TfrmMain::IdleHandler);
     if (!dmGlobal) {
-        dmGlobal = new TdmGlobal(qApp);
-        ownsDataModule_ = true;
+        ownedDm_ = std::make_unique<TdmGlobal>();
+        dmGlobal = ownedDm_.get();
     }
-    started_ = StartConnection(options, *dmGlobal);
+    dm_ = dmGlobal;
+    started_ = StartConnection(options, *dm_);
     if (!started_) QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 
-    // 6-7. Logged in; hints of every window come to the open form's panel.
-    InitForm();
+    // Hints of every window come to the open window's panel.
     qApp->installEventFilter(this);
-
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
 
 void TfrmMain::IdleHandler() {
-    if (Activation_Run || !started_) return;
-    Activation_Run = true;  // before the call: the checks may process events
+    if (activationRun_ || !started_) return;
+    activationRun_ = true;  // before the call: the checks may process events
     if (auto& hook = ActivationHook()) hook(*this);
-}
-
-void TfrmMain::InitForm() {
-    SetLoggedIn(true);
-}
-
-void TfrmMain::SetLoggedIn(bool value) {
-    FLoggedIn = value;
-    bbrMenu->setVisible(value);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -289,19 +288,20 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::ShowHint(const QString& hint) {
-    if (FHintDisp) FHintDisp->setText(hint);
+    if (hintDisplay_) hintDisplay_->setText(hint);
 }
 
-void TfrmMain::OpenForm(QDialog* form, QLabel* statHelp) {
-    std::unique_ptr<QDialog> owned(form);
-    FHintDisp = statHelp;
+void TfrmMain::OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp) {
+    if (!form) return;
+    if (!statHelp) statHelp = form->findChild<QLabel*>(QStringLiteral("statHelp"));
+    hintDisplay_ = statHelp;
     try {
-        owned->exec();
+        form->exec();
     } catch (const std::exception& e) {
         Dialogs().Error(QString::fromUtf8(e.what()));
-    } catch (...) {}
-    owned.reset();
-    FHintDisp = nullptr;
+    }
+    form.reset();
+    hintDisplay_ = nullptr;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -370,7 +370,7 @@ void TfrmMain::bbrMenuUpdateVelmoraStatic() {
 // Help section
 
 void TfrmMain::bbrMenuSections5Items0Click() {
-    Dialogs().MessageDlg(Get_Version(false), MsgType::Information, mbOK);
+    Dialogs().MessageDlg(Get_Version(*dm_, false), MsgType::Information, mbOK);
 }
 
 namespace {
@@ -378,49 +378,50 @@ namespace {
 // Runs one statement the administrator types, in its own read-committed
 // transaction, into `q`; success is reported only once it is committed.
 void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
-    try {
-        db.StartTransaction(10);
-    } catch (const FbError&) {
+    TTransaction t(db);
+    if (!t.Begin(true)) {
         Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
         return;
     }
-    TransactionGuard guard(db);
     q.Close();
     q.SQL.clear();
     q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"),
                                 QStringLiteral("Enter the query to be executed: "), QString());
+    bool ok = false;
     try {
         q.ExecSQL();
-        db.Commit();
-        Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
-    } catch (const FbError&) {
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
+        ok = t.Commit();
+    } catch (const FbError&) {}
+    if (!ok) {
+        t.Rollback();
         Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
+        return;
     }
+    Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
 }
 
 }  // namespace
 
 void TfrmMain::bbrMenuSections5Items1Click() {
-    FbDatabase& db = dmGlobal->SQLMain;
+    FbDatabase& db = dm_->SQLMain;
     if (db.InTransaction()) {
         try {
             db.Rollback();
         } catch (const FbError&) {}
     }
-    runAdminQuery(dmGlobal->SQLQ, db, QStringLiteral("Query have failed!!!"));
+    TSQLQuery q(QStringLiteral("SQLQ"), &db);
+    runAdminQuery(q, db, QStringLiteral("Query have failed!!!"));
 }
 
 void TfrmMain::Action1Execute() {
-    FbDatabase& db = dmGlobal->SQLMain;
+    FbDatabase& db = dm_->SQLMain;
     if (db.InTransaction()) {
         Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning,
                              mbOK);
         return;
     }
-    runAdminQuery(dmGlobal->USQLQ, db, QStringLiteral("Query have failed"));
+    TSQLQuery q(QStringLiteral("USQLQ"), &db);
+    runAdminQuery(q, db, QStringLiteral("Query have failed"));
 }
 
 }  // namespace oxr

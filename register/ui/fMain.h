@@ -1,16 +1,16 @@
 #pragma once
 // The register's main window: the sectioned menu, the logo panels, the
 // progress gauge and the hidden progress log, the About text and the
-// administrator queries, and the way every form is opened.
-#include "ExchangeProgress.h"
+// administrator queries, and the way every window is opened.
 #include "FtpClient.h"
+#include "IMainWindow.h"
 #include "uGlobal.h"
 
-#include <QDateTime>
-#include <QMainWindow>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -23,49 +23,55 @@ class QToolBox;
 namespace oxr {
 
 class TdmGlobal;
+class TfrmMain;
 
-enum TFormState { fsLogin, fsRegister, fsFirstRun };
+// Makes a window with the data module and the main window it reports to.
+using TWindowFactory = std::function<std::unique_ptr<QDialog>(TdmGlobal&, IMainWindow&)>;
 
-class TfrmMain : public QMainWindow, public IExchangeProgress {
+// One menu item: its section, caption, handler name and hint, and what it
+// runs. An item with nothing to run is shown disabled.
+struct TMenuRow {
+    QString section, caption, handler, hint;
+    std::function<void(TfrmMain&)> run;
+};
+using TMenuTable = std::vector<TMenuRow>;
+
+// A row that opens the factory's window modally and frees it when it closes.
+TMenuRow WindowRow(const char* section, const char* caption, const char* handler, TWindowFactory factory,
+                   const char* hint = "");
+// Every section and item of the register, in menu order.
+TMenuTable MainMenuTable();
+
+class TfrmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(const TStartOptions& options, QWidget* parent = nullptr);
+    // Uses dmGlobal when one is installed, else makes (and owns) its own.
+    explicit TfrmMain(const TStartOptions& options, TMenuTable menu = MainMenuTable(),
+                      QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // False when the connection failed and the program must end.
     bool Started() const { return started_; }
+    TdmGlobal& DataModule() { return *dm_; }
 
-    // One menu item: its section, caption, handler name and hint; `run` is
-    // empty while the function is not built (the item is then disabled).
-    struct MenuItem {
-        QString section, caption, handler, hint;
-        std::function<void()> run;
-        QPushButton* button = nullptr;
-    };
-    const std::vector<MenuItem>& MenuItems() const { return items_; }
+    const TMenuTable& MenuItems() const { return menu_; }
     QPushButton* MenuButton(const QString& handler) const;
-    QToolBox* bbrMenu = nullptr;
-    void SetMenuEnabled(bool enabled);  // the register window disables it while editing
 
     // Called once, at the first idle moment after start (the start-up checks).
     static std::function<void(TfrmMain&)>& ActivationHook();
-    bool Activation_Run = false;
+    bool ActivationRun() const { return activationRun_; }
 
-    // Forms opened from the menu: created by `create`, prepared, shown
-    // modally with their help panel receiving hints, then freed.
-    void OpenForm(QDialog* form, QLabel* statHelp);
-    QLabel* HintDisplay() const { return FHintDisp; }
-    void SetHintDisplay(QLabel* panel) { FHintDisp = panel; }
-    void ShowHint(const QString& hint);
+    // Shows `form` modally with `statHelp` receiving the hints, then frees it.
+    void OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp = nullptr);
+    QLabel* HintDisplay() const { return hintDisplay_; }
 
-    // Long functions report through these.
-    QProgressBar* spSkinGauge1 = nullptr;
-    QListWidget* ListBox1 = nullptr;  // hidden progress log
-
-    // FTP client of the exchange functions; its progress moves the gauge.
-    TFtpClient IdFTP1;
-
-    // Gauge and progress log for the exchange functions.
+    // IMainWindow
+    void SetHintDisplay(QLabel* panel) override { hintDisplay_ = panel; }
+    void ShowHint(const QString& hint) override;
+    void SetMenuEnabled(bool enabled) override;
+    void SetMenuItemEnabled(const QString& handler, bool enabled) override;
+    TSessionSelections& Selections() override { return selections_; }
+    QWidget* WindowWidget() override { return this; }
     void SetGaugeVisible(bool visible) override;
     bool GaugeVisible() const override;
     void SetGaugeMaximum(int maximum) override;
@@ -79,23 +85,14 @@ public:
     void RepaintLog() override;
     void Repaint() override;
 
+    // FTP client of the exchange functions; its progress moves the gauge.
+    TFtpClient& FtpClient() { return IdFTP1; }
+
     // Menu commands of this unit.
     void bbrMenuUpdateVelmoraStatic();
     void bbrMenuSections5Items0Click();  // About
     void bbrMenuSections5Items1Click();  // Admin Query
     void Action1Execute();               // Ctrl+Shift+F2
-
-    // State of the window (selections other forms hand back and forth).
-    QString FilNam;
-    bool FLoggedIn = false;
-    TFormState FFormState = fsLogin;
-    int New_Herd = -1;
-    unsigned char ReportToPrint = 0;
-    bool ImportFromExcel = true;
-    bool Extended_Prep = false, Fast_Prep = false, All_Sections = false, NCA_prep = false, Nine_Digit = false;
-    int SiuNo = -1, SortOrder = -1, Selected_Siu = -1, Select_What = -1, Convert_SIU = -1;
-    QDateTime From_Date, To_Date;
-    QString Report_Selection, Drive;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,17 +101,21 @@ protected:
 private:
     void FormCreate(const TStartOptions& options);
     void IdleHandler();
-    void InitForm();
-    void SetLoggedIn(bool value);
     void buildWindow();
     void buildMenu();
 
+    TdmGlobal* dm_ = nullptr;
+    std::unique_ptr<TdmGlobal> ownedDm_;
     bool started_ = false;
-    bool ownsDataModule_ = false;
-    QPointer<QLabel> FHintDisp;
-    std::vector<MenuItem> items_;
+    bool activationRun_ = false;
+    QPointer<QLabel> hintDisplay_;
+    TMenuTable menu_;
+    std::vector<QPushButton*> buttons_;  // one per menu row
+    TSessionSelections selections_;
+    TFtpClient IdFTP1;
+    QToolBox* bbrMenu = nullptr;
+    QProgressBar* spSkinGauge1 = nullptr;
+    QListWidget* ListBox1 = nullptr;  // hidden progress log
 };
-
-extern TfrmMain* frmMain;
 
 }  // namespace oxr

@@ -35,7 +35,7 @@ protected:
     void run(const Case& c) {
         dialogs.Clear();
         QString s = c.input;
-        EXPECT_EQ(CheckCheckDigit(s), c.result) << c.input.toStdString();
+        EXPECT_EQ(CheckCheckDigit(dm, s), c.result) << c.input.toStdString();
         EXPECT_EQ(s, c.after) << c.input.toStdString();
         EXPECT_EQ(dialogs.Messages(), c.messages) << c.input.toStdString();
         for (const auto& shown : dialogs.shown) {
@@ -136,7 +136,7 @@ TEST_F(CheckDigit, NoCheckDigitSwitchAcceptsAnything) {
     for (const QString& tag : {QString(), QStringLiteral("garbage"), QStringLiteral("12345675"),
                                QStringLiteral("98200000001000012345678")}) {
         QString s = tag;
-        EXPECT_TRUE(CheckCheckDigit(s));
+        EXPECT_TRUE(CheckCheckDigit(dm, s));
         EXPECT_EQ(s, tag);
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -145,7 +145,7 @@ TEST_F(CheckDigit, NoCheckDigitSwitchAcceptsAnything) {
     for (const L& params : {L{"nocheckdigit"}, L{"KCR", "NOCHECKDIGIT"}}) {
         SetStartOptions(ParseCommandLine(params));
         QString s = "12345675";
-        EXPECT_FALSE(CheckCheckDigit(s));
+        EXPECT_FALSE(CheckCheckDigit(dm, s));
     }
 }
 
@@ -170,14 +170,13 @@ TEST_F(CheckDigit, SurvivesAnyInput) {
     for (const QString& in : inputs) {
         dialogs.Clear();
         QString s = in;
-        EXPECT_FALSE(CheckCheckDigit(s));
+        EXPECT_FALSE(CheckCheckDigit(dm, s));
         EXPECT_FALSE(dialogs.Messages().isEmpty());
     }
-    // Without a data module the area is simply unknown.
-    dmGlobal = nullptr;
+    // Without a static database the area is simply unknown.
+    TdmGlobal unconnected;
     QString s = "KZ123456";
-    EXPECT_FALSE(CheckCheckDigit(s));
-    dmGlobal = &dm;
+    EXPECT_FALSE(CheckCheckDigit(unconnected, s));
 }
 
 }  // namespace

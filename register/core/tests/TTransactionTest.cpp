@@ -16,6 +16,7 @@ struct Case {
     TransactionOutcome outcome;
     int rowsAfter;        // rows of T once everything ended
     const char* message;  // what the user saw, "" for nothing
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class TransactionOutcomes : public ::testing::TestWithParam<Case> {};

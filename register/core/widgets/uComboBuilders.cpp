@@ -44,7 +44,7 @@ struct Linked {
 
 Linked readLinked(TdmGlobal& dm) {
     Linked l;
-    TSQLQuery& q = dm.QueryN(1);
+    TSQLQuery q;
     open(q, dm.SQLMain, {QStringLiteral("SELECT * FROM LSKEEP")});
     for (q.First(); !q.Eof(); q.Next()) {
         l.keeperKeys << q.FieldByName(QStringLiteral("LSKEEP_KEY")).toString();
@@ -82,15 +82,12 @@ void fill(QListWidget* box, const TBoxItems& items, bool selectFirst) {
 
 }  // namespace
 
-bool EstabComboItems(TBoxItems& items) {
+bool EstabComboItems(TdmGlobal& dm, TBoxItems& items) {
     items.clear();
-    if (!dmGlobal) return false;
-    TdmGlobal& dm = *dmGlobal;
     try {
         const Linked l = readLinked(dm);
         QSet<int> added;
-        TSQLQuery& estabs = dm.LQuery1;
-        TSQLQuery& herds = dm.LQuery2;
+        TSQLQuery estabs, herds;
         for (int k = 0; k < l.keeperKeys.size(); ++k) {
             QStringList sql;
             open(estabs, dm.SQLLookup, BuildSQLStatements(sql, SqlStatement::EstabLink, l.keeperEdis[k], 0));
@@ -124,13 +121,11 @@ bool EstabComboItems(TBoxItems& items) {
     }
 }
 
-bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items) {
+bool KeeperForEstabComboItems(TdmGlobal& dm, const QString& Estab_Cde, TBoxItems& items) {
     items.clear();
-    if (!dmGlobal) return false;
-    TdmGlobal& dm = *dmGlobal;
     try {
         const Linked l = readLinked(dm);
-        TSQLQuery& q = dm.LQuery1;
+        TSQLQuery q;
         QStringList sql;
         open(q, dm.SQLLookup, BuildSQLStatements(sql, SqlStatement::Keeper_For_Estab, 0, 0),
              {{QStringLiteral("ESTAB_CDE"), Estab_Cde}});
@@ -152,12 +147,10 @@ bool KeeperForEstabComboItems(const QString& Estab_Cde, TBoxItems& items) {
     }
 }
 
-bool ComboItems(const QStringList& QStrings, const QString& Displ_Field, const QString& Key_Field,
-                const QString& Second_Key, TBoxItems& items, int DB) {
+bool ComboItems(TdmGlobal& dm, const QStringList& QStrings, const QString& Displ_Field,
+                const QString& Key_Field, const QString& Second_Key, TBoxItems& items, int DB) {
     items.clear();
-    if (!dmGlobal) return false;
-    TdmGlobal& dm = *dmGlobal;
-    TSQLQuery& q = dm.QueryN(1);
+    TSQLQuery q;
     try {
         open(q, DB == 1 ? dm.SQLLookup : dm.SQLMain, QStrings);
         // A wrong field name is an error even when there are no rows to show it.
@@ -173,57 +166,53 @@ bool ComboItems(const QStringList& QStrings, const QString& Displ_Field, const Q
                 items.push_back({text, QVariant::fromValue(TAcctId(
                                            key, static_cast<int>(q.FieldByName(Second_Key).toInt())))});
         }
-        q.Close();
-        q.SetConnection(&dm.SQLMain);
         return true;
     } catch (const FbError& e) {
-        q.Close();
-        q.SetConnection(&dm.SQLMain);
         failed(e);
         return false;
     }
 }
 
-bool BuildEstabComboBox(QComboBox* Box) {
+bool BuildEstabComboBox(TdmGlobal& dm, QComboBox* Box) {
     TBoxItems items;
-    const bool ok = EstabComboItems(items);
+    const bool ok = EstabComboItems(dm, items);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildEstabComboBox(QListWidget* Box) {
+bool BuildEstabComboBox(TdmGlobal& dm, QListWidget* Box) {
     TBoxItems items;
-    const bool ok = EstabComboItems(items);
+    const bool ok = EstabComboItems(dm, items);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QComboBox* Box) {
+bool BuildKeeperForEstabComboBox(TdmGlobal& dm, const QString& Estab_Cde, QComboBox* Box) {
     TBoxItems items;
-    const bool ok = KeeperForEstabComboItems(Estab_Cde, items);
+    const bool ok = KeeperForEstabComboItems(dm, Estab_Cde, items);
     fill(Box, items, false);
     return ok;
 }
 
-bool BuildKeeperForEstabComboBox(const QString& Estab_Cde, QListWidget* Box) {
+bool BuildKeeperForEstabComboBox(TdmGlobal& dm, const QString& Estab_Cde, QListWidget* Box) {
     TBoxItems items;
-    const bool ok = KeeperForEstabComboItems(Estab_Cde, items);
+    const bool ok = KeeperForEstabComboItems(dm, Estab_Cde, items);
     fill(Box, items, false);
     return ok;
 }
 
-bool BuildComboBox(QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
+bool BuildComboBox(TdmGlobal& dm, QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
                    const QString& Key_Field, const QString& Second_Key, int DB) {
     TBoxItems items;
-    const bool ok = ComboItems(QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
+    const bool ok = ComboItems(dm, QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildComboBox(QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
+bool BuildComboBox(TdmGlobal& dm, QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
                    const QString& Key_Field, const QString& Second_Key, int DB) {
     TBoxItems items;
-    const bool ok = ComboItems(QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
+    const bool ok = ComboItems(dm, QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
     fill(Box, items, true);
     return ok;
 }

@@ -17,6 +17,13 @@ using namespace oxr;
 
 namespace {
 
+QToolBox* menuOf(TfrmMain& w) {
+    return w.findChild<QToolBox*>("bbrMenu");
+}
+QListWidget* logOf(TfrmMain& w) {
+    return w.findChild<QListWidget*>("ListBox1");
+}
+
 // The main window makes its own data module on the test's databases.
 class MainWindow : public ::testing::Test {
 protected:
@@ -43,8 +50,8 @@ TEST_F(MainWindow, EverySectionAndItemInOrder) {
                                   "Backup and Restore",
                                   "Reports",
                                   "Help"};
-    ASSERT_EQ(w->bbrMenu->count(), sections.size());
-    for (int i = 0; i < sections.size(); ++i) EXPECT_EQ(w->bbrMenu->itemText(i), sections[i]);
+    ASSERT_EQ(menuOf(*w)->count(), sections.size());
+    for (int i = 0; i < sections.size(); ++i) EXPECT_EQ(menuOf(*w)->itemText(i), sections[i]);
 
     const QStringList captions = {"Arrival",
                                   "Departure",
@@ -77,25 +84,25 @@ TEST_F(MainWindow, EverySectionAndItemInOrder) {
                                   "About",
                                   "Admin Query"};
     QStringList shown;
-    for (int s = 0; s < w->bbrMenu->count(); ++s)
-        for (QPushButton* b : w->bbrMenu->widget(s)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    for (int s = 0; s < menuOf(*w)->count(); ++s)
+        for (QPushButton* b : menuOf(*w)->widget(s)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
             shown << b->text();
     EXPECT_EQ(shown, captions);
     // A function that is not built is never offered as working.
     for (const auto& it : w->MenuItems())
-        EXPECT_EQ(it.button->isEnabled(), bool(it.run)) << it.caption.toStdString();
+        EXPECT_EQ(w->MenuButton(it.handler)->isEnabled(), bool(it.run)) << it.caption.toStdString();
     EXPECT_TRUE(w->MenuButton("bbrMenuSections5Items0Click")->isEnabled());
     EXPECT_EQ(w->MenuButton("bbrMenuExportControl")->statusTip(),
               "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
-    EXPECT_TRUE(w->bbrMenu->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->ListBox1->isHidden());
+    EXPECT_TRUE(menuOf(*w)->isVisibleTo(w.get()));
+    EXPECT_TRUE(logOf(*w)->isHidden());
 }
 
 TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment) {
     int calls = 0;
     TfrmMain::ActivationHook() = [&](TfrmMain& m) {
         ++calls;
-        EXPECT_TRUE(m.Activation_Run);
+        EXPECT_TRUE(m.ActivationRun());
         QApplication::processEvents();  // the checks may pump messages
     };
     auto w = open();
@@ -124,13 +131,13 @@ TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation) {
     EXPECT_TRUE(dialogs.shown[0].text.contains(real.fileVersion));
 
     SetProgramVersion({});
-    EXPECT_EQ(Get_Version(false), "Static data:  (Run: 0)");
+    EXPECT_EQ(Get_Version(*dmGlobal, false), "Static data:  (Run: 0)");
     EXPECT_EQ(Get_Report_Heading(), "");
     SetProgramVersion(real);
 
     dmGlobal->SQLLookup.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (3, '02/01/2026')");
     dmGlobal->SQLLookup.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (4, '03/05/2026')");
-    EXPECT_EQ(Get_Version(true), real.fileVersion + "\r\nStatic data: 05 Mar 2026 (Run: 4)");
+    EXPECT_EQ(Get_Version(*dmGlobal, true), real.fileVersion + "\r\nStatic data: 05 Mar 2026 (Run: 4)");
     EXPECT_EQ(Get_Report_Heading(), real.fileDescription + " (" + real.fileVersion + ")");
 }
 
@@ -194,7 +201,8 @@ TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen) {
 
 TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack) {
     auto w = open();
-    auto* form = new QDialog(w.get());
+    auto owned = std::make_unique<QDialog>(w.get());
+    QDialog* form = owned.get();
     auto* help = new QLabel(form);
     auto* edit = new QLineEdit(form);
     edit->setStatusTip("Type the tag number");
@@ -206,7 +214,7 @@ TEST_F(MainWindow, OpenedFormsGetHintsAndGiveThemBack) {
         EXPECT_EQ(help->text(), "Type the tag number");
         form->accept();
     });
-    w->OpenForm(form, help);
+    w->OpenForm(std::move(owned), help);
     EXPECT_TRUE(alive.isNull());  // freed
     EXPECT_EQ(w->HintDisplay(), nullptr);
     // With no form open, hints go nowhere.
@@ -238,7 +246,7 @@ TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge) {
     w->ShowLog(10, 10, 100, 200);
     w->AddLogLine("line");
     EXPECT_TRUE(w->LogVisible());
-    EXPECT_EQ(w->ListBox1->count(), 1);
+    EXPECT_EQ(logOf(*w)->count(), 1);
     w->HideLog();
     EXPECT_FALSE(w->LogVisible());
     qunsetenv("OXR2_FTP_SERVER");

@@ -4,10 +4,8 @@
 
 namespace oxr {
 
-bool InternalShow = false;
-
 void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount) {
-    if (!InternalShow || !progress.GaugeVisible()) return;
+    if (!progress.InternalShow() || !progress.GaugeVisible()) return;
     progress.SetGaugeValue(static_cast<int>(qMin<qint64>(AWorkCount, std::numeric_limits<int>::max())));
 }
 

@@ -29,6 +29,12 @@ public:
     // Repaint the main window (paint events are processed; no input is taken).
     virtual void Repaint() = 0;
 
+    // While set, an FTP transfer moves the gauge by its byte count (uploads and
+    // program updates); the static data update clears it, so the gauge counts
+    // files there.
+    bool InternalShow() const { return internalShow_; }
+    void SetInternalShow(bool value) { internalShow_ = value; }
+
     // Shows the gauge at `value` of `maximum` with `text`.
     void ShowGauge(int maximum, const QString& text, int value) {
         SetGaugeMaximum(maximum);
@@ -36,6 +42,9 @@ public:
         SetGaugeValue(value);
         SetGaugeVisible(true);
     }
+
+private:
+    bool internalShow_ = false;
 };
 
 // For callers without a window (tools): every call does nothing.
@@ -59,13 +68,8 @@ private:
     int value_ = 0;
 };
 
-// True while an FTP transfer should move the gauge by its byte count (uploads
-// and program updates); the static data update clears it, so the gauge counts
-// files there.
-extern bool InternalShow;
-
 // The FTP client's progress event (IdFTP1.OnWork): moves the gauge to the
-// byte count while InternalShow is set and the gauge is visible.
+// byte count while progress.InternalShow() is set and the gauge is visible.
 void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount);
 
 }  // namespace oxr

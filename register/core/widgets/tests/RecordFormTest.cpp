@@ -18,7 +18,7 @@ namespace {
 // shared pattern through a real list, detail field and writes.
 class HerdWindow : public TfrmRecord {
 public:
-    HerdWindow() : TfrmRecord(QStringLiteral("CMP")) {
+    explicit HerdWindow(TdmGlobal& dm) : TfrmRecord(dm, QStringLiteral("CMP")) {
         list = new QListWidget(this);
         desc = new QLineEdit(this);
         Body()->addWidget(list);
@@ -36,7 +36,8 @@ protected:
         list->clear();
         keys.clear();
         for (auto& row :
-             dmGlobal->SQLMain.Exec("SELECT SUB_HERD_NO, SUB_HERD_DESC FROM SUB_HERD ORDER BY SUB_HERD_NO")
+             DataModule()
+                 .SQLMain.Exec("SELECT SUB_HERD_NO, SUB_HERD_DESC FROM SUB_HERD ORDER BY SUB_HERD_NO")
                  .rows) {
             keys << static_cast<int>(row[0].toInt());
             list->addItem(row[1].toString());
@@ -52,17 +53,17 @@ protected:
     void ClearDetail() override { desc->clear(); }
     bool WriteRecord() override {
         if (AppFunc() == fnModify)
-            return dmGlobal->UPD_REC("SUB_HERD", "SUB_HERD_DESC", desc->text(), "SUB_HERD_NO",
-                                     keys[SelectedIndex()], 0);
-        const int key = dmGlobal->GEN_KEY("SUB_HERD", "SUB_HERD_NO", Variant(), Variant(), 0);
+            return DataModule().UPD_REC("SUB_HERD", "SUB_HERD_DESC", desc->text(), "SUB_HERD_NO",
+                                        keys[SelectedIndex()], 0);
+        const int key = DataModule().GEN_KEY("SUB_HERD", "SUB_HERD_NO", Variant(), Variant(), 0);
         if (key == 0) return false;
-        if (!dmGlobal->INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE", "SUB_HERD_DESC"}),
-                               Variant::List({key, "E1", desc->text()}), 0))
+        if (!DataModule().INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE", "SUB_HERD_DESC"}),
+                                  Variant::List({key, "E1", desc->text()}), 0))
             return false;
         if (failNextWrite) {  // a second write of the same save fails
             failNextWrite = false;
-            return dmGlobal->INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE"}),
-                                     Variant::List({key, "E1"}), 0);
+            return DataModule().INS_REC("SUB_HERD", Variant::List({"SUB_HERD_NO", "ESTAB_CDE"}),
+                                        Variant::List({key, "E1"}), 0);
         }
         return true;
     }
@@ -78,7 +79,7 @@ protected:
         Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (2, 'E1', 'South camp')");
         w.show();
     }
-    HerdWindow w;
+    HerdWindow w{dm};
 };
 
 TEST_F(RecordForm, BrowsingStateAfterActivation) {

@@ -5,6 +5,8 @@
 
 namespace oxr {
 
+class TdmGlobal;
+
 struct VersionInfo {
     QString companyName, productName, fileDescription, fileVersion, legalCopyright;
     bool present() const { return !fileVersion.isEmpty(); }
@@ -16,8 +18,8 @@ const VersionInfo& ProgramVersion();
 void SetProgramVersion(const VersionInfo& info);
 
 // Simple: the file version; otherwise the owner, product, description, version
-// and legal lines. Then CR LF and the static data line from LIT_CTRL.
-QString Get_Version(bool Simple);
+// and legal lines. Then CR LF and the static data line from dm's LIT_CTRL.
+QString Get_Version(TdmGlobal& dm, bool Simple);
 // "FileDescription (FileVersion)", empty without version information.
 QString Get_Report_Heading();
 

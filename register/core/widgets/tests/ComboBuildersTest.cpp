@@ -64,7 +64,7 @@ protected:
 TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes) {
     QComboBox box;
     box.addItem("stale", 1);
-    ASSERT_TRUE(BuildEstabComboBox(&box));
+    ASSERT_TRUE(BuildEstabComboBox(dm, &box));
     // E1 once although both keepers have a herd there; E2 keeps H3; E3's only
     // herd is excluded; E4 belongs to an unlinked keeper; H7 counts as excluded
     // because the excluded H70 begins with it.
@@ -74,33 +74,33 @@ TEST_F(ComboBuilders, EstablishmentsOfLinkedKeepersWithoutFullyExcludedOnes) {
     EXPECT_TRUE(dialogs.shown.empty());
 
     Sql("DELETE FROM HERD_EXCLUDE");
-    ASSERT_TRUE(BuildEstabComboBox(&box));
+    ASSERT_TRUE(BuildEstabComboBox(dm, &box));
     EXPECT_EQ(sorted(itemsOf(box)),
               TBoxItems({{"Farm A", 201}, {"Farm B", 202}, {"Farm C", 203}, {"Farm E", 205}}));
 
     Sql("DELETE FROM LSKEEP");
     QListWidget list;
-    ASSERT_TRUE(BuildEstabComboBox(&list));
+    ASSERT_TRUE(BuildEstabComboBox(dm, &list));
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.currentRow(), -1);
 }
 
 TEST_F(ComboBuilders, KeepersOfOneEstablishment) {
     QComboBox box;
-    ASSERT_TRUE(BuildKeeperForEstabComboBox("E1", &box));
+    ASSERT_TRUE(BuildKeeperForEstabComboBox(dm, "E1", &box));
     EXPECT_EQ(sorted(itemsOf(box)), TBoxItems({{"Keeper One", 101}, {"Keeper Two", 102}}));
     EXPECT_EQ(box.currentIndex(), -1);
 
     // K1 has two herds on E2, one excluded: listed once.
-    ASSERT_TRUE(BuildKeeperForEstabComboBox("E2", &box));
+    ASSERT_TRUE(BuildKeeperForEstabComboBox(dm, "E2", &box));
     EXPECT_EQ(itemsOf(box), TBoxItems({{"Keeper One", 101}}));
 
     for (const char* estab : {"E3", "E4", "E5", "", "NOPE"}) {
-        ASSERT_TRUE(BuildKeeperForEstabComboBox(estab, &box));
+        ASSERT_TRUE(BuildKeeperForEstabComboBox(dm, estab, &box));
         EXPECT_EQ(box.count(), 0) << estab;
     }
     // Outside text as the establishment code does no harm.
-    EXPECT_FALSE(BuildKeeperForEstabComboBox(QString(300, u'x'), &box));
+    EXPECT_FALSE(BuildKeeperForEstabComboBox(dm, QString(300, u'x'), &box));
     EXPECT_EQ(box.count(), 0);
 }
 
@@ -108,13 +108,13 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 1, 'Male')");
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 2, 'Female')");
     QComboBox box;
-    ASSERT_TRUE(
-        BuildComboBox(&box, {"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"},
-                      "DESCR", "CDE_NO", ""));
+    ASSERT_TRUE(BuildComboBox(
+        dm, &box, {"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"}, "DESCR",
+        "CDE_NO", ""));
     EXPECT_EQ(itemsOf(box), TBoxItems({{"Male", 1}, {"Female", 2}}));
     EXPECT_EQ(box.currentIndex(), 0);
 
-    ASSERT_TRUE(BuildComboBox(&box,
+    ASSERT_TRUE(BuildComboBox(dm, &box,
                               {"SELECT CDE_NO, CDE_NO + 10 AS FIN, DESCR FROM CDETAB ORDER BY CDE_NO DESC"},
                               "DESCR", "CDE_NO", "FIN"));
     ASSERT_EQ(box.count(), 2);
@@ -125,7 +125,7 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
     // The static database on request; Query1 is back on the register afterwards.
     Sql("INSERT INTO LIT_CLASS (ANML_CLASS, ANML_TYPE, CLASS_DESC) VALUES (7, 1, 'Heifer')", {}, 1);
     QListWidget list;
-    ASSERT_TRUE(BuildComboBox(&list, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC",
+    ASSERT_TRUE(BuildComboBox(dm, &list, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC",
                               "ANML_CLASS", "", 1));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), "Heifer");
@@ -137,14 +137,14 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
 TEST_F(ComboBuilders, FailingQueryShowsTheEngineTextAndLeavesTheBoxEmpty) {
     QComboBox box;
     box.addItem("stale", 1);
-    EXPECT_FALSE(BuildComboBox(&box, {"SELECT NOTHING FROM NOWHERE"}, "A", "B", ""));
+    EXPECT_FALSE(BuildComboBox(dm, &box, {"SELECT NOTHING FROM NOWHERE"}, "A", "B", ""));
     EXPECT_EQ(box.count(), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "Error");
     EXPECT_TRUE(dialogs.shown[0].text.contains("NOWHERE")) << dialogs.shown[0].text.toStdString();
 
     dialogs.Clear();
-    EXPECT_FALSE(BuildComboBox(&box, {"SELECT CDE_NO FROM CDETAB"}, "NO_SUCH_FIELD", "CDE_NO", ""));
+    EXPECT_FALSE(BuildComboBox(dm, &box, {"SELECT CDE_NO FROM CDETAB"}, "NO_SUCH_FIELD", "CDE_NO", ""));
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dm.QueryN(1).Connection(), &dm.SQLMain);
 }

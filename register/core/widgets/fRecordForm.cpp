@@ -1,6 +1,8 @@
 #include "fRecordForm.h"
 
 #include "Dialogs.h"
+#include "IMainWindow.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 
 #include <QAction>
@@ -23,8 +25,11 @@ QString AppFuncWord(TAppFunc f) {
     return QString::fromLatin1(w[f]);
 }
 
-TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent)
-    : QDialog(parent), functionCode_(functionCode) {
+TfrmRecord::TfrmRecord(TdmGlobal& dm, const QString& functionCode, IMainWindow* mainWindow)
+    : QDialog(mainWindow ? mainWindow->WindowWidget() : nullptr),
+      dm_(dm),
+      mainWindow_(mainWindow),
+      functionCode_(functionCode) {
     FUserName = qEnvironmentVariable("USER");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 0);
@@ -89,7 +94,7 @@ TfrmRecord::TfrmRecord(const QString& functionCode, QWidget* parent)
 }
 
 TfrmRecord::~TfrmRecord() {
-    if (dmGlobal) dmGlobal->ClearDisplays();
+    dm_.ClearDisplays();
 }
 
 void TfrmRecord::SetAppFunc(TAppFunc value) {
@@ -167,28 +172,19 @@ void TfrmRecord::actTransCancelExecute() {
 
 void TfrmRecord::actTransSaveExecute() {
     FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(FAppFunc);
-    FbDatabase& db = dmGlobal->SQLMain;
-    if (db.InTransaction()) {
-        // Nothing changes: the window stays in its editing state.
-        Dialogs().MessageDlg(QStringLiteral("Cannot Post! Transaction exist!"), MsgType::Warning, mbOK);
-        return;
-    }
+    TTransaction t(dm_.SQLMain);
+    // Refused: nothing changes, the window stays in its editing state.
+    if (!t.Begin()) return;
     bool ok = false;
     try {
-        db.StartTransaction(10);
-        TransactionGuard guard(db);
-        ok = WriteRecord();
-        if (ok)
-            db.Commit();
-        else
-            db.Rollback();
+        ok = WriteRecord() && t.Commit();
     } catch (const FbError&) {
         ok = false;
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
     }
-    if (!ok) Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
+    if (!ok) {
+        t.Rollback();
+        Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
+    }
     SetAppFunc(fnNone);
     RefreshList();
     EnableButtons(false);
@@ -227,11 +223,9 @@ void TfrmRecord::actExitExecute() {
 void TfrmRecord::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     RefreshList();
-    if (dmGlobal) {
-        dmGlobal->SetDateDisplay([p = statDate](const QString& s) { p->setText(s); });
-        dmGlobal->SetTimeDisplay([p = statTime](const QString& s) { p->setText(s); });
-        dmGlobal->Tick();
-    }
+    dm_.SetDateDisplay([p = statDate](const QString& s) { p->setText(s); });
+    dm_.SetTimeDisplay([p = statTime](const QString& s) { p->setText(s); });
+    dm_.Tick();
     EnableButtons(false);
     SetLabels();
 }
@@ -250,13 +244,13 @@ void TfrmRecord::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (dmGlobal) dmGlobal->ClearDisplays();
+    dm_.ClearDisplays();
     QDialog::closeEvent(e);
 }
 
 void TfrmRecord::reject() {
     if (!canClose()) return;
-    if (dmGlobal) dmGlobal->ClearDisplays();
+    dm_.ClearDisplays();
     QDialog::reject();
 }
 

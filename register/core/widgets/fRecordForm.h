@@ -3,6 +3,16 @@
 // bar of common actions and the status bar with the operation under way.
 // A window derives from TfrmRecord and supplies its list, detail fields and
 // writes; browsing, editing, Save's transaction and the close refusal live here.
+//
+// The contract every window of the register follows:
+// - It gets the data module and its inputs through its constructor, and hands
+//   its results back as values (a selection window returns a struct).
+// - It talks to the user only through Dialogs(), and to the main window only
+//   through IMainWindow (gauge, progress log, hints, menu enabling, the kept
+//   selections); never through the main window's fields or widgets.
+// - It holds no SQL text: queries come from the statement library or from the
+//   logic library of its subsystem, and run on its own TSQLQuery objects.
+// - Every multi-row write runs inside one TTransaction.
 #include <QDialog>
 #include <QString>
 
@@ -14,6 +24,9 @@ class QVBoxLayout;
 
 namespace oxr {
 
+class IMainWindow;
+class TdmGlobal;
+
 enum TAppFunc { fnNone = 0, fnAdd = 1, fnCopy = 2, fnModify = 3, fnDelete = 4 };
 
 // Indexed by TAppFunc.
@@ -23,8 +36,9 @@ QString AppFuncWord(TAppFunc f);    // "", "Add ", "Copy ", "Modify ", "Delete "
 class TfrmRecord : public QDialog {
     Q_OBJECT
 public:
-    // functionCode: "REG", "TAG", "APT", "ACT" or "CMP".
-    TfrmRecord(const QString& functionCode, QWidget* parent = nullptr);
+    // functionCode: "REG", "TAG", "APT", "ACT" or "CMP". Without a main
+    // window (tools, tests) hints and menu requests go nowhere.
+    TfrmRecord(TdmGlobal& dm, const QString& functionCode, IMainWindow* mainWindow = nullptr);
     ~TfrmRecord() override;
 
     TAppFunc AppFunc() const { return FAppFunc; }
@@ -77,6 +91,9 @@ protected:
     // Extra widgets to switch on editing (beyond the list and detail group).
     virtual void EditingChanged(bool editing) { (void)editing; }
 
+    TdmGlobal& DataModule() const { return dm_; }
+    IMainWindow* MainWindow() const { return mainWindow_; }
+
     void SetListWidget(QWidget* list) { list_ = list; }
     void SetDetailGroup(QWidget* group) { detail_ = group; }
     QVBoxLayout* Body() const { return body_; }
@@ -94,6 +111,8 @@ private:
     void navigate(int index);
 
     TAppFunc FAppFunc = fnNone;
+    TdmGlobal& dm_;
+    IMainWindow* mainWindow_;
     QString functionCode_;
     QWidget* list_ = nullptr;
     QWidget* detail_ = nullptr;

@@ -18,22 +18,20 @@ VersionInfo& current() {
     return v;
 }
 
-QString staticDataLine() {
+QString staticDataLine(TdmGlobal& dm) {
     QString date, run = QStringLiteral("0");
-    if (dmGlobal) {
-        TSQLQuery& q = dmGlobal->LQuery1;
-        q.Close();
-        q.SQL =
-            QStringList{QStringLiteral("SELECT MAX(LIT_CTRL.LAST_UPD_DATE_TIME) AS UPD, "
-                                       "MAX(LIT_CTRL.UPD_RUN) AS UPD_RUN FROM LIT_CTRL")};
+    if (dm.SQLLookup.Connected()) {
         try {
-            q.Open();
-            const Variant& upd = q.FieldByName(QStringLiteral("UPD"));
-            if (!upd.isNull()) date = QLocale::c().toString(upd.toDate(), QStringLiteral("dd MMM yyyy"));
-            const Variant& r = q.FieldByName(QStringLiteral("UPD_RUN"));
-            if (!r.isNull()) run = r.toString();
+            const ResultSet rs =
+                dm.SQLLookup.Exec(QStringLiteral("SELECT MAX(LIT_CTRL.LAST_UPD_DATE_TIME) AS UPD, "
+                                                 "MAX(LIT_CTRL.UPD_RUN) AS UPD_RUN FROM LIT_CTRL"));
+            if (!rs.rows.empty()) {
+                const Variant& upd = rs.rows[0][0];
+                if (!upd.isNull()) date = QLocale::c().toString(upd.toDate(), QStringLiteral("dd MMM yyyy"));
+                const Variant& r = rs.rows[0][1];
+                if (!r.isNull()) run = r.toString();
+            }
         } catch (const FbError&) {}
-        q.Close();
     }
     return QStringLiteral("Static data: ") + date + QStringLiteral(" (Run: ") + run + QLatin1Char(')');
 }
@@ -46,7 +44,7 @@ void SetProgramVersion(const VersionInfo& info) {
     current() = info;
 }
 
-QString Get_Version(bool Simple) {
+QString Get_Version(TdmGlobal& dm, bool Simple) {
     const VersionInfo& v = ProgramVersion();
     QString text;
     if (v.present()) {
@@ -59,7 +57,7 @@ QString Get_Version(bool Simple) {
         }
         text += QStringLiteral("\r\n");
     }
-    return text + staticDataLine();
+    return text + staticDataLine(dm);
 }
 
 QString Get_Report_Heading() {

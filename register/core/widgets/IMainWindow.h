@@ -1,0 +1,33 @@
+#pragma once
+// What a window may ask of the main window, and all it may ask: the gauge and
+// progress log (with InternalShow), the hint panel, the menu's enabling and
+// the selections the register keeps between windows. Windows get it through
+// their constructor and never reach the main window's widgets or fields.
+#include "ExchangeProgress.h"
+
+class QLabel;
+class QWidget;
+
+namespace oxr {
+
+// Choices kept for the run and handed to the windows that use them.
+struct TSessionSelections {
+    int SiuNo = -1;         // herd selected last in the registers window
+    int SortOrder = -1;     // order of the registers window's list
+    int Selected_Siu = -1;  // herd selected last in a herd list of any window
+};
+
+class IMainWindow : public IExchangeProgress {
+public:
+    // The hint panel of the window on top; status tips of every widget land there.
+    virtual void SetHintDisplay(QLabel* panel) = 0;
+    virtual void ShowHint(const QString& hint) = 0;
+    // The whole menu (off while a register is edited), or one item by its handler name.
+    virtual void SetMenuEnabled(bool enabled) = 0;
+    virtual void SetMenuItemEnabled(const QString& handler, bool enabled) = 0;
+    virtual TSessionSelections& Selections() = 0;
+    // The parent of the windows it opens.
+    virtual QWidget* WindowWidget() = 0;
+};
+
+}  // namespace oxr
