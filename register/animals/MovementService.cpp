@@ -45,48 +45,31 @@ const QString kOpenArrival = QStringLiteral(
 
 }  // namespace
 
-MovementService::MovementService(TdmGlobal& dm) : dm_(dm) {}
-MovementService::MovementService() : dm_(*dmGlobal) {}
+MovementService::MovementService(TdmGlobal& dm)
+    : dm_(dm),
+      animals_(QStringLiteral("MovementAnimals"), &dm.SQLMain),
+      history_(QStringLiteral("MovementHistory"), &dm.SQLMain),
+      herds_(QStringLiteral("MovementHerds"), &dm.SQLLookup) {}
 
 // ---------------------------------------------------------------------------
 // Shared steps
 
-MovementService::Latest MovementService::latestMovement(int animalNo) {
+MovementService::Latest MovementService::latestMovement(int animalNo, const Variant* herdId) {
     // A movement joins its register on number and type; change-history rows
     // have no register and never count as the latest movement.
-    TSQLQuery& q =
-        use(dm_.QueryN(2), dm_.SQLMain,
-            {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
-                            "REGISTER.REG_STAT "),
-             QStringLiteral("FROM ANIMAL_TRN "),
-             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
-                            "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
-             QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO "),
-             QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
+    QStringList sql{
+        QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
+                       "REGISTER.REG_STAT "),
+        QStringLiteral("FROM ANIMAL_TRN "),
+        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+                       "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) ")};
+    sql << (herdId
+                ? QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID ")
+                : QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO "));
+    sql << QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC");
+    TSQLQuery& q = use(history_, dm_.SQLMain, sql);
     q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
-    q.Open();
-    Latest l;
-    if (q.Eof()) return l;
-    l.found = true;
-    l.type = code(q.FieldByName(QStringLiteral("REGISTER_TYPE")));
-    l.permit = q.FieldByName(QStringLiteral("PERMIT_NO")).toString();
-    l.regStat = code(q.FieldByName(QStringLiteral("REG_STAT")));
-    q.Close();
-    return l;
-}
-
-MovementService::Latest MovementService::latestInHerd(int animalNo, const Variant& herdId) {
-    TSQLQuery& q =
-        use(dm_.QueryN(2), dm_.SQLMain,
-            {QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
-                            "REGISTER.REG_STAT "),
-             QStringLiteral("FROM ANIMAL_TRN "),
-             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
-                            "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) "),
-             QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID "),
-             QStringLiteral("ORDER BY ANIMAL_TRN.TRN_SEQ DESC")});
-    q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
-    q.SetParam(QStringLiteral("HERD_ID"), herdId);  // Null (herd unknown) matches nothing
+    if (herdId) q.SetParam(QStringLiteral("HERD_ID"), *herdId);  // Null (herd unknown) matches nothing
     q.Open();
     Latest l;
     if (q.Eof()) return l;
@@ -127,7 +110,7 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
 // 0 means no number could be made.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
-    TSQLQuery& q = use(dm_.QueryN(10), dm_.SQLMain,
+    TSQLQuery& q = use(history_, dm_.SQLMain,
                        {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
                         QStringLiteral("FROM ANIMAL "),
                         QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
@@ -158,7 +141,7 @@ MoveResult MovementService::Validate_Departure(int Register_no, const QString& T
 MoveResult MovementService::departure(int Register_no, const QString& Tag_No, const QString& Estab_cde) {
     const QString tag = padTag(Tag_No);
     TSQLQuery& q =
-        use(dm_.QueryN(1), dm_.SQLMain,
+        use(animals_, dm_.SQLMain,
             {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
              QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
              QStringLiteral("ORDER BY ANIMAL_NO")});
@@ -174,57 +157,79 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
     const QString animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
     q.Close();
 
+    Leaving l;
+    l.animalNo = animalNo;
+    l.animalStat = animalStat;
+    l.tag = tag;
+    l.Register_no = Register_no;
+    l.registerType = QStringLiteral("D");
+    l.departedText = QStringLiteral("This annimal was departed from this Herd, it cannot depart again!");
+    l.terminatedText = QStringLiteral("This annimal was terminated, it cannot depart!");
+    l.allRowsOfTag = true;  // on whatever establishment: the animal is gone
+    return leave(l);
+}
+
+// The steps a departure and a termination share: the history rule, the next
+// movement number, the movement row and the inactive flag.
+MoveResult MovementService::leave(const Leaving& l) {
     QString reference;
-    if (refusedByLatest(animalNo, animalStat,
-                        QStringLiteral("This annimal was departed from this Herd, it cannot depart again!"),
-                        QStringLiteral("This annimal was terminated, it cannot depart!"), reference))
+    if (refusedByLatest(l.animalNo, l.animalStat, l.departedText, l.terminatedText, reference))
         return outcome(MoveOutcome::Refused);
 
-    const int seq = nextTrnSeq(tag, animalNo);
+    const int seq = nextTrnSeq(l.tag, l.animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
-    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
-                                    "UPD_DATE_TIME", "TRN_TYPE"}),
-                     Variant::List({animalNo, seq, "D", Register_no, reference, DB_Date(Now()), 1}), 0))
-        return outcome(MoveOutcome::Failed);
-    // Every row of the tag, on whatever establishment: the animal is gone.
+    Variant names =
+        Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME"});
+    Variant values =
+        Variant::List({l.animalNo, seq, l.registerType, l.Register_no, reference, DB_Date(Now())});
+    for (const Variant& n : l.extraNames.array()) names.array().push_back(n);
+    for (const Variant& v : l.extraValues.array()) values.array().push_back(v);
+    names.array().emplace_back("TRN_TYPE");
+    values.array().emplace_back(1);
+    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"), names, values, 0)) return outcome(MoveOutcome::Failed);
+    if (l.allRowsOfTag)
+        return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
+                                   QStringLiteral("TAG_NO"), l.tag, 0),
+                       MoveOutcome::Linked);
     return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
-                               QStringLiteral("TAG_NO"), tag, 0),
+                               QStringLiteral("ANIMAL_NO"), l.animalNo, 0),
                    MoveOutcome::Linked);
+}
+
+// A modify that matched no row lost the user's edit: another workstation
+// removed what was being changed.
+MoveResult MovementService::modified(bool ok, const QString& what) {
+    if (!ok) return outcome(MoveOutcome::Failed);
+    if (dm_.LastRowsAffected() > 0) return outcome(MoveOutcome::Changed);
+    warn(what + QStringLiteral(" is no longer on record; nothing was changed!"));
+    return MoveResult{MoveOutcome::Failed, what + QStringLiteral(" is no longer on record")};
 }
 
 // ---------------------------------------------------------------------------
 // Arrival
 
-MoveResult MovementService::Validate_Arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no,
-                                             int Sub_herd_no, int Estab_edi, int Sb_edi, int LsKeep_edi,
-                                             int Register_no, const QString& Tag_no, const QString& permit,
-                                             const QString& Estab_cde, const QString& LSKeep_Key,
-                                             const QString& sb_cde, bool add_mode) {
+MoveResult MovementService::Validate_Arrival(const ArrivalInput& in) {
     try {
-        return arrival(Key, Prodtn_type, Animal_Class, Breed_no, Sub_herd_no, Estab_edi, Sb_edi, LsKeep_edi,
-                       Register_no, Tag_no, permit, Estab_cde, LSKeep_Key, sb_cde, add_mode);
+        return arrival(in);
     } catch (const FbError& e) {
         return MoveResult{MoveOutcome::Failed, e.message()};
     }
 }
 
-MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
-                                    int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no,
-                                    const QString& Tag_no, const QString& permit, const QString& Estab_cde,
-                                    const QString& LSKeep_Key, const QString& sb_cde, bool add_mode) {
+MoveResult MovementService::arrival(const ArrivalInput& in) {
+    const QString& Tag_no = in.Tag_no;
     QString tag = Tag_no.trimmed();
     while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
     if (!CheckCheckDigit(dm_, tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
 
     // The receiving Velmora herd; its registers carry the animal's history here.
     TSQLQuery& h = use(
-        dm_.LQuery1, dm_.SQLLookup,
+        herds_, dm_.SQLLookup,
         {QStringLiteral("SELECT HERD_ID FROM LIT_HERD "),
          QStringLiteral("WHERE ESTAB_CDE = :ESTAB_CDE AND SB_CDE = :SB_CDE AND LSKEEP_KEY = :LSKEEP_KEY")});
-    h.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
-    h.SetParam(QStringLiteral("SB_CDE"), sb_cde);
-    h.SetParam(QStringLiteral("LSKEEP_KEY"), LSKeep_Key);
+    h.SetParam(QStringLiteral("ESTAB_CDE"), in.Estab_cde);
+    h.SetParam(QStringLiteral("SB_CDE"), in.sb_cde);
+    h.SetParam(QStringLiteral("LSKEEP_KEY"), in.LSKeep_Key);
     h.Open();
     const Variant herdId = h.Eof() ? Variant() : h.FieldByName(QStringLiteral("HERD_ID"));
     h.Close();
@@ -236,17 +241,32 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
                           "ANIMAL_CLASS",  "ANML_BREED", "SUB_HERD_NO", "ANIMAL_STAT", "ANIMAL_ACTIVE",
                           "UPD_DATE_TIME", "SRC_REF",    "SB_EDI",      "SB_CDE",      "PRODTN_TYPE",
                           "QTY",           "TAG_TYPE",   "ANIMAL_TYPE"};
-    VariantArray values = {Estab_edi, Estab_cde,   tag,         LsKeep_edi, LSKeep_Key, Animal_Class,
-                           Breed_no,  Sub_herd_no, "N",         "A",        today,      permit,
-                           Sb_edi,    sb_cde,      Prodtn_type, 1,          1,          1};
+    VariantArray values = {in.Estab_edi,
+                           in.Estab_cde,
+                           tag,
+                           in.LsKeep_edi,
+                           in.LSKeep_Key,
+                           in.Animal_Class,
+                           in.Breed_no,
+                           in.Sub_herd_no,
+                           "N",
+                           "A",
+                           today,
+                           in.permit,
+                           in.Sb_edi,
+                           in.sb_cde,
+                           in.Prodtn_type,
+                           1,
+                           1,
+                           1};
 
-    if (!add_mode)
-        return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
-                                   QStringLiteral("ANIMAL_NO"), Key, 0),
-                       MoveOutcome::Changed);
+    if (!in.add_mode)
+        return modified(dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
+                                    QStringLiteral("ANIMAL_NO"), in.Key, 0),
+                        QStringLiteral("Animal ") + Tag_no);
 
     // A tag active anywhere is never linked again; the follow-up tells the user why.
-    TSQLQuery& q = use(dm_.QueryN(1), dm_.SQLMain,
+    TSQLQuery& q = use(animals_, dm_.SQLMain,
                        {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
                         QStringLiteral("WHERE TAG_NO = :TAG_NO AND ANIMAL_ACTIVE = 'A' "),
                         QStringLiteral("ORDER BY ANIMAL_NO")});
@@ -259,7 +279,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
         q.Close();
         warn(QStringLiteral("Annimal ") + Tag_no +
              QStringLiteral(" : cannot be linked, a tag with the same number exists!!"));
-        return arrivalFollowUp(animalNo, rowTag, rowActive, Register_no, herdId, Tag_no);
+        return arrivalFollowUp(animalNo, rowTag, rowActive, in.Register_no, herdId, Tag_no);
     }
 
     // An earlier stay on this establishment is reused; the latest one when the
@@ -269,7 +289,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
          QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTAB_EDI "),
          QStringLiteral("ORDER BY ANIMAL_NO DESC")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.SetParam(QStringLiteral("ESTAB_EDI"), Estab_edi);
+    q.SetParam(QStringLiteral("ESTAB_EDI"), in.Estab_edi);
     q.Open();
     int animalNo = 0;
     const bool reuse = !q.Eof();
@@ -278,7 +298,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
         const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
         const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
         q.Close();
-        const Latest l = latestInHerd(animalNo, herdId);
+        const Latest l = latestMovement(animalNo, &herdId);
         if (l.found && l.type == QLatin1String("A")) {
             // It arrived here and never left, yet is inactive: repair the flag only.
             if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
@@ -291,7 +311,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
         if (l.found && l.type != QLatin1String("D")) {
             warn(QStringLiteral("Annimal ") + Tag_no +
                  QStringLiteral(" :  Inconsistent movement history found. Cannot create movement!"));
-            return arrivalFollowUp(animalNo, rowTag, rowActive, Register_no, herdId, Tag_no);
+            return arrivalFollowUp(animalNo, rowTag, rowActive, in.Register_no, herdId, Tag_no);
         }
     }
     q.Close();
@@ -313,7 +333,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
     }
 
     try {
-        copyFromDeparture(animalNo, tag, permit);
+        copyFromDeparture(animalNo, tag, in.permit);
     } catch (const FbError&) {
         // Best effort: the details are a convenience, the arrival stands without them.
     }
@@ -326,7 +346,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
     return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
                                Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO",
                                               "REF_PAGE", "UPD_DATE_TIME", "TRN_TYPE"}),
-                               Variant::List({animalNo, seq, "A", Register_no, "", today, 1}), 0),
+                               Variant::List({animalNo, seq, "A", in.Register_no, "", today, 1}), 0),
                    MoveOutcome::Linked);
 }
 
@@ -336,7 +356,7 @@ MoveResult MovementService::arrival(int Key, int Prodtn_type, int Animal_Class, 
 // on its number alone: the departure side's permit is what matters.
 void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit) {
     TSQLQuery& q =
-        use(dm_.QueryN(11), dm_.SQLMain,
+        use(history_, dm_.SQLMain,
             {QStringLiteral("SELECT DISTINCT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
              QStringLiteral("FROM ANIMAL "),
              QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
@@ -363,7 +383,7 @@ void MovementService::copyFromDeparture(int animalNo, const QString& tag, const 
 // to repair.
 MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive,
                                             int Register_no, const Variant& herdId, const QString& Tag_no) {
-    TSQLQuery& q = use(dm_.QueryN(11), dm_.SQLMain,
+    TSQLQuery& q = use(history_, dm_.SQLMain,
                        {QStringLiteral("SELECT COUNT(*) AS CNT FROM ANIMAL_TRN "),
                         QStringLiteral("WHERE ANIMAL_NO = :ANIMAL_NO AND REGISTER_NO = :REGISTER_NO")});
     q.SetParam(QStringLiteral("ANIMAL_NO"), animalNo);
@@ -377,7 +397,7 @@ MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag,
         return outcome(MoveOutcome::Refused);
     }
 
-    const Latest l = latestInHerd(animalNo, herdId);
+    const Latest l = latestMovement(animalNo, &herdId);
     if (!l.found) {
         if (rowActive == QLatin1String("A"))
             warn(QStringLiteral("Animal ") + Tag_no +
@@ -427,19 +447,20 @@ MoveResult MovementService::Validate_Terminate(const TerminateInput& in) {
 }
 
 MoveResult MovementService::terminate(const TerminateInput& in) {
-    const QString today = DB_Date(Now());
     if (in.AppFunc == TerminateInput::Mode::Modify)
-        return written(dm_.UPD_REC(QStringLiteral("ANIMAL_TRN"),
-                                   Variant::List({"UPD_DATE_TIME", "DEATH", "POST_MORTUM", "REMARKS"}),
-                                   Variant::List({today, in.Death, in.Post_Mortum, in.Remarks}),
-                                   Variant::List({"REGISTER_NO", "ANIMAL_NO"}),
-                                   Variant::List({in.Register_no, in.Animal_No}), 0),
-                       MoveOutcome::Changed);
+        return modified(
+            dm_.UPD_REC(QStringLiteral("ANIMAL_TRN"),
+                        Variant::List({"UPD_DATE_TIME", "DEATH", "POST_MORTUM", "REMARKS"}),
+                        Variant::List({DB_Date(Now()), in.Death, in.Post_Mortum, in.Remarks}),
+                        Variant::List({"REGISTER_NO", "ANIMAL_NO"}),
+                        Variant::List({in.Register_no, in.Animal_No}), 0),
+            QStringLiteral("The termination of animal ") +
+                (in.Tag_No.trimmed().isEmpty() ? QString::number(in.Animal_No) : in.Tag_No.trimmed()));
     if (in.AppFunc != TerminateInput::Mode::Add) return outcome(MoveOutcome::Refused);
 
     const QString tag = padTag(in.Tag_No);
     TSQLQuery& q = use(
-        dm_.QueryN(1), dm_.SQLMain,
+        animals_, dm_.SQLMain,
         {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
          QStringLiteral("WHERE TAG_NO = :TAG_NO AND LSKEEP_KEY = :LSKEEP_KEY AND ESTAB_CDE = :ESTAB_CDE "),
          QStringLiteral("AND SB_CDE = :SB_CDE AND ANIMAL_ACTIVE = 'A' "),
@@ -453,30 +474,19 @@ MoveResult MovementService::terminate(const TerminateInput& in) {
         warn(QStringLiteral("This animal is not active in this Velmora Herd, it cannot terminate!"));
         return outcome(MoveOutcome::Refused);
     }
-    const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-    const QString animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
+    Leaving l;
+    l.animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    l.animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
     q.Close();
-
-    QString reference;
-    if (refusedByLatest(
-            animalNo, animalStat,
-            QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!"),
-            QStringLiteral("This annimal was terminated, it cannot terminate!"), reference))
-        return outcome(MoveOutcome::Refused);
-
-    const int seq = nextTrnSeq(tag, animalNo);
-    if (seq == 0) return outcome(MoveOutcome::Failed);
-    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                     Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE",
-                                    "UPD_DATE_TIME", "DEATH", "POST_MORTUM", "REMARKS", "TRN_TYPE"}),
-                     Variant::List({animalNo, seq, "T", in.Register_no, reference, today, in.Death,
-                                    in.Post_Mortum, in.Remarks, 1}),
-                     0))
-        return outcome(MoveOutcome::Failed);
-    // Only this row: other rows of the tag belong to other stays.
-    return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
-                               QStringLiteral("ANIMAL_NO"), animalNo, 0),
-                   MoveOutcome::Linked);
+    l.tag = tag;
+    l.Register_no = in.Register_no;
+    l.registerType = QStringLiteral("T");
+    l.departedText = QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!");
+    l.terminatedText = QStringLiteral("This annimal was terminated, it cannot terminate!");
+    l.extraNames = Variant::List({"DEATH", "POST_MORTUM", "REMARKS"});
+    l.extraValues = Variant::List({in.Death, in.Post_Mortum, in.Remarks});
+    l.allRowsOfTag = false;  // only this row: other rows of the tag belong to other stays
+    return leave(l);
 }
 
 }  // namespace oxr

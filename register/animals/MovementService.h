@@ -8,10 +8,12 @@
 // when the result says MayCommit() and rolls back otherwise, so a refusal or
 // a failed write leaves nothing of what the call wrote before it.
 // Refusals are shown to the user here, through Dialogs(); a failed write shows
-// nothing (the caller reports its rollback).
+// nothing (the caller reports its rollback), except a modify that found its
+// row gone, which names the animal.
 //
-// The operations borrow the data module's Query1, Query2, Query10, Query11,
-// LQuery1, SQLQ and USQLQ; a caller must not be iterating one of them.
+// The service reads through queries of its own, so a caller may go on
+// iterating any query while it runs.
+#include "TSQLQuery.h"
 #include "Variant.h"
 
 #include <QString>
@@ -57,10 +59,29 @@ struct TerminateInput {
     int Animal_No = 0;  // the selected linked animal (Modify)
 };
 
+// An arrival as the callers hold it. add_mode true links the tag to the
+// register (Key is ignored); false replaces the details of animal row Key.
+struct ArrivalInput {
+    int Key = 0;
+    int Prodtn_type = 0;
+    int Animal_Class = 0;
+    int Breed_no = 0;
+    int Sub_herd_no = 0;
+    int Estab_edi = 0;
+    int Sb_edi = 0;
+    int LsKeep_edi = 0;
+    int Register_no = 0;
+    QString Tag_no;
+    QString permit;
+    QString Estab_cde;
+    QString LSKeep_Key;
+    QString sb_cde;
+    bool add_mode = true;
+};
+
 class MovementService {
 public:
     explicit MovementService(TdmGlobal& dm);
-    MovementService();  // on dmGlobal
 
     // Puts the animal active on establishment Estab_cde with tag Tag_No on the
     // departure register Register_no. LSKeep_Key and sb_cde are accepted for the
@@ -69,20 +90,18 @@ public:
                                   const QString& LSKeep_Key, const QString& sb_cde);
 
     // add_mode true: links the animal with Tag_no to the arrival register
-    // Register_no (creating or reusing its animal row); Key is ignored.
-    // add_mode false: replaces the details of animal row Key, already on the
-    // register; no movement is written.
+    // Register_no (creating or reusing its animal row).
+    // add_mode false: replaces the details of animal row Key; no movement is
+    // written, and a row that is gone is Failed.
     // The result can be Repaired: the animal's active flag was put right but
     // the animal was not linked.
-    MoveResult Validate_Arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
-                                int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no,
-                                const QString& Tag_no, const QString& permit, const QString& Estab_cde,
-                                const QString& LSKeep_Key, const QString& sb_cde, bool add_mode);
+    MoveResult Validate_Arrival(const ArrivalInput& in);
 
     // Add: terminates the animal active in the selected herd on the selected
     // register. Modify: replaces reason, post-mortem text and remarks of the
-    // selected animal's termination. Other modes: Refused, nothing shown or
-    // written. On Refused the window clears its reason selection.
+    // selected animal's termination (Failed when it is gone). Other modes:
+    // Refused, nothing shown or written. On Refused the window clears its
+    // reason selection.
     MoveResult Validate_Terminate(const TerminateInput& in);
 
 private:
@@ -93,14 +112,24 @@ private:
         QString permit;   // the register's PERMIT_NO
         QString regStat;  // the register's REG_STAT
     };
-    Latest latestMovement(int animalNo);
-    Latest latestInHerd(int animalNo, const Variant& herdId);
+    // Over all its registers, or with `herdId` only those of that Velmora herd.
+    Latest latestMovement(int animalNo, const Variant* herdId = nullptr);
+
+    // What a departure and a termination share once the active row is found.
+    struct Leaving {
+        int animalNo = 0;
+        QString animalStat;
+        QString tag;
+        int Register_no = 0;
+        QString registerType;  // "D" or "T"
+        QString departedText, terminatedText;
+        Variant extraNames = Variant::List({}), extraValues = Variant::List({});  // the termination's details
+        bool allRowsOfTag = false;  // a departure ends every stay of the tag
+    };
+    MoveResult leave(const Leaving& l);
 
     MoveResult departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
-    MoveResult arrival(int Key, int Prodtn_type, int Animal_Class, int Breed_no, int Sub_herd_no,
-                       int Estab_edi, int Sb_edi, int LsKeep_edi, int Register_no, const QString& Tag_no,
-                       const QString& permit, const QString& Estab_cde, const QString& LSKeep_Key,
-                       const QString& sb_cde, bool add_mode);
+    MoveResult arrival(const ArrivalInput& in);
     MoveResult terminate(const TerminateInput& in);
     MoveResult arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive, int Register_no,
                                const Variant& herdId, const QString& Tag_no);
@@ -108,8 +137,10 @@ private:
     bool refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
                          const QString& terminatedText, QString& reference);
     int nextTrnSeq(const QString& tag, int animalNo);
+    MoveResult modified(bool ok, const QString& what);
 
     TdmGlobal& dm_;
+    TSQLQuery animals_, history_, herds_;
 };
 
 }  // namespace oxr

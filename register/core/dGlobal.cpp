@@ -350,8 +350,9 @@ bool TdmGlobal::UPD_REC(const QString& Table, const Variant& FieldList, const Va
         q.SetParam(QLatin1Char('U') + FieldList.toString(), Values);
     }
     bindList(q, WhereFieldList, WhereValues, false);
+    lastRowsAffected_ = 0;
     try {
-        q.ExecSQL();
+        lastRowsAffected_ = q.ExecSQL();
         return true;
     } catch (const FbError&) {
         writeErrorLogs(q, Values, false);

@@ -52,6 +52,8 @@ public:
     int DEL_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB);
     bool UPD_REC(const QString& Table, const Variant& FieldList, const Variant& Values,
                  const Variant& WhereFieldList, const Variant& WhereValues, int DB);
+    // Rows the last successful UPD_REC changed (it succeeds with none matched).
+    int LastRowsAffected() const { return lastRowsAffected_; }
 
     static bool ValidParams(const Variant& FieldList, const Variant& Values);
     static QString GenWhereClause(const Variant& FieldList);
@@ -70,6 +72,7 @@ public:
     QTimer sysTimer;
 
 private:
+    int lastRowsAffected_ = 0;
     void useConnection(TSQLQuery& q, int DB);
     void bindList(TSQLQuery& q, const Variant& FieldList, const Variant& Values, bool stripNot);
     void writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool insert);

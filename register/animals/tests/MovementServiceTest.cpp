@@ -60,13 +60,30 @@ protected:
     }
     using Row = std::vector<Variant>;
 
+    // The arrival the register window saves for herd H1 (keeper K1, E1, SB1).
+    static ArrivalInput arrival(const QString& tag, int registerNo = 20, const QString& permit = "PA20") {
+        ArrivalInput in;
+        in.Prodtn_type = 102;
+        in.Animal_Class = 5;
+        in.Breed_no = 9;
+        in.Sub_herd_no = 3;
+        in.Estab_edi = 101;
+        in.Sb_edi = 201;
+        in.LsKeep_edi = 301;
+        in.Register_no = registerNo;
+        in.Tag_no = tag;
+        in.permit = permit;
+        in.Estab_cde = "E1";
+        in.LSKeep_Key = "K1";
+        in.sb_cde = "SB1";
+        return in;
+    }
     MoveResult arrive(const QString& tag, int registerNo = 20, const QString& permit = "PA20") {
-        return svc.Validate_Arrival(0, 102, 5, 9, 3, 101, 201, 301, registerNo, tag, permit, "E1", "K1",
-                                    "SB1", true);
+        return svc.Validate_Arrival(arrival(tag, registerNo, permit));
     }
 
     ScopedNow today;
-    MovementService svc;
+    MovementService svc{dm};
 };
 
 // ---------------------------------------------------------------------------
@@ -221,8 +238,7 @@ TEST_F(MovementTest, ArrivalOfANewTagCreatesTheAnimal) {
     reg(20, "A", "O", "H1", "PA20");
     animal(4, "100000027", "E1", "A");  // another animal: the new one takes the next number
 
-    const MoveResult r = svc.Validate_Arrival(0, 102, 5, 9, 3, 101, 201, 301, 20, " 1234566 ", "PA20", "E1",
-                                              "K1", "SB1", true);
+    const MoveResult r = svc.Validate_Arrival(arrival(" 1234566 "));
     EXPECT_EQ(r.outcome, MoveOutcome::Linked);
     EXPECT_TRUE(dialogs.Messages().isEmpty());
     const auto a =
@@ -471,8 +487,14 @@ TEST_F(MovementTest, ModifyReplacesTheDetailsAndWritesNoMovement) {
     animal(1, kTag, "E1", "I", "A");
     move(1, 1, "A", 20);
 
-    const MoveResult r =
-        svc.Validate_Arrival(1, 101, 6, 8, 2, 101, 201, 301, 20, kTag, "PA20", "E1", "K1", "SB1", false);
+    ArrivalInput in = arrival(kTag);
+    in.Key = 1;
+    in.Prodtn_type = 101;
+    in.Animal_Class = 6;
+    in.Breed_no = 8;
+    in.Sub_herd_no = 2;
+    in.add_mode = false;
+    const MoveResult r = svc.Validate_Arrival(in);
     EXPECT_EQ(r.outcome, MoveOutcome::Changed);
     EXPECT_FALSE(r.IsLinked());
     EXPECT_TRUE(r.MayCommit());
@@ -600,6 +622,56 @@ TEST_F(MovementTest, TerminationModifyAndOtherModes) {
     EXPECT_EQ((Row{t[0], t[1], t[2]}), (Row{3, "heart", "found in camp 2"}));
     EXPECT_EQ(t[3].toDate(), QDate(2026, 3, 14));
     EXPECT_EQ(Count("ANIMAL_TRN"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Another workstation removed what was being modified: the edit is not
+// passed off as saved, and the caller rolls back.
+TEST_F(MovementTest, AModifyThatFindsItsRowGoneFails) {
+    reg(20, "A", "O", "H1", "PA20");
+    reg(40, "T", "O", "H1", "PT40");
+    ArrivalInput in = arrival(kTag);
+    in.Key = 7;  // no such row
+    in.add_mode = false;
+    MoveResult r = svc.Validate_Arrival(in);
+    EXPECT_EQ(r.outcome, MoveOutcome::Failed);
+    EXPECT_FALSE(r.MayCommit());
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{QString("Animal ") + kTag + " is no longer on record; nothing was changed!"});
+
+    dialogs.Clear();
+    TerminateInput t = termination(TerminateInput::Mode::Modify, kTag);
+    t.Animal_No = 7;
+    r = svc.Validate_Terminate(t);
+    EXPECT_EQ(r.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(dialogs.Messages(), QStringList{QString("The termination of animal ") + kTag +
+                                              " is no longer on record; nothing was changed!"});
+    EXPECT_EQ(Count("ANIMAL"), 0);
+    EXPECT_EQ(Count("ANIMAL_TRN"), 0);
+}
+
+// A window lists from the pooled queries and validates from inside the loop:
+// the service reads through its own queries, so the list keeps its rows.
+TEST_F(MovementTest, ACallersPooledQueriesKeepTheirRows) {
+    reg(20, "A", "O", "H1", "PA20");
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(2), &dm.QueryN(10), &dm.QueryN(11)}) {
+        q->Close();
+        q->SQL = QStringList{"SELECT REGISTER_NO FROM REGISTER"};
+        q->Open();
+    }
+    dm.LQuery1.Close();
+    dm.LQuery1.SQL = QStringList{"SELECT COUNT(*) FROM LIT_HERD"};
+    dm.LQuery1.Open();
+
+    EXPECT_TRUE(arrive(kTag).IsLinked());
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(2), &dm.QueryN(10), &dm.QueryN(11)}) {
+        ASSERT_FALSE(q->Eof()) << q->Name().toStdString();
+        EXPECT_EQ(q->Field(0), Variant(20));
+    }
+    EXPECT_FALSE(dm.LQuery1.Eof());
 }
 
 }  // namespace
