@@ -46,7 +46,7 @@ public:
     virtual ~IDataFileLoader() = default;
 
     // Database records at applicationEnd. Returns the bytes written, a negated
-    // error number (-23) or kDataLoadCancelled.
+    // error number (-kErrMemoryOverflow) or kDataLoadCancelled.
     virtual int IncludeDatabase(const DataLoadContext& context) { return 0; }
 
     // LOG records at the top of memory. Returns the LOG size, a negated error
