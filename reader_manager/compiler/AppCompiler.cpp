@@ -383,9 +383,8 @@ int AppCompiler::CompileLine(std::string_view raw) {
 int AppCompiler::OpenSection(int s) {
     ++keywordCount_;
     if (seen_[s]) return -kErrSectionRepeated;
-    // The warning table is written last at the WARNING section's address; a
-    // section after it would be overwritten.
-    if (seen_[kWarning]) return -kErrWarningOrder;
+    // Each keyword's own checks come first, in their fixed order; the refusal
+    // of any section after WARNING comes last.
     switch (s) {
         case kTable:
             if (!seen_[kHeader]) return -kErrHeaderOrder;
@@ -424,6 +423,9 @@ int AppCompiler::OpenSection(int s) {
         default:
             break;
     }
+    // The warning table is written last at the WARNING section's address; a
+    // section after it would be overwritten.
+    if (seen_[kWarning]) return -kErrWarningOrder;
     seen_[s] = true;
     section_ = s;
     if (s == kTable) writePos_ = kTableAddress;

@@ -48,6 +48,7 @@ std::vector<Case> Cases() {
         {"MENU before MACRO", HT + "MENU\n", 27, 14},
         {"START_SCREEN before MENU", HTM + "START_SCREEN\n", 30, 24},
         {"START_SCREEN after WARNING", HTMN + "WARNING\nEND\nSTART_SCREEN\n", 31, 29},
+        {"START_SCREEN after WARNING with MENU missing", HTM + "WARNING\nEND\nSTART_SCREEN\n", 30, 26},
         {"GSM after WARNING", HTMN + "WARNING\nEND\nGSM\n", 31, 29},
         {"LOG without LOG_true", HT + "LOG\n", 39, 14},
         {"MACRO with LOG_true and no LOG", Header(true) + kTable + "MACRO\n", 41, 14},
