@@ -159,8 +159,12 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
     }
 }
 
-// Splits a parameter list at top-level commas, outside quotes. Returns 0, -1
-// for an unterminated quote or -6 for unbalanced brackets.
+// Splits a parameter list at the commas outside brackets, so that a nested
+// call such as "global(FILTER)" stays one parameter. The reader splits a
+// statement's parameters at every comma, quoted text included, so a comma
+// inside quotes would reach it as a parameter count the compiler never
+// checked: it is refused with kErrParameterCount. Brackets inside quotes are
+// text. Returns 0 or a negated error number.
 int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     out.clear();
     if (Trim(s).empty()) return 0;
@@ -180,7 +184,8 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
                 if (!quoted && --depth < 0) return -kErrMissingBracket;
                 break;
             case ',':
-                if (!quoted && depth == 0) {
+                if (quoted) return -kErrParameterCount;
+                if (depth == 0) {
                     out.push_back(Trim(s.substr(from, i - from)));
                     from = i + 1;
                 }
