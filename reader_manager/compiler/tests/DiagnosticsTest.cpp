@@ -227,4 +227,11 @@ TEST(CompilerDiagnostics, ReportLinesAndMessages) {
     EXPECT_EQ(rdx::CompilerErrorMessage(20), "");
     EXPECT_EQ(rdx::CompilerErrorMessage(99), "");
     EXPECT_EQ(rdx::CompilerErrorMessage(85), "Syntax error in expression.");
+    EXPECT_EQ(rdx::CompilerErrorMessage(rdx::kErrParameterCount),
+              "not apropriate amount of parameters in function");
+    // Numbers without an entry have an empty text; every other number has one.
+    for (int n = 0; n < rdx::kErrorTableSize; ++n) {
+        const bool none = n == 0 || n == 20 || (n >= 42 && n <= 44) || n >= 86;
+        EXPECT_EQ(rdx::CompilerErrorMessage(n).empty(), none) << n;
+    }
 }
