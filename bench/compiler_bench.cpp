@@ -1,9 +1,13 @@
 // Compile time of the largest program the reader language allows: full
 // column tables, 100 messages and globals, 20 printouts, 50 SMS, all key
 // bindings, all warnings, and macros and menus up to the 8 MiB memory.
+// Reference, measured in the same run: one pass over the same source that
+// cuts it into lines and copies each line into an 8 MiB image, the least
+// any line-by-line compiler does.
 // Run by hand: ./compiler_bench [runs]
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -97,6 +101,33 @@ int CompileOnce(const std::string& source) {
     return rc;
 }
 
+int CopyLinesOnce(const std::string& source) {
+    std::vector<uint8_t> image(rdx::kMemory8M, 0xFF);
+    size_t at = rdx::kHeaderDataAddress;
+    for (size_t from = 0; from < source.size();) {
+        size_t end = source.find('\n', from);
+        if (end == std::string::npos) end = source.size();
+        const size_t n = std::min(end - from, image.size() - at);
+        std::memcpy(image.data() + at, source.data() + from, n);
+        at += n;
+        from = end + 1;
+    }
+    return image[at - 1];
+}
+
+template <typename F>
+std::vector<double> TimeRuns(int runs, F f) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,16 +146,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "largest program does not compile\n");
         return 1;
     }
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        CompileOnce(source);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
+    volatile int sink = 0;
+    const std::vector<double> ms = TimeRuns(runs, [&] { sink = CompileOnce(source); });
+    const std::vector<double> ref = TimeRuns(runs, [&] { sink = CopyLinesOnce(source); });
+    (void)sink;
+    const double median = ms[ms.size() / 2], refMedian = ref[ref.size() / 2];
     std::printf("largest program: %d macros, %zu source bytes, 8 MiB image\n", lo, source.size());
     std::printf("compile: min %.1f ms, median %.1f ms, max %.1f ms over %d runs (target < 100 ms)\n",
-                ms.front(), ms[ms.size() / 2], ms.back(), runs);
+                ms.front(), median, ms.back(), runs);
+    std::printf("reference, lines copied into the image: median %.1f ms\n", refMedian);
+    std::printf("ratio compile / reference: %.1f\n", refMedian > 0 ? median / refMedian : 0.0);
     return 0;
 }

@@ -159,8 +159,12 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
     }
 }
 
-// Splits a parameter list at top-level commas, outside quotes. Returns 0, -1
-// for an unterminated quote or -6 for unbalanced brackets.
+// Splits a parameter list at the commas outside brackets, so that a nested
+// call such as "global(FILTER)" stays one parameter. The reader splits a
+// statement's parameters at every comma, quoted text included, so a comma
+// inside quotes would reach it as a parameter count the compiler never
+// checked: it is refused with kErrParameterCount. Brackets inside quotes are
+// text. Returns 0 or a negated error number.
 int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     out.clear();
     if (Trim(s).empty()) return 0;
@@ -177,10 +181,11 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
                 depth += !quoted;
                 break;
             case ')':
-                if (!quoted && --depth < 0) return -6;
+                if (!quoted && --depth < 0) return -kErrMissingBracket;
                 break;
             case ',':
-                if (!quoted && depth == 0) {
+                if (quoted) return -kErrParameterCount;
+                if (depth == 0) {
                     out.push_back(Trim(s.substr(from, i - from)));
                     from = i + 1;
                 }
@@ -189,8 +194,8 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
                 break;
         }
     }
-    if (quoted) return -1;
-    if (depth != 0) return -6;
+    if (quoted) return -kErrParameterSyntax;
+    if (depth != 0) return -kErrMissingBracket;
     out.push_back(Trim(s.substr(from)));
     return 0;
 }
@@ -267,7 +272,7 @@ int FixedLength(char type) {
         case 'F':
             return 8;
         default:
-            return -1;
+            return -kErrParameterSyntax;
     }
 }
 
@@ -376,54 +381,56 @@ int AppCompiler::CompileLine(std::string_view raw) {
         case kKeyboard:
             return KeyboardLine(line);
         default:
-            return -21;  // text outside any section
+            return -kErrEndDeclaration;  // text outside any section
     }
 }
 
 int AppCompiler::OpenSection(int s) {
     ++keywordCount_;
-    if (seen_[s]) return -22;
-    // The warning table is written last at the WARNING section's address; a
-    // section after it would be overwritten.
-    if (seen_[kWarning]) return -31;
+    if (seen_[s]) return -kErrSectionRepeated;
+    // Each keyword's own checks come first, in their fixed order; the refusal
+    // of any section after WARNING comes last.
     switch (s) {
         case kTable:
-            if (!seen_[kHeader]) return -25;
-            if (seen_[kGlobal]) return -28;
-            if (seen_[kMessage]) return -29;
-            if (seen_[kLog]) return -35;
+            if (!seen_[kHeader]) return -kErrHeaderOrder;
+            if (seen_[kGlobal]) return -kErrGlobalOrder;
+            if (seen_[kMessage]) return -kErrMessageOrder;
+            if (seen_[kLog]) return -kErrLogPlace;
             break;
         case kPrint:
-            if (seen_[kMacro]) return -26;
-            if (!seen_[kTable]) return -40;
-            if (logTrue_ && !seen_[kLog]) return -27;
+            if (seen_[kMacro]) return -kErrTableOrder;
+            if (!seen_[kTable]) return -kErrLogSectionMissing;
+            if (logTrue_ && !seen_[kLog]) return -kErrMacroOrder;
             break;
         case kLog:
-            if (!logTrue_) return -39;
+            if (!logTrue_) return -kErrLogNotInHeader;
             break;
         case kMenu:
-            if (!seen_[kMacro]) return -27;
+            if (!seen_[kMacro]) return -kErrMacroOrder;
             break;
         case kMacro:
-            if (!seen_[kTable]) return -26;
-            if (!logTrue_ && seen_[kLog]) return -39;
-            if (logTrue_ && !seen_[kLog]) return -41;
+            if (!seen_[kTable]) return -kErrTableOrder;
+            if (!logTrue_ && seen_[kLog]) return -kErrLogNotInHeader;
+            if (logTrue_ && !seen_[kLog]) return -kErrLogSectionMissingAtMacro;
             break;
         case kGlobal:
-            if (globalsFromFile_) return -47;
+            if (globalsFromFile_) return -kErrGlobalsDeclaration;
             break;
         case kStartScreen:
-            if (!seen_[kMenu]) return -30;
+            if (!seen_[kMenu]) return -kErrMenuOrder;
             break;
         case kGsm:
         case kKeyboard:
         case kWarning:
             // Before TABLE the write position still points into the header data.
-            if (!seen_[kTable]) return -26;
+            if (!seen_[kTable]) return -kErrTableOrder;
             break;
         default:
             break;
     }
+    // The warning table is written last at the WARNING section's address; a
+    // section after it would be overwritten.
+    if (seen_[kWarning]) return -kErrWarningOrder;
     seen_[s] = true;
     section_ = s;
     if (s == kTable) writePos_ = kTableAddress;
@@ -456,13 +463,13 @@ int AppCompiler::CloseSection() {
             return 0;
         }
         case kMacro:
-            if (inMacro_) return -78;
+            if (inMacro_) return -kErrMacroPartMissing;
             return 0;
         case kStartScreen: {
             // Written like the screens of a macro: each screen's statements, then
             // "@" and a zero byte, the last screen "&"; no screen at all is one
             // empty screen.
-            if (inStartScreen_) return -3;
+            if (inStartScreen_) return -kErrExpressionSyntax;
             if (startScreens_.empty()) startScreens_.emplace_back();
             std::string record;
             for (size_t i = 0; i < startScreens_.size(); ++i) {
@@ -474,7 +481,7 @@ int AppCompiler::CloseSection() {
             return Emit(record);
         }
         case kPrint:
-            if (inPrintout_) return -3;
+            if (inPrintout_) return -kErrExpressionSyntax;
             return 0;
         default:
             return 0;
@@ -499,7 +506,7 @@ int AppCompiler::LoadGlobalsFile() {
 
 int AppCompiler::HeaderLine(std::string_view line) {
     ++headerLines_;
-    if (headerLines_ > 14) return -15;
+    if (headerLines_ > 14) return -kErrTooManyHeaderLines;
     std::string field;
     switch (headerLines_) {
         case 1:
@@ -532,7 +539,7 @@ int AppCompiler::HeaderLine(std::string_view line) {
             else if (line == "LOG_false")
                 logTrue_ = false;
             else
-                return -1;
+                return -kErrParameterSyntax;
             image_[165] = logTrue_ ? '1' : '0';
             return 0;
         case 8:
@@ -580,23 +587,26 @@ int AppCompiler::HeaderLine(std::string_view line) {
             return 0;
         }
     }
-    return -1;
+    return -kErrParameterSyntax;
 }
 
 int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
-    if (headerLines_ < 7) return -15;
-    if (std::count(line.begin(), line.end(), ';') < 7) return -19;
+    // Columns need the separator and the LOG flag of the header's first seven
+    // lines; a short header counts as a header error.
+    if (headerLines_ < 7) return -kErrTooManyHeaderLines;
+    if (std::count(line.begin(), line.end(), ';') < 7) return -kErrTableParametersMissing;
     const std::vector<std::string_view> f = Split(line, ';');
     const std::string_view name = f[0];
     if (name.empty() || name.size() > 12 || name.find_first_of("!*,.;<=>|") != std::string_view::npos)
-        return -45;
-    if (name.front() >= '0' && name.front() <= '9') return -65;
-    if (f[1].size() != 1 || kColumnTypeLetters.find(f[1][0]) == std::string_view::npos) return -46;
+        return -kErrColumnNameCharacter;
+    if (name.front() >= '0' && name.front() <= '9') return -kErrColumnNameStartsWithDigit;
+    if (f[1].size() != 1 || kColumnTypeLetters.find(f[1][0]) == std::string_view::npos)
+        return -kErrColumnType;
     const char typeLetter = f[1][0];
     const int type = static_cast<int>(kColumnTypeLetters.find(typeLetter));
-    if (f[2] != "0" && f[2] != "1" && f[2] != "2") return -1;
-    if (f[3] != "0" && f[3] != "1") return -1;
-    if (f[4] != "0" && f[4] != "1") return -1;
+    if (f[2] != "0" && f[2] != "1" && f[2] != "2") return -kErrParameterSyntax;
+    if (f[3] != "0" && f[3] != "1") return -kErrParameterSyntax;
+    if (f[4] != "0" && f[4] != "1") return -kErrParameterSyntax;
 
     ColumnInfo col;
     col.name = std::string(name);
@@ -607,13 +617,13 @@ int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
     int positions = 0;
     if (typeLetter == 'O') {
         for (std::string_view choice : Split(f[5], ',')) {
-            if (choice.size() > 11) return -14;
+            if (choice.size() > 11) return -kErrOptionTooLong;
             col.choices.emplace_back(choice);
         }
-        if (col.choices.size() > 20) return -13;
+        if (col.choices.size() > 20) return -kErrTooManyOptions;
     } else {
         const std::string_view m = f[5];
-        if (m.size() > 25) return -4;
+        if (m.size() > 25) return -kErrMaskDefinition;
         int points = 0;
         for (size_t i = 0; i < m.size(); ++i) {
             const char c = m[i];
@@ -630,22 +640,22 @@ int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
             } else if (c == '/') {
                 mask.push_back('\n');
             } else if (IsPositionChar(c)) {
-                if (typeLetter == 'F' && (c == '#' || c == '&')) return -60;
+                if (typeLetter == 'F' && (c == '#' || c == '&')) return -kErrFMaskPosition;
                 ++positions;
                 mask.push_back(c);
             } else {
                 if (typeLetter == 'F' && c == decimalPoint_) {
-                    if (++points > 1 || i == 0 || i + 1 == m.size()) return -61;
+                    if (++points > 1 || i == 0 || i + 1 == m.size()) return -kErrMaskDecimalPoint;
                 }
                 mask.push_back(c);
             }
         }
-        if (typeLetter == 'F' && positions > 7) return -62;
-        if ((typeLetter == 'S' || typeLetter == 'R') && positions > 23) return -4;
+        if (typeLetter == 'F' && positions > 7) return -kErrMaskPositionCount;
+        if ((typeLetter == 'S' || typeLetter == 'R') && positions > 23) return -kErrMaskDefinition;
     }
     const int fixed = FixedLength(typeLetter);
     col.length = fixed >= 0 ? fixed : positions;
-    if (col.length == 0) return -4;
+    if (col.length == 0) return -kErrMaskDefinition;
 
     std::string record(kColumnRecordSize, '\0');
     std::memcpy(record.data(), name.data(), name.size());
@@ -687,10 +697,10 @@ int AppCompiler::GlobalLine(std::string_view line) {
 
 int AppCompiler::WarningLine(std::string_view line) {
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return -12;
+    if (colon == std::string_view::npos) return -kErrWarningIdentifier;
     const std::string_view name = Trim(line.substr(0, colon));
     const auto it = std::find(kWarningNames.begin(), kWarningNames.end(), name);
-    if (it == kWarningNames.end()) return -12;
+    if (it == kWarningNames.end()) return -kErrWarningIdentifier;
     std::string text = WithLineBreaks(line.substr(colon + 1));
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -700,19 +710,19 @@ int AppCompiler::WarningLine(std::string_view line) {
 }
 
 int AppCompiler::MenuLine(std::string_view line) {
-    if (line.front() != 'M') return -5;
+    if (line.front() != 'M') return -kErrMenuIdentifier;
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return -5;
+    if (colon == std::string_view::npos) return -kErrMenuIdentifier;
     const std::string_view number = line.substr(1, colon - 1);
-    if (!IsDigits(number) || number.size() > 9) return -5;
+    if (!IsDigits(number) || number.size() > 9) return -kErrMenuIdentifier;
     const long menu = std::stol(std::string(number));
-    if (menus_.count(menu)) return -48;
+    if (menus_.count(menu)) return -kErrMenuDeclaration;
     const std::string_view def = Trim(line.substr(colon + 1));
 
     if (def.empty() || def.front() != '{') {
         // A macro call compiles to no record.
         const auto it = macroAddresses_.find(std::string(def.substr(0, 15)));
-        if (it == macroAddresses_.end()) return -10;
+        if (it == macroAddresses_.end()) return -kErrMacroName;
         menus_[menu] = "C" + Hex8(it->second);
         return 0;
     }
@@ -720,21 +730,22 @@ int AppCompiler::MenuLine(std::string_view line) {
     const auto opens = std::count(def.begin(), def.end(), '{');
     const auto closes = std::count(def.begin(), def.end(), '}');
     const auto semis = std::count(def.begin(), def.end(), ';');
-    if (opens != closes || opens != semis + 1) return -3;
+    if (opens != closes || opens != semis + 1) return -kErrExpressionSyntax;
 
     const uint32_t address = writePos_;
     std::string record;
     std::vector<MenuRef> refs;
     for (std::string_view entry : Split(def, ';')) {
         entry = Trim(entry);
-        if (entry.size() < 5 || entry.size() > 18 || entry.front() != '{' || entry.back() != '}') return -3;
+        if (entry.size() < 5 || entry.size() > 18 || entry.front() != '{' || entry.back() != '}')
+            return -kErrExpressionSyntax;
         const std::string_view inner = entry.substr(1, entry.size() - 2);
         const size_t comma = inner.rfind(',');
-        if (comma == std::string_view::npos) return -3;
+        if (comma == std::string_view::npos) return -kErrExpressionSyntax;
         const std::string_view label = inner.substr(0, comma);
         const std::string_view target = Trim(inner.substr(comma + 1));
         if (target.size() < 2 || target.front() != 'M' || !IsDigits(target.substr(1)) || target.size() > 10)
-            return -5;
+            return -kErrMenuIdentifier;
         record += label;
         record += ';';
         refs.push_back(
@@ -754,11 +765,11 @@ int AppCompiler::MacroLine(std::string_view line) {
     if (inMacro_ && area_ != MacroArea::None && line.front() != 'b' && line.front() != 'e')
         return MacroStatement(line);
     if (line.substr(0, 11) == "begin_macro") {
-        if (inMacro_) return -3;
+        if (inMacro_) return -kErrExpressionSyntax;
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return -10;
+        if (colon == std::string_view::npos) return -kErrMacroName;
         const std::string_view name = Trim(line.substr(colon + 1));
-        if (name.empty()) return -10;
+        if (name.empty()) return -kErrMacroName;
         inMacro_ = true;
         area_ = MacroArea::None;
         hasAction_ = hasControl_ = false;
@@ -772,33 +783,33 @@ int AppCompiler::MacroLine(std::string_view line) {
         macroAddresses_.emplace(std::string(name.substr(0, 15)), writePos_);
         return 0;
     }
-    if (!inMacro_) return -49;
+    if (!inMacro_) return -kErrFunctionNotInArea;
 
     auto open = [&](MacroArea a) {
-        if (area_ != MacroArea::None) return -3;
+        if (area_ != MacroArea::None) return -kErrExpressionSyntax;
         area_ = a;
         return 0;
     };
     auto close = [&](MacroArea a) {
-        if (area_ != a) return -3;
+        if (area_ != a) return -kErrExpressionSyntax;
         area_ = MacroArea::None;
         return 0;
     };
     if (line == "begin_action_area") {
-        if (hasAction_) return -3;
+        if (hasAction_) return -kErrExpressionSyntax;
         hasAction_ = true;
         return open(MacroArea::Action);
     }
     if (line == "end_action_area") return close(MacroArea::Action);
     if (line == "begin_control_area") {
-        if (hasControl_) return -3;
+        if (hasControl_) return -kErrExpressionSyntax;
         hasControl_ = true;
         return open(MacroArea::Control);
     }
     if (line == "end_control_area") return close(MacroArea::Control);
     if (line == "begin_screen") {
         if (int rc = open(MacroArea::Screen); rc != 0) return rc;
-        if (screenCount_ >= 12) return -77;
+        if (screenCount_ >= 12) return -kErrTooManyScreens;
         // Screen buffers are kept for the next macro to save reallocations.
         if (screens_.size() == screenCount_) screens_.emplace_back();
         screens_[screenCount_++].clear();
@@ -806,8 +817,8 @@ int AppCompiler::MacroLine(std::string_view line) {
     }
     if (line == "end_screen") return close(MacroArea::Screen);
     if (line == "end_macro") {
-        if (area_ != MacroArea::None) return -3;
-        if (!hasAction_ || !hasControl_ || screenCount_ == 0) return -78;
+        if (area_ != MacroArea::None) return -kErrExpressionSyntax;
+        if (!hasAction_ || !hasControl_ || screenCount_ == 0) return -kErrMacroPartMissing;
         inMacro_ = false;
         // Action area "%", control area "$", each screen "@", the last "&"; an
         // empty part is a lone zero byte before its mark.
@@ -832,7 +843,7 @@ int AppCompiler::MacroLine(std::string_view line) {
 }
 
 int AppCompiler::MacroStatement(std::string_view line) {
-    if (area_ == MacroArea::None) return -49;
+    if (area_ == MacroArea::None) return -kErrFunctionNotInArea;
     const Area area = area_ == MacroArea::Action    ? Area::Action
                       : area_ == MacroArea::Control ? Area::Control
                                                     : Area::Screen;
@@ -853,17 +864,17 @@ int AppCompiler::MacroStatement(std::string_view line) {
 
 int AppCompiler::StartScreenLine(std::string_view line) {
     if (line == "begin_screen") {
-        if (inStartScreen_) return -3;
+        if (inStartScreen_) return -kErrExpressionSyntax;
         inStartScreen_ = true;
         startScreens_.emplace_back();
         return 0;
     }
     if (line == "end_screen") {
-        if (!inStartScreen_) return -3;
+        if (!inStartScreen_) return -kErrExpressionSyntax;
         inStartScreen_ = false;
         return 0;
     }
-    if (!inStartScreen_) return -11;
+    if (!inStartScreen_) return -kErrStartScreenFunction;
     std::string out;
     if (int rc = CompileStatement(line, Area::Screen, true, out); rc != 0) return rc;
     size_t total = out.size();
@@ -875,13 +886,14 @@ int AppCompiler::StartScreenLine(std::string_view line) {
 
 int AppCompiler::PrintLine(std::string_view line) {
     if (line.substr(0, 14) == "begin_printout") {
-        if (inPrintout_) return -3;
+        if (inPrintout_) return -kErrExpressionSyntax;
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return -3;
+        if (colon == std::string_view::npos) return -kErrExpressionSyntax;
         const std::string name(Trim(line.substr(colon + 1)));
-        if (name.empty() || name.size() > 20) return -83;
-        if (std::find(printouts_.begin(), printouts_.end(), name) != printouts_.end()) return -81;
-        if (printouts_.size() >= 20) return -82;
+        if (name.empty() || name.size() > 20) return -kErrPrintoutLabelTooLong;
+        if (std::find(printouts_.begin(), printouts_.end(), name) != printouts_.end())
+            return -kErrPrintoutRepeated;
+        if (printouts_.size() >= 20) return -kErrTooManyPrintouts;
         // A printout starts with its name, zero-terminated.
         std::string record = name;
         record.push_back('\0');
@@ -891,11 +903,11 @@ int AppCompiler::PrintLine(std::string_view line) {
         return 0;
     }
     if (line == "end_printout") {
-        if (!inPrintout_) return -3;
+        if (!inPrintout_) return -kErrExpressionSyntax;
         inPrintout_ = false;
         return Emit("[END]");
     }
-    if (!inPrintout_) return -3;
+    if (!inPrintout_) return -kErrExpressionSyntax;
     std::string out;
     if (int rc = CompilePrintText(line, out); rc != 0) return rc;
     out.push_back('\0');
@@ -917,14 +929,14 @@ int AppCompiler::CompilePrintText(std::string_view text, std::string& out) const
                 const std::string_view name = rest.substr(1, close - 1);
                 const auto it = std::find_if(std::begin(kControlNames), std::end(kControlNames),
                                              [&](const ControlName& c) { return c.name == name; });
-                if (it == std::end(kControlNames)) return -85;
+                if (it == std::end(kControlNames)) return -kErrPrintoutSyntax;
                 out.push_back(it->value);
                 i += close + 1;
                 continue;
             }
         } else if (rest.substr(0, 2) == "#(") {
             const size_t close = rest.find(')');
-            if (close == std::string_view::npos) return -85;
+            if (close == std::string_view::npos) return -kErrPrintoutSyntax;
             const ColumnInfo* col = nullptr;
             int number = 0;
             if (int rc = ResolveColumn(rest.substr(2, close - 2), &col, &number); rc != 0) return rc;
@@ -933,20 +945,20 @@ int AppCompiler::CompilePrintText(std::string_view text, std::string& out) const
             continue;
         } else if (rest.substr(0, 4) == "[gl.") {
             const size_t close = rest.find(']');
-            if (close == std::string_view::npos) return -85;
+            if (close == std::string_view::npos) return -kErrPrintoutSyntax;
             const std::string_view word = rest.substr(4, close - 4);
             if (word == "FILTER") {
                 out += "[GL.99]";
             } else {
                 if (!IsDigits(word) || word.size() > 3 || std::stoi(std::string(word)) >= globals_)
-                    return -84;
+                    return -kErrPrintoutGlobalNotFound;
                 out += "[GL" + std::string(word) + "]";
             }
             i += close + 1;
             continue;
         } else if (rest.substr(0, 4) == "[ex.") {
             const size_t close = rest.find(']');
-            if (close == std::string_view::npos) return -85;
+            if (close == std::string_view::npos) return -kErrPrintoutSyntax;
             const std::string_view word = rest.substr(4, close - 4);
             std::string code;
             if (word == "date")
@@ -964,7 +976,7 @@ int AppCompiler::CompilePrintText(std::string_view text, std::string& out) const
             else if (word.substr(0, 3) == "dec")
                 code = "7" + std::string(word.substr(3));
             else
-                return -85;
+                return -kErrPrintoutSyntax;
             out += "[EX." + code + "]";
             i += close + 1;
             continue;
@@ -981,18 +993,19 @@ int AppCompiler::CompilePrintText(std::string_view text, std::string& out) const
 int AppCompiler::GsmLine(std::string_view line) {
     const size_t colon = line.find(':');
     const std::string_view label = Trim(line.substr(0, colon));
-    if (label.empty() || label.size() > 12) return -57;
-    if (std::find(smsLabels_.begin(), smsLabels_.end(), label) != smsLabels_.end()) return -71;
-    if (smsLabels_.size() >= 50) return -72;
+    if (label.empty() || label.size() > 12) return -kErrTextTooLong;
+    if (std::find(smsLabels_.begin(), smsLabels_.end(), label) != smsLabels_.end())
+        return -kErrSmsLabelRepeated;
+    if (smsLabels_.size() >= 50) return -kErrTooManySms;
     const std::string_view text =
         colon == std::string_view::npos ? std::string_view{} : line.substr(colon + 1);
-    if (text.empty()) return -74;
+    if (text.empty()) return -kErrSmsEmpty;
     std::string compiled;
     size_t expanded = 0;
     for (size_t i = 0; i < text.size();) {
         if (text.substr(i, 2) == "#(") {
             const size_t close = text.find(')', i);
-            if (close == std::string_view::npos) return -7;
+            if (close == std::string_view::npos) return -kErrColumnName;
             const ColumnInfo* col = nullptr;
             int number = 0;
             if (int rc = ResolveColumn(text.substr(i + 2, close - i - 2), &col, &number); rc != 0) return rc;
@@ -1005,7 +1018,7 @@ int AppCompiler::GsmLine(std::string_view line) {
             ++i;
         }
     }
-    if (expanded > 999) return -70;
+    if (expanded > 999) return -kErrSmsTooLong;
     std::string record = Fixed(label, 12) + compiled;
     record.push_back('\0');
     if (int rc = Emit(record); rc != 0) return rc;
@@ -1015,7 +1028,7 @@ int AppCompiler::GsmLine(std::string_view line) {
 
 int AppCompiler::KeyboardLine(std::string_view line) {
     std::vector<std::string_view> f = Split(line, ',');
-    if (f.size() != 8) return -80;
+    if (f.size() != 8) return -kErrKeyboardDefinition;
     for (auto& s : f) s = Trim(s);
     struct Word {
         std::string_view word;
@@ -1057,32 +1070,33 @@ int AppCompiler::KeyboardLine(std::string_view line) {
     std::string codes(8, ' ');
     for (int i = 0; i < 7; ++i) {
         if (f[i].empty()) {
-            if (i < 2) return -3;  // key and press are required
+            if (i < 2) return -kErrExpressionSyntax;  // key and press are required
             continue;
         }
         const auto it =
             std::find_if(kLists[i].begin(), kLists[i].end(), [&](const Word& w) { return w.word == f[i]; });
-        if (it == kLists[i].end()) return -3;
+        if (it == kLists[i].end()) return -kErrExpressionSyntax;
         codes[i] = it->code;
     }
-    if (!f[7].empty()) return -3;
+    if (!f[7].empty()) return -kErrExpressionSyntax;
 
     const std::string_view menus = f[2], screen = f[3], edit = f[4], fields = f[5];
     if (!screen.empty() && menus != "Enter_Edit" && menus != "Next_Element" && menus != "Prev_Element")
-        return -80;
+        return -kErrKeyboardDefinition;
     if (menus == "Enter_Edit") {
         if (!screen.empty() && screen != "Select" && screen != "Erase_Put" && screen != "Erase" &&
             screen != "Put")
-            return -80;
+            return -kErrKeyboardDefinition;
         if (screen.empty()) codes[3] = 'S';
     }
     if ((menus == "Next_Element" || menus == "Prev_Element") && !screen.empty() && screen != "Jump_Icon")
-        return -80;
-    if (!fields.empty() && edit != "Exit_Edit") return -80;
+        return -kErrKeyboardDefinition;
+    if (!fields.empty() && edit != "Exit_Edit") return -kErrKeyboardDefinition;
     if (edit == "Exit_Edit" && fields.empty()) codes[5] = 'C';
 
     const std::string key = std::string(f[0]) + "," + std::string(f[1]);
-    if (std::find(keyBindings_.begin(), keyBindings_.end(), key) != keyBindings_.end()) return -79;
+    if (std::find(keyBindings_.begin(), keyBindings_.end(), key) != keyBindings_.end())
+        return -kErrKeyRepeated;
     if (int rc = Emit(codes); rc != 0) return rc;
     keyBindings_.push_back(key);
     return 0;
@@ -1097,15 +1111,15 @@ int AppCompiler::ResolveColumn(std::string_view name, const ColumnInfo** column,
         if (prefix == "table") {
             cols = &tableCols_;
         } else if (prefix == "log") {
-            if (!logTrue_) return -7;
+            if (!logTrue_) return -kErrColumnName;
             cols = &logCols_;
             base = kLogColumnBase;
         } else {
-            return logTrue_ ? -2 : -7;
+            return logTrue_ ? -kErrParameterCount : -kErrColumnName;
         }
         name = name.substr(dot + 1);
     } else if (logTrue_) {
-        return -3;
+        return -kErrExpressionSyntax;
     }
     for (size_t i = 0; i < cols->size(); ++i) {
         if ((*cols)[i].name == name) {
@@ -1114,7 +1128,7 @@ int AppCompiler::ResolveColumn(std::string_view name, const ColumnInfo** column,
             return 0;
         }
     }
-    return -7;
+    return -kErrColumnName;
 }
 
 int AppCompiler::CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
@@ -1124,28 +1138,28 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
     std::string_view inner;
     if (!parens) {
         name = text;
-        if (!IsBareWord(name)) return startScreen ? -11 : -6;
+        if (!IsBareWord(name)) return startScreen ? -kErrStartScreenFunction : -kErrMissingBracket;
     } else {
         const size_t close = text.rfind(')');
-        if (close == std::string_view::npos || close < open) return -6;
-        if (!Trim(text.substr(close + 1)).empty()) return -6;
+        if (close == std::string_view::npos || close < open) return -kErrMissingBracket;
+        if (!Trim(text.substr(close + 1)).empty()) return -kErrMissingBracket;
         name = Trim(text.substr(0, open));
         inner = text.substr(open + 1, close - open - 1);
     }
     if (startScreen && name != "PrintText" && name != "PrintVersion" && name != "DrawLine" &&
         name != "DrawRec")
-        return -11;
+        return -kErrStartScreenFunction;
     if (name == "Continue" && parens) name = "ContinuA";
     const ReaderFunction* f = FindReaderFunction(name);
-    if (!f || f->area != area) return -49;
+    if (!f || f->area != area) return -kErrFunctionNotInArea;
 
     if (IsReadingStatement(f->code)) {
-        if (readCount_ > 0) return -50;
+        if (readCount_ > 0) return -kErrReadFunctionRepeated;
         ++readCount_;
     }
-    if (f->code == kFn_Join && ++joinCount_ > 4) return -59;
+    if (f->code == kFn_Join && ++joinCount_ > 4) return -kErrTooManyJoins;
     if (f->code == kFn_Sorting) sortingSeen_ = true;
-    if (f->code == kFn_WSS && !sortingSeen_) return -76;
+    if (f->code == kFn_WSS && !sortingSeen_) return -kErrSortingDataMissing;
 
     out.clear();
     AppendHex2(out, f->code);
@@ -1157,9 +1171,9 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
     std::vector<std::string_view>& params = params_;
     if (int rc = SplitParams(inner, params); rc != 0) return rc;
     for (std::string_view p : params)
-        if (p.empty()) return -1;
+        if (p.empty()) return -kErrParameterSyntax;
     const int n = static_cast<int>(params.size());
-    if (n < f->minParams || (f->maxParams >= 0 && n > f->maxParams)) return -2;
+    if (n < f->minParams || (f->maxParams >= 0 && n > f->maxParams)) return -kErrParameterCount;
 
     ParamContext ctx;
     for (int i = 0; i < n; ++i) {
@@ -1178,7 +1192,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
         uint16_t allowed = f.columnTypes;
         if (f.code == kFn_EditMaskedField && logTrue_) allowed &= static_cast<uint16_t>(~kTypeM);
         if (f.code == kFn_EditWComaField && col.isLog) allowed = kTypeF | kTypeS;
-        if (allowed != kTypeAny && !(allowed & (1u << col.type))) return -52;
+        if (allowed != kTypeAny && !(allowed & (1u << col.type))) return -kErrColumnTypeMismatch;
         return 0;
     };
     auto column = [&](std::string_view name) {
@@ -1193,11 +1207,11 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
 
     switch (kind) {
         case 'n':
-            if (!IsNumber(p, '\0')) return -1;
+            if (!IsNumber(p, '\0')) return -kErrParameterSyntax;
             out += p;
             return 0;
         case 'f':
-            if (p.front() < '0' || p.front() > '9') return -1;
+            if (p.front() < '0' || p.front() > '9') return -kErrParameterSyntax;
             out += p.front();
             return 0;
         case '#':
@@ -1218,7 +1232,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
             const char c0 = p.front();
             if (c0 == '"' || (c0 >= '0' && c0 <= '9') || c0 == '-' || p.find('(') != std::string_view::npos ||
                 p.substr(0, 2) == "G." || p.substr(0, 2) == "V.")
-                return -9;
+                return -kErrMissingColumnInExpression;
             return column(p);
         }
         case 'e':
@@ -1229,28 +1243,29 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
             else if (p == "log")
                 out += "1";
             else
-                return -3;
+                return -kErrExpressionSyntax;
             return 0;
         case 'g':
-            if (!IsDigits(p) || p.size() > 3) return -51;
-            if (std::stoi(std::string(p)) >= globals_) return -51;
+            if (!IsDigits(p) || p.size() > 3) return -kErrGlobalNotFound;
+            if (std::stoi(std::string(p)) >= globals_) return -kErrGlobalNotFound;
             out += p;
             return 0;
         case 'm':
             for (size_t i = 0; i < p.size(); ++i)
                 if (p[i] == '_' && (i + 1 == p.size() || !(IsPositionChar(p[i + 1]) || p[i + 1] == '/')))
-                    return -16;
+                    return -kErrMaskSpecialChar;
             out += p;
             return 0;
         case 'l':
-            if (!seen_[kGsm]) return -75;
-            if (std::find(smsLabels_.begin(), smsLabels_.end(), p) == smsLabels_.end()) return -73;
+            if (!seen_[kGsm]) return -kErrGsmSectionMissing;
+            if (std::find(smsLabels_.begin(), smsLabels_.end(), p) == smsLabels_.end())
+                return -kErrSmsLabelNotFound;
             out += p;
             return 0;
         case 'F':
             if (p.find("FILTER") == std::string_view::npos &&
                 (!IsDigits(p) || p.size() > 3 || std::stoi(std::string(p)) >= globals_))
-                return -51;
+                return -kErrGlobalNotFound;
             out += p;
             return 0;
         case 'w':
@@ -1265,7 +1280,7 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
                 int number = 0;
                 if (ResolveColumn(p, &col, &number) == 0) {
                     ctx.target = col;
-                    if (col->isLog && col->type != kTypeNumberG) return -52;
+                    if (col->isLog && col->type != kTypeNumberG) return -kErrColumnTypeMismatch;
                 }
             }
             return 0;
@@ -1278,12 +1293,12 @@ int AppCompiler::CompileParam(const ReaderFunction& f, char kind, std::string_vi
 // Words that name no column stay as written outside expressions (printout
 // names, special words of functions with several forms).
 int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo* target, std::string& out) {
-    if (p.empty()) return -1;
+    if (p.empty()) return -kErrParameterSyntax;
     if (p.front() == '"') {
-        if (p.size() < 2 || p.back() != '"') return -1;
+        if (p.size() < 2 || p.back() != '"') return -kErrParameterSyntax;
         const std::string_view text = p.substr(1, p.size() - 2);
         if (operand) {
-            if (target && text.size() > static_cast<size_t>(target->length)) return -55;
+            if (target && text.size() > static_cast<size_t>(target->length)) return -kErrValueTooLong;
             out += 'v';
             out += text;
         } else {
@@ -1295,7 +1310,7 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
         if (operand) {
             const auto digits =
                 std::count_if(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (target && digits > target->length) return -55;
+            if (target && digits > target->length) return -kErrValueTooLong;
             out += 'w';
             out += p;
         } else {
@@ -1309,14 +1324,14 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
         std::string_view index;
         const size_t bracket = rest.find('[');
         if (bracket != std::string_view::npos) {
-            if (rest.back() != ']') return -3;
+            if (rest.back() != ']') return -kErrExpressionSyntax;
             index = rest.substr(bracket + 1, rest.size() - bracket - 2);
             rest = rest.substr(0, bracket);
-            if (index.empty() || index.size() > 2) return -3;
+            if (index.empty() || index.size() > 2) return -kErrExpressionSyntax;
         }
-        if (!IsDigits(rest) || rest.size() > 3) return -51;
+        if (!IsDigits(rest) || rest.size() > 3) return -kErrGlobalNotFound;
         const int number = std::stoi(std::string(rest));
-        if (global ? number >= globals_ : number <= 3) return -51;
+        if (global ? number >= globals_ : number <= 3) return -kErrGlobalNotFound;
         out += global ? 'x' : 'y';
         out += rest;
         if (!index.empty()) {
@@ -1353,27 +1368,30 @@ int AppCompiler::CompileValue(std::string_view p, bool operand, const ColumnInfo
 // statement: "count(*)" -> "71,*", "date()" -> "6F".
 int AppCompiler::CompileExpressionCall(std::string_view p, const ColumnInfo* target, std::string& out) {
     const size_t open = p.find('(');
-    if (p.back() != ')') return -8;
+    if (p.back() != ')') return -kErrMacroExpression;
     const ExpressionFunction* ef = FindExpressionFunction(Trim(p.substr(0, open)));
-    if (!ef) return -8;
+    if (!ef) return -kErrMacroExpression;
     std::vector<std::string_view> args;
-    if (int rc = SplitParams(p.substr(open + 1, p.size() - open - 2), args); rc != 0) return -8;
+    if (int rc = SplitParams(p.substr(open + 1, p.size() - open - 2), args); rc != 0)
+        return -kErrMacroExpression;
     for (std::string_view a : args)
-        if (a.empty()) return -1;
+        if (a.empty()) return -kErrParameterSyntax;
     const int n = static_cast<int>(args.size());
-    if (n < ef->minArgs) return n == 0 ? -9 : -8;
-    if (n > ef->maxArgs) return -8;
+    if (n < ef->minArgs) return n == 0 ? -kErrMissingColumnInExpression : -kErrMacroExpression;
+    if (n > ef->maxArgs) return -kErrMacroExpression;
     if (target) {
         const uint16_t bit = static_cast<uint16_t>(1u << target->type);
-        if (ef->target == ExpressionFunction::Target::NotRAZH && (bit & kRAZH)) return -52;
-        if (ef->target == ExpressionFunction::Target::ForS && !(bit & (kTypeF | kTypeS))) return -52;
+        if (ef->target == ExpressionFunction::Target::NotRAZH && (bit & kRAZH))
+            return -kErrColumnTypeMismatch;
+        if (ef->target == ExpressionFunction::Target::ForS && !(bit & (kTypeF | kTypeS)))
+            return -kErrColumnTypeMismatch;
     }
     AppendHex2(out, ef->code);
     for (std::string_view a : args) {
         out += ',';
         if (ef->code == 121) {  // global(n) or global(FILTER)
             if (a != "FILTER" && (!IsDigits(a) || a.size() > 3 || std::stoi(std::string(a)) >= globals_))
-                return -51;
+                return -kErrGlobalNotFound;
             out += a;
         } else if (int rc = CompileValue(a, true, nullptr, out); rc != 0) {
             return rc;
@@ -1383,12 +1401,12 @@ int AppCompiler::CompileExpressionCall(std::string_view p, const ColumnInfo* tar
 }
 
 int AppCompiler::FinishSource() {
-    if (keywordCount_ != endCount_) return -21;
-    if (tableCols_.size() > kMaxColumns) return -34;
-    if (logCols_.size() > kMaxColumns) return -54;
-    if (globals_ > 100) return -32;
-    if (messages_ > 100) return -33;
-    if (!seen_[kMenu]) return -24;
+    if (keywordCount_ != endCount_) return -kErrEndDeclaration;
+    if (tableCols_.size() > kMaxColumns) return -kErrTooManyTableColumns;
+    if (logCols_.size() > kMaxColumns) return -kErrTooManyLogColumns;
+    if (globals_ > 100) return -kErrTooManyGlobals;
+    if (messages_ > 100) return -kErrTooManyMessages;
+    if (!seen_[kMenu]) return -kErrFileError;  // a program without a MENU is a file error
     if (globalsFromFile_) {
         if (int rc = LoadGlobalsFile(); rc != 0) return rc;
     }
@@ -1412,8 +1430,8 @@ int AppCompiler::FinishImage(bool removePin) {
     PutU32(image_, 96, seen_[kGlobal] ? start_[kGlobal] : globals_ > 0 ? globalAddress_ : 0);
     PutU32(image_, 100, logTrue_ ? addressOr(kLog, 0) : 0);
     PutU32(image_, 104, addressOr(kGsm, kNoAddress));
-    // The KEYBOARD address shared this slot with PRINT and was always
-    // replaced; the reader finds the key bindings by their count at 176.
+    // This slot holds the PRINT address only, never the KEYBOARD one: the
+    // reader finds the key bindings by their count at 176.
     PutU32(image_, 108, addressOr(kPrint, kNoAddress));
     PutU32(image_, 112, 0);
 
@@ -1433,7 +1451,7 @@ int AppCompiler::FinishImage(bool removePin) {
 
     for (const MenuRef& ref : menuRefs_) {
         const auto it = menus_.find(ref.menu);
-        if (it == menus_.end()) return -48;
+        if (it == menus_.end()) return -kErrMenuDeclaration;
         std::memcpy(image_.data() + ref.address, it->second.data(), 9);
     }
     for (int i = 0; i < kWarningCount; ++i)

@@ -91,7 +91,8 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
 
     std::string appPath = request.applicationPath;
     if (appPath.empty()) {
-        if (request.sourceMode != kInteractiveCompile) return Fail(result, host, -18, 0);
+        if (request.sourceMode != kInteractiveCompile)
+            return Fail(result, host, -kErrSelectApplicationFile, 0);
         const auto chosen = host.ChooseOpenFile("");
         if (!chosen) {
             result.cancelled = true;
@@ -101,7 +102,7 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
     }
 
     std::string source;
-    if (!ReadWholeFile(appPath, source)) return Fail(result, host, -17, 0);
+    if (!ReadWholeFile(appPath, source)) return Fail(result, host, -kErrApplicationFileUnopened, 0);
     result.sourcePath = appPath;
 
     const SourceEncoding encoding = DetectSourceEncoding(source);
@@ -109,7 +110,7 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
         source = ConvertUtf16Source(source, encoding);
         result.sourcePath = CompanionPath(appPath, "scp");
         if (!WriteFileAtomically(result.sourcePath, source.data(), source.size()))
-            return Fail(result, host, -24, 0);
+            return Fail(result, host, -kErrFileError, 0);
     }
 
     AppCompiler compiler(request.memorySize, loader, appPath);
@@ -169,7 +170,7 @@ CompileResult CompileApplication(const CompileRequest& request, ICompilerHost& h
     result.applicationEnd = compiler.applicationEnd();
     result.imagePath = request.imagePath.empty() ? CompanionPath(appPath, "bin") : request.imagePath;
     if (!WriteFileAtomically(result.imagePath, compiler.image().data(), compiler.image().size()))
-        return Fail(result, host, -24, compiler.lineNumber());
+        return Fail(result, host, -kErrFileError, compiler.lineNumber());
     result.image = std::move(compiler.image());
     result.compiled = true;
     return result;

@@ -21,7 +21,7 @@ enum SourceMode : int {
 };
 
 struct CompileRequest {
-    std::string applicationPath;  // empty in mode 0: ask with an Open dialog
+    std::string applicationPath;  // empty for kInteractiveCompile: ask with an Open dialog
     std::string databasePath;
     std::string logPath;
     int sourceMode = kInteractiveCompile;

@@ -46,16 +46,18 @@ public:
     virtual ~IDataFileLoader() = default;
 
     // Database records at applicationEnd. Returns the bytes written, a negated
-    // error number (-23) or kDataLoadCancelled.
-    virtual int IncludeDatabase(const DataLoadContext& context) { return 0; }
+    // error number (-kErrMemoryOverflow) or kDataLoadCancelled.
+    virtual int IncludeDatabase(const DataLoadContext& /*context*/) { return 0; }
 
     // LOG records at the top of memory. Returns the LOG size, a negated error
     // number or kDataLoadCancelled.
-    virtual int IncludeLog(const DataLoadContext& context) { return 0; }
+    virtual int IncludeLog(const DataLoadContext& /*context*/) { return 0; }
 
     // Globals of "global in.txt" (header option GL_file), 23 bytes each, into
     // `dest`. Returns the bytes written (0: no globals) or a negated error.
-    virtual int ReadGlobalsFile(const std::string& applicationPath, std::span<uint8_t> dest) { return 0; }
+    virtual int ReadGlobalsFile(const std::string& /*applicationPath*/, std::span<uint8_t> /*dest*/) {
+        return 0;
+    }
 };
 
 }  // namespace rdx

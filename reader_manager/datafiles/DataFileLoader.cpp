@@ -14,8 +14,6 @@ namespace {
 
 // Records must leave this many bytes of memory free.
 constexpr uint32_t kDataReserve = 50;
-constexpr int kErrMemoryOverflow = 23;
-constexpr int kErrValueTooLong = 55;
 constexpr size_t kGlobalLineMax = 23;
 
 const char kLogFilter[] = "Text LOG file *.txt|*.txt|Any LOG file *.*|*.*||";

@@ -202,32 +202,32 @@ int ConvertReceivedImage(const std::vector<uint8_t>& image, const ReceiveRequest
     };
     if (!WriteFileAtomically(names.dump, image.data(), image.size())) {
         unavailable(names.dump);
-        return -1;
+        return kReceiveDumpNotWritten;
     }
     host.AppendLog("Data received, Analyzing...\r\n");
 
     const std::optional<ReceivedLayout> layout = ReadReceivedLayout(image);
     // An erased reader or a header that does not hold together: the raw dump
     // is all there is to keep.
-    if (!layout) return -2;
+    if (!layout) return kReceiveImageUnusable;
     const ReceivedTexts texts = MakeReceivedTexts(image, *layout, request.prefix);
 
     if (layout->logOn && !WriteText(names.log, texts.log, request.unicodeTable)) {
         unavailable(names.log);
-        return -3;
+        return kReceiveTextNotWritten;
     }
     if (!WriteText(names.globals, texts.globals, request.unicodeTable)) {
         unavailable(names.globals);
-        return -3;
+        return kReceiveTextNotWritten;
     }
     if (!WriteText(names.database, texts.database, request.unicodeTable)) {
         host.ReportMessage("Target directory does not exist.", "", MessageKind::Warning);
-        return -4;
+        return kReceiveDatabaseNotWritten;
     }
     host.AppendLog("Data analyzed\r\n");
     host.AppendLog("Data is available at the location:\r\n");
     host.AppendLog(names.database + "\r\n");
-    return 0;
+    return kReceiveSaved;
 }
 
 }  // namespace rdx

@@ -68,9 +68,19 @@ struct ReceiveRequest {
     std::optional<CodeTable> unicodeTable;  // set for a reader with a Unicode system
 };
 
-// Writes the four files. Returns 0, or a negative value when the data could
-// not be saved: the raw dump is always kept when it could be written, and no
-// text file is written from an image that fails the header check.
+// Results of ConvertReceivedImage; the caller tells only 0 from below 0.
+enum ReceiveResult : int {
+    kReceiveSaved = 0,
+    kReceiveDumpNotWritten = -1,
+    kReceiveImageUnusable = -2,   // erased reader or a header that does not hold together
+    kReceiveTextNotWritten = -3,  // LOG or globals text
+    kReceiveDatabaseNotWritten = -4,
+};
+
+// Writes the four files. Returns kReceiveSaved, or a negative ReceiveResult
+// when the data could not be saved: the raw dump is always kept when it could
+// be written, and no text file is written from an image that fails the header
+// check.
 int ConvertReceivedImage(const std::vector<uint8_t>& image, const ReceiveRequest& request,
                          ICompilerHost& host);
 

@@ -4,8 +4,8 @@
 // Build and run (clang, AddressSanitizer):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
 //     -I reader_manager/compiler reader_manager/compiler/fuzz/compiler_fuzz.cpp \
-//     reader_manager/compiler/{AppCompiler,CodeTables,CompilerErrors,ReaderFunctions}.cpp \
-//     -o /tmp/compiler_fuzz
+//     reader_manager/compiler/{AppCompiler,CodeTables,CompileApplication,CompilerErrors,ReaderFunctions}.cpp
+//     \ -o /tmp/compiler_fuzz
 //   cp -r reader_manager/compiler/fuzz/corpus /tmp/compiler_corpus   # the fuzzer adds to it
 //   /tmp/compiler_fuzz -max_total_time=600 -max_len=65536 /tmp/compiler_corpus
 #include <cstddef>
@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rdx::AppCompiler compiler(rdx::kMemory260k);
     int rc = compiler.CompileText(bytes);
     if (rc == 0) rc = compiler.FinishImage(false);
-    if (rc != 0 && rc != -rdx::kErrTooMuchCharacters && (rc > 0 || rc <= -rdx::kErrorTableSize))
-        __builtin_trap();  // every failure is a numbered error
+    // Every failure is a named error of the message table, with its text.
+    if (rc > 0 || (rc < 0 && rc != -rdx::kErrTooMuchCharacters && rdx::CompilerErrorMessage(rc).empty()))
+        __builtin_trap();
     (void)rdx::FormatCompileErrorReport(rc, compiler.lineNumber());
     return 0;
 }

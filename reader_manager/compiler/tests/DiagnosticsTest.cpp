@@ -48,6 +48,7 @@ std::vector<Case> Cases() {
         {"MENU before MACRO", HT + "MENU\n", 27, 14},
         {"START_SCREEN before MENU", HTM + "START_SCREEN\n", 30, 24},
         {"START_SCREEN after WARNING", HTMN + "WARNING\nEND\nSTART_SCREEN\n", 31, 29},
+        {"START_SCREEN after WARNING with MENU missing", HTM + "WARNING\nEND\nSTART_SCREEN\n", 30, 26},
         {"GSM after WARNING", HTMN + "WARNING\nEND\nGSM\n", 31, 29},
         {"LOG without LOG_true", HT + "LOG\n", 39, 14},
         {"MACRO with LOG_true and no LOG", Header(true) + kTable + "MACRO\n", 41, 14},
@@ -118,6 +119,12 @@ std::vector<Case> Cases() {
         {"fifth Join", HT + MacroOpen + Repeat("Join(EID,EID)\n", 5), 59, 21},
         {"Copy in the action area", HT + MacroOpen + "Copy(table)\n", 49, 17},
         {"statement outside an area", HT + "MACRO\nbegin_macro:X\nReadNew(EID)\n", 49, 16},
+        // the reader splits parameters at every comma, quoted or not
+        {"comma inside quoted text",
+         HT + MacroOpen + "end_action_area\nbegin_screen\nPrintText(0,0,1,\"a,b\")\n", 2, 19},
+        {"comma inside quoted text, open parameter count",
+         HT + MacroOpen + "end_action_area\nbegin_screen\nPrintExp(0,0,1,\"a,b\")\n", 2, 19},
+        {"comma inside quoted text of a nested call", HT + MacroOpen + "FillExp(EID,sum(\"a,b\"))\n", 2, 17},
         {"13 screens",
          HT + "MACRO\nbegin_macro:X\n" + Repeat("begin_screen\nend_screen\n", 12) + "begin_screen\n", 77, 40},
         {"unqualified column with LOG",
@@ -128,6 +135,8 @@ std::vector<Case> Cases() {
         // start screen, printouts, SMS
         {"EditMaskedField on the start screen",
          HTMN + "START_SCREEN\nbegin_screen\nEditMaskedField(1,1,1,EID)\n", 11, 29},
+        {"comma inside quoted text on the start screen",
+         HTMN + "START_SCREEN\nbegin_screen\nPrintText(0,0,0,\"a,b\")\n", 2, 29},
         {"statement outside the start screen", HTMN + "START_SCREEN\nPrintText(0,0,0,\"A\")\n", 11, 28},
         {"printout name of 21", HT + "PRINT\nbegin_printout:ABCDEFGHIJKLMNOPQRSTU\n", 83, 15},
         {"printout twice", HT + "PRINT\nbegin_printout:P\nend_printout\nbegin_printout:P\n", 81, 17},
@@ -197,6 +206,10 @@ TEST(CompilerDiagnostics, AcceptedVariantsOfTheCheckedForms) {
                         "end_action_area\nbegin_screen\nend_screen\nbegin_control_area\nend_control_"
                         "area\nend_macro\nEND\n"
                         "MENU\nM0:X\nEND\n"},
+        {"nested call and a bracket inside quoted text",
+         HT + MacroOpen +
+             "FillExp(EID,global(FILTER))\nend_action_area\nbegin_screen\nPrintText(0,0,1,\"b(c)\")\n"
+             "end_screen\nbegin_control_area\nend_control_area\nend_macro\nEND\nMENU\nM0:X\nEND\n"},
     };
     for (const auto& [what, source] : ok) {
         const Result r = Compile(source);
@@ -214,4 +227,11 @@ TEST(CompilerDiagnostics, ReportLinesAndMessages) {
     EXPECT_EQ(rdx::CompilerErrorMessage(20), "");
     EXPECT_EQ(rdx::CompilerErrorMessage(99), "");
     EXPECT_EQ(rdx::CompilerErrorMessage(85), "Syntax error in expression.");
+    EXPECT_EQ(rdx::CompilerErrorMessage(rdx::kErrParameterCount),
+              "not apropriate amount of parameters in function");
+    // Numbers without an entry have an empty text; every other number has one.
+    for (int n = 0; n < rdx::kErrorTableSize; ++n) {
+        const bool none = n == 0 || n == 20 || (n >= 42 && n <= 44) || n >= 86;
+        EXPECT_EQ(rdx::CompilerErrorMessage(n).empty(), none) << n;
+    }
 }

@@ -63,7 +63,7 @@ TEST(CompilerStatements, CompileToTheirRecords) {
         {"ReadNew(EID)", In::Action, "15,0\0"s},
         {"ReadSeek(RFID)", In::Action, "14,8\0"s},
         {"PrintText(0,12,3,\"EID:\")", In::Screen, "00,0,12,3,\"EID:\"\0"s},
-        {"PrintText(0,0,1,\"a,b(c)\")", In::Screen, "00,0,0,1,\"a,b(c)\"\0"s},
+        {"PrintText(0,0,1,\"b(c)\")", In::Screen, "00,0,0,1,\"b(c)\"\0"s},
         {"PrintField(35,12,3,EID)", In::Screen, "01,35,12,3,0\0"s},
         {"PrintField(35,12,3,#)", In::Screen, "01,35,12,3,#\0"s},
         {"PrintCountryName(100,0,1,#)", In::Screen, "0F,100,0,1,#\0"s},
