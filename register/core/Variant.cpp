@@ -43,7 +43,7 @@ std::int64_t Variant::toInt(bool* ok) const {
             break;
         case Kind::Date:
         case Kind::DateTime:
-            // Whole-number form of a date: days since 30 Dec 1899, as the original day count.
+            // Whole-number form of a date: days since 30 Dec 1899, the day count stored files use.
             r = QDate(1899, 12, 30).daysTo(toDate());
             break;
         default:

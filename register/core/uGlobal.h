@@ -13,7 +13,7 @@ struct TStartOptions {
     bool noCheckDigit = false;  // first parameter exactly "NOCHECKDIGIT"
     bool kcr = false;           // first parameter "KCR" in any case
 
-    // ParamStr(i) of the original: 1-based, "" beyond the count.
+    // The i-th command-line word, counted from 1; "" beyond the count.
     QString ParamStr(int i) const { return i >= 1 && i <= params.size() ? params[i - 1] : QString(); }
     int ParamCount() const { return static_cast<int>(params.size()); }
     bool HasParam(const QString& word) const;  // any parameter equal to word, ignoring case
