@@ -334,8 +334,10 @@ int CSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t length) {
     if (length > writeBuffer_.size()) return kWriteTooLong;
     std::memcpy(writeBuffer_.data(), bytes, length);
     if (fd_ >= 0) {
-        // Input that arrived before this request is no answer to it.
-        tcflush(fd_, TCIOFLUSH);
+        // Input that arrived before this request is no answer to it. Output is
+        // left alone: bytes still on their way are a request the reader has not
+        // read yet, and discarding them would lose it.
+        tcflush(fd_, TCIFLUSH);
         writeGeneration_.fetch_add(1, std::memory_order_acq_rel);
         std::size_t done = 0;
         while (done < length) {
