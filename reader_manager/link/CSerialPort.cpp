@@ -186,6 +186,11 @@ int CSerialPort::OpenPort(const std::string& portName, const std::string& descri
         usbThread_.join();
     }
     settings_ = FormatLineSettings(baud, parity, dataBits, stopBits);
+    {
+        // Frames of an earlier link answer nothing on this one.
+        std::lock_guard lock(framesMutex_);
+        frames_.clear();
+    }
     if (portName != "USB") return OpenCom(portName, bufferSize);
     return OpenUsb(descriptionList, bufferSize);
 }
@@ -414,6 +419,22 @@ void CSerialPort::CloseHandles() {
     }
 }
 
+void CSerialPort::Deliver(const std::vector<std::uint8_t>& frame, std::uint64_t generation) {
+    bool wasEmpty;
+    {
+        std::lock_guard lock(framesMutex_);
+        wasEmpty = frames_.empty();
+        frames_.push_back(ReceivedFrame{frame, generation});
+    }
+    if (wasEmpty) emit FramesWaiting();
+}
+
+void CSerialPort::TakeFrames(std::vector<ReceivedFrame>& into) {
+    into.clear();
+    std::lock_guard lock(framesMutex_);
+    into.swap(frames_);
+}
+
 void CSerialPort::ComReader() {
     FrameCutter cutter;
     std::uint64_t frameGeneration = 0;
@@ -438,12 +459,7 @@ void CSerialPort::ComReader() {
         }
         for (ssize_t i = 0; i < k; ++i) {
             if (buffer[i] == kFrameStart) frameGeneration = generation;
-            if (cutter.Push(buffer[i])) {
-                Bytes frame = cutter.Frame();
-                emit FrameReceived(
-                    QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), 1,
-                    frameGeneration);
-            }
+            if (cutter.Push(buffer[i])) Deliver(cutter.Frame(), frameGeneration);
         }
     }
     comRunning_ = false;
@@ -459,12 +475,7 @@ void CSerialPort::UsbReader() {
         if (k < 0) break;
         for (int i = 0; i < k; ++i) {
             if (buffer[i] == kFrameStart) frameGeneration = generation;
-            if (cutter.Push(buffer[i])) {
-                Bytes frame = cutter.Frame();
-                emit FrameReceived(
-                    QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), 0,
-                    frameGeneration);
-            }
+            if (cutter.Push(buffer[i])) Deliver(cutter.Frame(), frameGeneration);
         }
     }
     usbRunning_ = false;
