@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,12 @@ CRDManagerDlg::CRDManagerDlg(const std::vector<std::string>& arguments, QWidget*
         ApplySmallWindowLayout();
         // A stale errors.dat would be taken for this run's failure.
         std::remove(errorsPath_.c_str());
+    }
+
+    // Tests run the link's timers faster; see README.
+    if (const char* divisor = std::getenv("RDX_LINK_TIMER_DIVISOR")) {
+        const int n = std::atoi(divisor);
+        if (n > 1 && n <= 1000) link_.SetTimings(ScaledTimings(n));
     }
 
     watchdog_.setSingleShot(true);

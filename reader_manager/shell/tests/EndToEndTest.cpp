@@ -66,14 +66,17 @@ struct RdxEndToEnd : ::testing::Test {
         env.insert("RDX_COM7", QString::fromStdString(reader.SlavePath()));
         env.insert("RDX_COM9", QString::fromStdString((root / "no such port").string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The link's timers run fifty times faster: a silent reader gives up
+        // within a second instead of twelve.
+        env.insert("RDX_LINK_TIMER_DIVISOR", "50");
         p.setProcessEnvironment(env);
         QStringList list;
         for (const auto& a : args) list << QString::fromStdString(a);
         p.start(RDX_PROGRAM, list);
         ASSERT_TRUE(p.waitForStarted(10000));
         // Every unattended run ends by itself; the longest wait (an erase that is
-        // never acknowledged) is about half a minute.
-        const bool finished = p.waitForFinished(120000);
+        // never acknowledged) is about half a second with the timers above.
+        const bool finished = p.waitForFinished(60000);
         if (!finished) p.kill();
         ASSERT_TRUE(finished) << "rdx did not end";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
