@@ -280,6 +280,14 @@ void CRDManagerDlg::StartCommandLine() {
     commandLineRun_ = true;
     portName_ = commandLine_.portName;
     if (commandLine_.kind == CommandLine::Kind::Receive) {
+        // The received files are named after the path: a folder would put them
+        // beside it, in its parent.
+        std::error_code ec;
+        if (std::filesystem::is_directory(p[0], ec) || p[0].back() == '/') {
+            ReportMessage("Receive target is a folder, not a file!\r\n" + p[0], "", MessageIcon::Exclamation);
+            EndDialog();
+            return;
+        }
         receivePath_ = p[0];
         receiveKind_ = 3;
         StartReceive();

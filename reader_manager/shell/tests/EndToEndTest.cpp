@@ -165,6 +165,11 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
          {"-g", (work / "r.txt").string(), "/nw", "/com", "7"},
          kCommunicationError,
          [this] { reader.SetSilent(true); }},
+        // Refused before the link starts: the reader is still silent.
+        {"receive into a folder",
+         {"-g", work.string(), "/nw", "/com", "7"},
+         "Receive target is a folder, not a file!\r\n" + work.string(),
+         {}},
         {"receive into a missing folder",
          {"-g", (work / "no folder" / "r.txt").string(), "/nw", "/com", "7"},
          "The file " + (work / "no folder" / "r.dba").string() + " is not available!",
@@ -186,6 +191,8 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
         }
         EXPECT_EQ(Errors(), c.errors) << c.name;
     }
+    // Nothing was written beside the folder given as a receive target.
+    EXPECT_FALSE(fs::exists(root / "oxr $folder.dba"));
 }
 
 TEST_F(RdxEndToEnd, CompiledImageNeverReplacesItsSource) {
