@@ -1,9 +1,11 @@
 // Reader link throughput, run by hand:
-//   build-link/bench/link_bench [rounds]
+//   build/bench/link_bench [rounds]
 // Sends and receives a full 8 MiB image through the simulated reader on a
 // pseudo-terminal and compares the blocks per second with the raw round-trip
 // rate of 71-byte frames on the same pseudo-terminal (the simulator echoing).
-// Target: the protocol reaches at least half the raw rate.
+// Target: the protocol reaches at least half the raw rate. Both transfers are
+// checked: the reader's memory and the received image equal the image from
+// byte 64 on.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +53,10 @@ struct FullImage : ReaderImageBuilder {
     BuiltImage BuildImage(std::uint32_t, std::uint8_t) override { return image; }
 };
 
-struct CountingSink : ReceivedImageSink {
-    int ConvertReceivedImage(const std::vector<std::uint8_t>&, std::uint32_t, ReaderCharset) override {
+struct KeptImage : ReceivedImageSink {
+    std::vector<std::uint8_t> image;
+    int ConvertReceivedImage(const std::vector<std::uint8_t>& i, std::uint32_t, ReaderCharset) override {
+        image = i;
         return 0;
     }
 };
@@ -119,7 +124,7 @@ int main(int argc, char** argv) {
 
     NullReporter reporter;
     FullImage builder;
-    CountingSink sink;
+    KeptImage sink;
     builder.image.ok = true;
     builder.image.image.assign(k8M, 0);
     std::uint32_t x = 1;
@@ -141,6 +146,15 @@ int main(int argc, char** argv) {
     double receiveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (sent != TransferOutcome::Sent || received != TransferOutcome::Received) {
         std::fprintf(stderr, "transfer failed\n");
+        return 1;
+    }
+    // Both ways must carry the image from byte 64 on unchanged.
+    const std::vector<std::uint8_t>& image = builder.image.image;
+    std::vector<std::uint8_t> memory = reader.Memory();
+    if (memory.size() != k8M || !std::equal(memory.begin() + 64, memory.end(), image.begin() + 64) ||
+        sink.image.size() != k8M ||
+        !std::equal(sink.image.begin() + 64, sink.image.end(), image.begin() + 64)) {
+        std::fprintf(stderr, "the data did not arrive unchanged\n");
         return 1;
     }
     double sendRate = blocks / sendSeconds, receiveRate = blocks / receiveSeconds;

@@ -186,6 +186,11 @@ int CSerialPort::OpenPort(const std::string& portName, const std::string& descri
         usbThread_.join();
     }
     settings_ = FormatLineSettings(baud, parity, dataBits, stopBits);
+    {
+        // Frames of an earlier link answer nothing on this one.
+        std::lock_guard lock(framesMutex_);
+        frames_.clear();
+    }
     if (portName != "USB") return OpenCom(portName, bufferSize);
     return OpenUsb(descriptionList, bufferSize);
 }
@@ -334,8 +339,10 @@ int CSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t length) {
     if (length > writeBuffer_.size()) return kWriteTooLong;
     std::memcpy(writeBuffer_.data(), bytes, length);
     if (fd_ >= 0) {
-        // Input that arrived before this request is no answer to it.
-        tcflush(fd_, TCIOFLUSH);
+        // Input that arrived before this request is no answer to it. Output is
+        // left alone: bytes still on their way are a request the reader has not
+        // read yet, and discarding them would lose it.
+        tcflush(fd_, TCIFLUSH);
         writeGeneration_.fetch_add(1, std::memory_order_acq_rel);
         std::size_t done = 0;
         while (done < length) {
@@ -412,6 +419,22 @@ void CSerialPort::CloseHandles() {
     }
 }
 
+void CSerialPort::Deliver(const std::vector<std::uint8_t>& frame, std::uint64_t generation) {
+    bool wasEmpty;
+    {
+        std::lock_guard lock(framesMutex_);
+        wasEmpty = frames_.empty();
+        frames_.push_back(ReceivedFrame{frame, generation});
+    }
+    if (wasEmpty) emit FramesWaiting();
+}
+
+void CSerialPort::TakeFrames(std::vector<ReceivedFrame>& into) {
+    into.clear();
+    std::lock_guard lock(framesMutex_);
+    into.swap(frames_);
+}
+
 void CSerialPort::ComReader() {
     FrameCutter cutter;
     std::uint64_t frameGeneration = 0;
@@ -436,12 +459,7 @@ void CSerialPort::ComReader() {
         }
         for (ssize_t i = 0; i < k; ++i) {
             if (buffer[i] == kFrameStart) frameGeneration = generation;
-            if (cutter.Push(buffer[i])) {
-                Bytes frame = cutter.Frame();
-                emit FrameReceived(
-                    QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), 1,
-                    frameGeneration);
-            }
+            if (cutter.Push(buffer[i])) Deliver(cutter.Frame(), frameGeneration);
         }
     }
     comRunning_ = false;
@@ -457,12 +475,7 @@ void CSerialPort::UsbReader() {
         if (k < 0) break;
         for (int i = 0; i < k; ++i) {
             if (buffer[i] == kFrameStart) frameGeneration = generation;
-            if (cutter.Push(buffer[i])) {
-                Bytes frame = cutter.Frame();
-                emit FrameReceived(
-                    QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())), 0,
-                    frameGeneration);
-            }
+            if (cutter.Push(buffer[i])) Deliver(cutter.Frame(), frameGeneration);
         }
     }
     usbRunning_ = false;

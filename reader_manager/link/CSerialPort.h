@@ -1,8 +1,10 @@
 #pragma once
 // One link to the reader: a COM port (a tty through termios) or the reader's
 // USB serial adapter (libftdi1). A reading thread per open link cuts the byte
-// stream into frames and emits each one as FrameReceived; the owner connects
-// it queued so frames are handled on its own thread, one at a time, in order.
+// stream into frames and queues them; when the queue was empty it emits
+// FramesWaiting, and the owner, connected queued, takes every frame waiting
+// with TakeFrames on its own thread and handles them one at a time, in order.
+// One wake-up of the owner's thread serves however many frames came meanwhile.
 //
 // COM port names and device paths:
 //   "COM1".."COM16"   -> /dev/ttyS0../dev/ttyS15
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +66,12 @@ bool ParseLineSettings(const std::string& text, LineSettings* out);
 
 bool DescriptionMatches(const std::string& description, const std::string& list);
 
+struct ReceivedFrame {
+    std::vector<std::uint8_t> bytes;  // from 0xC0 to 0xC1
+    // WriteGeneration() when the frame's first byte was read.
+    std::uint64_t generation = 0;
+};
+
 class CSerialPort : public QObject {
     Q_OBJECT
 public:
@@ -92,8 +101,12 @@ public:
     // True when an FTDI device whose description occurs in `list` is attached.
     static bool UsbReaderAttached(const std::string& list = kPortListDescriptions);
 
+    // The frames cut since the last call, oldest first; `into` is emptied first.
+    void TakeFrames(std::vector<ReceivedFrame>& into);
+
 signals:
-    void FrameReceived(QByteArray frame, int portFlag, quint64 generation);
+    // From the reading thread: frames are waiting and none were before.
+    void FramesWaiting();
 
 private:
     int OpenCom(const std::string& portName, int bufferSize);
@@ -102,6 +115,7 @@ private:
     void CloseHandles();
     void ComReader();
     void UsbReader();
+    void Deliver(const std::vector<std::uint8_t>& frame, std::uint64_t generation);
 
     LinkReporter* reporter_;
     int portFlag_ = 0;  // 1 COM, 0 USB
@@ -116,6 +130,8 @@ private:
     std::atomic<bool> usbRunning_{false};
     std::atomic<bool> usbStop_{false};
     std::atomic<std::uint64_t> writeGeneration_{0};
+    std::mutex framesMutex_;  // guards frames_
+    std::vector<ReceivedFrame> frames_;
 };
 
 }  // namespace rdx

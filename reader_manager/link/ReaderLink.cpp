@@ -11,7 +11,7 @@ ReaderLink::ReaderLink(LinkReporter* reporter, ReaderImageBuilder* builder, Rece
         now.swap(pending);
         Run(now);
     });
-    connect(&port_, &CSerialPort::FrameReceived, this, &ReaderLink::OnFrame, Qt::QueuedConnection);
+    connect(&port_, &CSerialPort::FramesWaiting, this, &ReaderLink::OnFramesWaiting, Qt::QueuedConnection);
     for (TimerId id : {TimerId::Identify, TimerId::Resend, TimerId::Erase}) {
         QTimer& t = TimerFor(id);
         t.setTimerType(Qt::PreciseTimer);
@@ -67,13 +67,15 @@ void ReaderLink::Abort() {
     Run(protocol_.Abort());
 }
 
-void ReaderLink::OnFrame(const QByteArray& frame, int portFlag, quint64 generation) {
-    (void)portFlag;
-    // Frames that were on their way before the last request went out are late
-    // or repeated answers to an earlier one (the serial port purges them too).
-    if (generation != port_.WriteGeneration()) return;
-    Run(protocol_.OnFrame(reinterpret_cast<const std::uint8_t*>(frame.constData()),
-                          std::size_t(frame.size())));
+void ReaderLink::OnFramesWaiting() {
+    std::vector<ReceivedFrame> frames;
+    port_.TakeFrames(frames);
+    for (const ReceivedFrame& f : frames) {
+        // Frames that were on their way before the last request went out are late
+        // or repeated answers to an earlier one (the serial port purges them too).
+        if (f.generation != port_.WriteGeneration()) continue;
+        Run(protocol_.OnFrame(f.bytes));
+    }
 }
 
 void ReaderLink::OnTimeout(TimerId id) {

@@ -39,7 +39,7 @@ signals:
 
 private:
     bool OpenLink(const std::string& portName);
-    void OnFrame(const QByteArray& frame, int portFlag, quint64 generation);
+    void OnFramesWaiting();
     void OnTimeout(TimerId id);
     void Run(const Actions& actions);
     QTimer& TimerFor(TimerId id);

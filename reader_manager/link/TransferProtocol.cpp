@@ -1,5 +1,6 @@
 #include "TransferProtocol.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace rdx {
@@ -35,6 +36,15 @@ ReaderCharset CharsetOfOsByte(std::uint8_t os) {
     if (os >= 0x40 && os <= 0x4F) return ReaderCharset::UnicodeJapanese;
     if (os >= 0x80 && os <= 0x8F) return ReaderCharset::UnicodeChinese;
     return ReaderCharset::UnicodeOther;
+}
+
+ProtocolTimings ScaledTimings(int divisor) {
+    ProtocolTimings t;
+    if (divisor <= 1) return t;
+    for (int* ms :
+         {&t.identifyMs, &t.resendMs, &t.clockFirstMs, &t.writeFirstMs, &t.eraseFirstMs, &t.eraseTickMs})
+        *ms = std::max(1, *ms / divisor);
+    return t;
 }
 
 std::uint32_t MemorySizeOfCode(std::uint8_t code) {
@@ -101,6 +111,7 @@ TransferProtocol::TimerState& TransferProtocol::State(TimerId id) {
 void TransferProtocol::Request(Actions& out, Bytes frame) {
     lastFrame_ = std::move(frame);
     waiting_ = true;
+    resent_ = false;
     LinkAction a{LinkAction::SendFrame};
     a.bytes = lastFrame_;
     out.push_back(std::move(a));
@@ -152,6 +163,7 @@ void TransferProtocol::Finish(Actions& out, TransferOutcome outcome) {
     StopTimer(out, TimerId::Resend);
     StopTimer(out, TimerId::Erase);
     waiting_ = false;
+    resent_ = false;
     step_ = Step::Idle;
     kind_ = TransferKind::None;
     LinkAction a{LinkAction::Ended};
@@ -238,6 +250,7 @@ Actions TransferProtocol::OnTimer(TimerId id) {
                 CommunicationError(out, id);
                 break;
             }
+            resent_ = true;
             LinkAction f{LinkAction::SendFrame};
             f.bytes = lastFrame_;
             out.push_back(std::move(f));
@@ -295,14 +308,18 @@ Actions TransferProtocol::OnFrame(const std::uint8_t* data, std::size_t size) {
                 return out;
             }
             if (m.command() == kCmdWriteBlock) {
-                if (waiting_ && step_ == Step::Reading && m.bytes.size() >= kBlockData) {
+                if (waiting_ && (step_ == Step::Reading || step_ == Step::ReadingBack) &&
+                    m.bytes.size() >= kBlockData) {
                     std::uint32_t address = GetLE32(&m.bytes[kBlockAddress]);
                     std::size_t count = m.bytes.size() - kBlockData;
                     // Only the requested block, and never more than a block inside memory.
                     if (address == address_ && count <= kBlockSize &&
                         std::uint64_t(address) + count <= memorySize_) {
                         accept();
-                        OnMemoryBlock(out, m);
+                        if (step_ == Step::Reading)
+                            OnMemoryBlock(out, m);
+                        else
+                            OnReadBack(out, m);
                     }
                 }
                 return out;
@@ -393,10 +410,12 @@ void TransferProtocol::OnIdentification(Actions& out, const Message& m) {
     StartTimer(out, TimerId::Resend, timings_.clockFirstMs, timings_.resendMs);
 }
 
-void TransferProtocol::WriteBlock(Actions& out, std::uint32_t address) {
+void TransferProtocol::WriteBlock(Actions& out, std::uint32_t address, bool advance) {
     address_ = address;
     Request(out, WriteBlockRequest(address, image_.data() + address, kBlockSize));
     StartTimer(out, TimerId::Resend, timings_.writeFirstMs, timings_.resendMs);
+    if (!advance) return;
+    rewrites_ = 0;
     Progress(out, progress_ + static_cast<int>(kBlockSize));
 }
 
@@ -409,17 +428,16 @@ void TransferProtocol::ReadBlock(Actions& out, std::uint32_t address) {
 
 void TransferProtocol::OnAcknowledge(Actions& out) {
     switch (step_) {
-        case Step::Clock: {
-            Request(out, EraseRequest());
-            step_ = Step::Erasing;
-            StartTimer(out, TimerId::Erase, timings_.eraseFirstMs, timings_.eraseTickMs);
-            LinkAction range{LinkAction::ProgressRange};
-            range.value = 0;
-            range.value2 = kEraseTicks;
-            out.push_back(range);
-            Log(out, "Erasing Memory...\r\n");
+        case Step::Clock:
+            if (resent_) {
+                // Any block will do: nothing is written yet, the read only waits
+                // out the clock's second answer.
+                readBackFor_ = Step::Clock;
+                ReadBack(out, kBlockSize);
+                return;
+            }
+            AfterClock(out);
             return;
-        }
         case Step::Erasing: {
             StopTimer(out, TimerId::Erase);
             step_ = Step::Writing;
@@ -436,11 +454,57 @@ void TransferProtocol::OnAcknowledge(Actions& out) {
             return;
         }
         case Step::Writing:
-            break;
+            if (resent_) {
+                readBackFor_ = Step::Writing;
+                ReadBack(out, address_);
+                return;
+            }
+            NextBlock(out);
+            return;
         default:
             return;
     }
+}
 
+void TransferProtocol::AfterClock(Actions& out) {
+    Request(out, EraseRequest());
+    step_ = Step::Erasing;
+    StartTimer(out, TimerId::Erase, timings_.eraseFirstMs, timings_.eraseTickMs);
+    LinkAction range{LinkAction::ProgressRange};
+    range.value = 0;
+    range.value2 = kEraseTicks;
+    out.push_back(range);
+    Log(out, "Erasing Memory...\r\n");
+}
+
+void TransferProtocol::ReadBack(Actions& out, std::uint32_t address) {
+    step_ = Step::ReadingBack;
+    address_ = address;
+    Request(out, ReadBlockRequest(address, kBlockSize));
+    StartTimer(out, TimerId::Resend, timings_.clockFirstMs, timings_.resendMs);
+}
+
+void TransferProtocol::OnReadBack(Actions& out, const Message& m) {
+    if (readBackFor_ == Step::Clock) {
+        AfterClock(out);
+        return;
+    }
+    step_ = Step::Writing;
+    const bool same = m.bytes.size() == kBlockData + kBlockSize &&
+                      std::equal(m.bytes.begin() + kBlockData, m.bytes.end(), image_.begin() + address_);
+    if (same) {
+        NextBlock(out);
+        return;
+    }
+    // The acknowledge taken for this block answered another request.
+    if (++rewrites_ > kBlockResends) {
+        CommunicationError(out, TimerId::Resend);
+        return;
+    }
+    WriteBlock(out, address_, false);
+}
+
+void TransferProtocol::NextBlock(Actions& out) {
     if (!lastLogSent_) {
         if (!atTop_) {
             // Upwards through the application and database part; the last block is

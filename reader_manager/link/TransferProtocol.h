@@ -25,6 +25,10 @@ struct ProtocolTimings {
     int eraseTickMs = 250;
 };
 
+// Every interval divided by `divisor` (at least 1 ms): tests run the timers
+// quickly this way.
+ProtocolTimings ScaledTimings(int divisor);
+
 inline constexpr int kIdentifyResends = 40;
 inline constexpr int kBlockResends = 20;
 // Ticks of the erase wait; the erase is never resent, and no acknowledge after
@@ -36,8 +40,17 @@ inline constexpr int kSpeedSlow = 115200;
 
 enum class TransferKind { None = 0, Send = 1002, Receive = 1003 };
 
-// Step numbers as the dialog knows them; Reading is the receive's block loop.
-enum class Step { Idle = 0, Writing = 1, Clock = 2, Identifying = 3, Erasing = 4, Reading = 5 };
+// Step numbers as the dialog knows them; Reading is the receive's block loop,
+// ReadingBack the read that follows a resent clock or write request.
+enum class Step {
+    Idle = 0,
+    Writing = 1,
+    Clock = 2,
+    Identifying = 3,
+    Erasing = 4,
+    Reading = 5,
+    ReadingBack = 6
+};
 
 enum class TransferOutcome {
     Sent,                // "OK!"
@@ -81,6 +94,16 @@ using Actions = std::vector<LinkAction>;
 // Memory size in bytes for the reader's memory code, 0 for an unknown code.
 std::uint32_t MemorySizeOfCode(std::uint8_t code);
 
+// An acknowledge carries no address: it cannot tell which request it answers.
+// While every request has gone out once, the only answer the reader can send
+// is the one to the request awaited. Once a request has been resent, a second
+// answer to it may still be on its way and would be taken for the next
+// request's, so a lost request after it would pass unnoticed. Hence, when a
+// resent clock or write request is answered, a block is read back before
+// anything else goes out: the reader answers in order, the answer to the read
+// carries its address, and every answer still on its way comes before it and
+// is dropped. A written block that reads back different is written again.
+// A send without resends sends exactly what it did before.
 class TransferProtocol {
 public:
     using ClockSource = std::function<ClockTime()>;
@@ -127,8 +150,12 @@ private:
 
     void OnIdentification(Actions& out, const Message& m);
     void OnAcknowledge(Actions& out);
+    void AfterClock(Actions& out);
+    void NextBlock(Actions& out);
+    void ReadBack(Actions& out, std::uint32_t address);
+    void OnReadBack(Actions& out, const Message& m);
     void OnMemoryBlock(Actions& out, const Message& m);
-    void WriteBlock(Actions& out, std::uint32_t address);
+    void WriteBlock(Actions& out, std::uint32_t address, bool advance = true);
     void ReadBlock(Actions& out, std::uint32_t address);
     void EndReading(Actions& out);
 
@@ -141,6 +168,9 @@ private:
     Step step_ = Step::Idle;
     Bytes lastFrame_;
     bool waiting_ = false;
+    bool resent_ = false;  // the request awaited has gone out more than once
+    Step readBackFor_ = Step::Idle;
+    int rewrites_ = 0;  // of the current block, after a read-back that did not match
     TimerState identifyTimer_, resendTimer_, eraseTimer_;
 
     std::uint8_t osByte_ = 0;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,12 @@ CRDManagerDlg::CRDManagerDlg(const std::vector<std::string>& arguments, QWidget*
         ApplySmallWindowLayout();
         // A stale errors.dat would be taken for this run's failure.
         std::remove(errorsPath_.c_str());
+    }
+
+    // Tests run the link's timers faster; see README.
+    if (const char* divisor = std::getenv("RDX_LINK_TIMER_DIVISOR")) {
+        const int n = std::atoi(divisor);
+        if (n > 1 && n <= 1000) link_.SetTimings(ScaledTimings(n));
     }
 
     watchdog_.setSingleShot(true);
@@ -273,6 +280,14 @@ void CRDManagerDlg::StartCommandLine() {
     commandLineRun_ = true;
     portName_ = commandLine_.portName;
     if (commandLine_.kind == CommandLine::Kind::Receive) {
+        // The received files are named after the path: a folder would put them
+        // beside it, in its parent.
+        std::error_code ec;
+        if (std::filesystem::is_directory(p[0], ec) || p[0].back() == '/') {
+            ReportMessage("Receive target is a folder, not a file!\r\n" + p[0], "", MessageIcon::Exclamation);
+            EndDialog();
+            return;
+        }
         receivePath_ = p[0];
         receiveKind_ = 3;
         StartReceive();

@@ -13,42 +13,47 @@ CSetting::CSetting(bool prefixOn, bool maskOn, char prefixCharacter, bool useCom
     setWindowTitle("Options");
     auto* layout = new QVBoxLayout(this);
     auto* prefixRow = new QHBoxLayout;
-    prefixBox = new QCheckBox("Addition of char before transponder number", this);
-    prefixEdit = new QLineEdit(this);
-    prefixEdit->setMaxLength(1);
-    prefixEdit->setFixedWidth(40);
-    prefixRow->addWidget(prefixBox);
-    prefixRow->addWidget(prefixEdit);
+    prefixBox_ = new QCheckBox("Addition of char before transponder number", this);
+    prefixBox_->setObjectName("prefixBox");
+    prefixEdit_ = new QLineEdit(this);
+    prefixEdit_->setObjectName("prefixEdit");
+    prefixEdit_->setMaxLength(1);
+    prefixEdit_->setFixedWidth(40);
+    prefixRow->addWidget(prefixBox_);
+    prefixRow->addWidget(prefixEdit_);
     prefixRow->addStretch();
     layout->addLayout(prefixRow);
-    maskBox = new QCheckBox("Addition of standard characters form mask to output files", this);
-    removePinBox = new QCheckBox("Remove PIN Code", this);
-    useComBox = new QCheckBox("Use COM ", this);
-    layout->addWidget(maskBox);
-    layout->addWidget(removePinBox);
-    layout->addWidget(useComBox);
+    maskBox_ = new QCheckBox("Addition of standard characters form mask to output files", this);
+    maskBox_->setObjectName("maskBox");
+    removePinBox_ = new QCheckBox("Remove PIN Code", this);
+    removePinBox_->setObjectName("removePinBox");
+    useComBox_ = new QCheckBox("Use COM ", this);
+    useComBox_->setObjectName("useComBox");
+    layout->addWidget(maskBox_);
+    layout->addWidget(removePinBox_);
+    layout->addWidget(useComBox_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    prefixBox->setChecked(prefixOn);
-    prefixEdit->setText(prefixCharacter ? QString(QChar::fromLatin1(prefixCharacter)) : QString());
-    prefixEdit->setEnabled(prefixOn);
-    connect(prefixBox, &QCheckBox::toggled, prefixEdit, &QLineEdit::setEnabled);
-    maskBox->setChecked(maskOn);
+    prefixBox_->setChecked(prefixOn);
+    prefixEdit_->setText(prefixCharacter ? QString(QChar::fromLatin1(prefixCharacter)) : QString());
+    prefixEdit_->setEnabled(prefixOn);
+    connect(prefixBox_, &QCheckBox::toggled, prefixEdit_, &QLineEdit::setEnabled);
+    maskBox_->setChecked(maskOn);
     // Remove PIN holds for one compile only: it always starts unchecked.
-    removePinBox->setChecked(false);
-    useComBox->setChecked(useCom);
+    removePinBox_->setChecked(false);
+    useComBox_->setChecked(useCom);
 }
 
 int CSetting::OptionBits() const {
-    return (prefixBox->isChecked() ? kPrefixOn : 0) | (maskBox->isChecked() ? kMaskOn : 0) |
-           (removePinBox->isChecked() ? kRemovePin : 0) | (useComBox->isChecked() ? kUseCom : 0);
+    return (prefixBox_->isChecked() ? kPrefixOn : 0) | (maskBox_->isChecked() ? kMaskOn : 0) |
+           (removePinBox_->isChecked() ? kRemovePin : 0) | (useComBox_->isChecked() ? kUseCom : 0);
 }
 
 char CSetting::PrefixCharacter() const {
-    const QByteArray text = prefixEdit->text().toLatin1();
+    const QByteArray text = prefixEdit_->text().toLatin1();
     return text.isEmpty() ? 0 : text[0];
 }
 

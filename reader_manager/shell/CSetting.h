@@ -21,11 +21,13 @@ public:
     // The prefix edit's character, 0 when it is empty.
     char PrefixCharacter() const;
 
-    QCheckBox* prefixBox = nullptr;     // 1080
-    QLineEdit* prefixEdit = nullptr;    // 1079
-    QCheckBox* maskBox = nullptr;       // 1068
-    QCheckBox* removePinBox = nullptr;  // 1067
-    QCheckBox* useComBox = nullptr;     // 1069
+private:
+    // Object names are the member names without the "_" (tests find them so).
+    QCheckBox* prefixBox_ = nullptr;     // 1080
+    QLineEdit* prefixEdit_ = nullptr;    // 1079
+    QCheckBox* maskBox_ = nullptr;       // 1068
+    QCheckBox* removePinBox_ = nullptr;  // 1067
+    QCheckBox* useComBox_ = nullptr;     // 1069
 };
 
 }  // namespace rdx

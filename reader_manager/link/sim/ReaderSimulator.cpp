@@ -6,10 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace rdx::sim {
 
@@ -135,18 +137,38 @@ bool ReaderSimulator::TakeFault(std::uint8_t command, std::uint32_t address, Fau
     return false;
 }
 
+void ReaderSimulator::SetRandomDuplicates(double probability, std::uint32_t seed, int maxDelayMs) {
+    std::lock_guard lock(mutex_);
+    duplicateProbability_ = probability;
+    duplicateMaxDelayMs_ = maxDelayMs < 0 ? 0 : maxDelayMs;
+    random_.seed(seed);
+}
+
 void ReaderSimulator::Run() {
     FrameCutter cutter;
     int frameSpeed = 0;
     std::uint8_t buffer[1024];
     for (;;) {
-        pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
+        SendDue();
+        Clock::time_point now = Clock::now();
+        // A busy reader reads nothing; requests wait in the line meanwhile.
+        const bool busy = busyUntil_ > now;
+        int timeoutMs = -1;
+        auto until = [&](Clock::time_point t) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
+            int wait = ms < 0 ? 0 : static_cast<int>(ms);
+            timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+        };
+        if (busy) until(busyUntil_);
+        if (!outgoing_.empty()) until(outgoing_.front().due);
+        pollfd p[2] = {{wake_, POLLIN, 0}, {master_, POLLIN, 0}};
+        if (poll(p, busy ? 1 : 2, timeoutMs) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (p[1].revents) return;
-        if (!(p[0].revents & POLLIN)) {
+        if (p[0].revents) return;
+        if (busy || p[1].revents == 0) continue;
+        if (!(p[1].revents & POLLIN)) {
             // No slave is open apart from our own: nothing to read yet.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -161,11 +183,7 @@ void ReaderSimulator::Run() {
             return;
         }
         if (echo_) {
-            for (ssize_t done = 0; done < k;) {
-                ssize_t w = ::write(master_, buffer + done, std::size_t(k - done));
-                if (w < 0 && errno != EINTR && errno != EAGAIN) break;
-                if (w > 0) done += w;
-            }
+            WriteAll(buffer, std::size_t(k));
             continue;
         }
         for (ssize_t i = 0; i < k; ++i) {
@@ -246,12 +264,17 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
 
 void ReaderSimulator::Answer(const Bytes& message, const Fault* fault) {
     Bytes frame = EncodeFrame(message);
+    Clock::time_point due = Clock::now();
     if (fault) {
         switch (fault->action) {
             case Fault::DropAnswer:
                 return;
             case Fault::Delay:
-                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+                due += std::chrono::milliseconds(fault->delayMs);
+                busyUntil_ = due;
+                break;
+            case Fault::Late:
+                due += std::chrono::milliseconds(fault->delayMs);
                 break;
             case Fault::Duplicate: {  // both copies in one write, so they arrive together
                 Bytes twice = frame;
@@ -265,9 +288,36 @@ void ReaderSimulator::Answer(const Bytes& message, const Fault* fault) {
                 break;
         }
     }
+    int copyDelayMs = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (duplicateProbability_ > 0 &&
+            std::uniform_real_distribution<double>(0, 1)(random_) < duplicateProbability_)
+            copyDelayMs = std::uniform_int_distribution<int>(0, duplicateMaxDelayMs_)(random_);
+    }
+    Queue(due, frame);
+    if (copyDelayMs >= 0) Queue(due + std::chrono::milliseconds(copyDelayMs), frame);
+    SendDue();
+}
+
+void ReaderSimulator::Queue(Clock::time_point due, Bytes bytes) {
+    // Never ahead of an answer queued before.
+    if (!outgoing_.empty() && outgoing_.back().due > due) due = outgoing_.back().due;
+    outgoing_.push_back(Outgoing{due, std::move(bytes)});
+}
+
+void ReaderSimulator::SendDue() {
+    const Clock::time_point now = Clock::now();
+    while (!outgoing_.empty() && outgoing_.front().due <= now) {
+        WriteAll(outgoing_.front().bytes.data(), outgoing_.front().bytes.size());
+        outgoing_.pop_front();
+    }
+}
+
+void ReaderSimulator::WriteAll(const std::uint8_t* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < frame.size()) {
-        ssize_t k = ::write(master_, frame.data() + done, frame.size() - done);
+    while (done < size) {
+        ssize_t k = ::write(master_, bytes + done, size - done);
         if (k < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return;

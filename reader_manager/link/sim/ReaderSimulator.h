@@ -3,10 +3,15 @@
 // slave side (SlavePath) as its COM port; the simulator answers on the master
 // side from a thread: identification, clock, erase, block writes and reads
 // against a memory of the chosen size. Faults can be armed per request.
+// Answers leave in the order of their requests, as on a serial line: an answer
+// held back holds back those after it.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +24,9 @@ struct Fault {
     enum Action {
         DropRequest,        // the request is lost on its way: nothing happens
         DropAnswer,         // the request is carried out, its answer is lost
-        Delay,              // the answer comes after delayMs
+        Delay,              // the reader is busy for delayMs, then answers; it reads nothing meanwhile
+        Late,               // the answer leaves delayMs after the request; the reader goes on
+                            // handling requests, and their answers follow the late one
         Duplicate,          // the answer is sent twice
         Corrupt,            // the answer's checksum is wrong
         AnswerUnknown,      // 0x26 instead of the answer
@@ -53,6 +60,10 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
 
     void AddFault(const Fault& f);
+    // Every answer is sent a second time with `probability`, the copy
+    // 0..maxDelayMs after the first (a seeded generator: the same seed gives
+    // the same faults for the same requests). Probability 0 turns it off.
+    void SetRandomDuplicates(double probability, std::uint32_t seed, int maxDelayMs);
     void SetSilent(bool silent) { silent_ = silent; }
     void SetOnlySpeed(int baud) { onlySpeed_ = baud; }  // 0: answers at any speed
     // Sends every byte straight back instead of answering: the raw line rate.
@@ -66,9 +77,18 @@ public:
     bool WroteOutsideMemory() const { return wroteOutside_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Outgoing {
+        Clock::time_point due;
+        Bytes bytes;  // one write
+    };
+
     void Run();
     void Handle(const Message& request, int speed);
     void Answer(const Bytes& message, const Fault* fault);
+    void Queue(Clock::time_point due, Bytes bytes);
+    void SendDue();
+    void WriteAll(const std::uint8_t* bytes, std::size_t size);
     bool TakeFault(std::uint8_t command, std::uint32_t address, Fault* out);
 
     std::uint8_t memoryCode_, osByte_;
@@ -79,11 +99,17 @@ private:
     std::atomic<bool> echo_{false};
     std::atomic<int> onlySpeed_{0};
     std::atomic<bool> wroteOutside_{false};
+    // Touched by the simulator's thread only.
+    std::deque<Outgoing> outgoing_;
+    Clock::time_point busyUntil_{};
     mutable std::mutex mutex_;  // guards everything below
     std::vector<std::uint8_t> memory_;
     std::vector<Fault> faults_;
     std::vector<ReceivedRequest> requests_;
     Bytes clock_;
+    double duplicateProbability_ = 0;
+    int duplicateMaxDelayMs_ = 0;
+    std::mt19937 random_;
 };
 
 }  // namespace rdx::sim

@@ -3,6 +3,16 @@
 //
 //   rdx-readersim [--memory-code 5|6|10] [--os BYTE] [--only-speed BAUD]
 //                 [--silent] [--link PATH] [--dump FILE]
+//                 [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]...
+//                 [--duplicates PROBABILITY:SEED[:MAXMS]]
+//
+// --fault spoils TIMES (default 1) requests of one kind, at one block ADDRESS
+// or any ("-"). ACTION: drop-request, drop-answer, delay (the reader is busy
+// for MS), late (the answer leaves MS late; later answers follow it),
+// duplicate, corrupt, unknown (0x26), interrupted (0x27). REQUEST: identify,
+// clock, erase, write, read, any. Example: --fault late:clock:-:1:250
+// --duplicates sends each answer a second time with PROBABILITY, the copy up
+// to MAXMS (default 50) later, from a generator seeded with SEED.
 //
 // Prints the slave device; point a COM port at it (RDX_COM1=/dev/pts/N) or
 // give --link to have a fixed name. Runs until interrupted; --dump then writes
@@ -14,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,14 +33,117 @@
 static int Usage() {
     std::fprintf(stderr,
                  "usage: rdx-readersim [--memory-code 5|6|10] [--os BYTE] [--only-speed BAUD] [--silent] "
-                 "[--link PATH] [--dump FILE]\n");
+                 "[--link PATH] [--dump FILE]\n"
+                 "                     [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]... "
+                 "[--duplicates PROBABILITY:SEED[:MAXMS]]\n"
+                 "  ACTION: drop-request drop-answer delay late duplicate corrupt unknown interrupted\n"
+                 "  REQUEST: identify clock erase write read any; ADDRESS: a block address or -\n");
     return 2;
 }
+
+namespace {
+
+std::vector<std::string> SplitColons(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) return parts;
+        start = colon + 1;
+    }
+}
+
+bool ParseNumber(const std::string& text, long long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *out = std::strtoll(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+bool ParseFault(const std::string& text, rdx::sim::Fault* out) {
+    using rdx::sim::Fault;
+    static const struct {
+        const char* name;
+        Fault::Action action;
+    } actions[] = {
+        {"drop-request", Fault::DropRequest},
+        {"drop-answer", Fault::DropAnswer},
+        {"delay", Fault::Delay},
+        {"late", Fault::Late},
+        {"duplicate", Fault::Duplicate},
+        {"corrupt", Fault::Corrupt},
+        {"unknown", Fault::AnswerUnknown},
+        {"interrupted", Fault::AnswerInterrupted},
+    };
+    static const struct {
+        const char* name;
+        int command;
+    } requests[] = {
+        {"identify", rdx::kCmdIdentify}, {"clock", rdx::kCmdSetClock}, {"erase", rdx::kCmdErase},
+        {"write", rdx::kCmdWriteBlock},  {"read", rdx::kCmdReadBlock}, {"any", -1},
+    };
+    std::vector<std::string> parts = SplitColons(text);
+    if (parts.size() < 2 || parts.size() > 5) return false;
+    Fault f{Fault::DropRequest};
+    bool known = false;
+    for (const auto& a : actions)
+        if (parts[0] == a.name) f.action = a.action, known = true;
+    if (!known) return false;
+    known = false;
+    for (const auto& r : requests)
+        if (parts[1] == r.name) f.command = r.command, known = true;
+    if (!known) return false;
+    long long n = 0;
+    if (parts.size() > 2 && parts[2] != "-") {
+        if (!ParseNumber(parts[2], &n) || n < 0 || n > 0xFFFFFFFFLL) return false;
+        f.address = n;
+    }
+    if (parts.size() > 3) {
+        if (!ParseNumber(parts[3], &n) || n < 1 || n > 1000000000) return false;
+        f.times = static_cast<int>(n);
+    }
+    if (parts.size() > 4) {
+        if (!ParseNumber(parts[4], &n) || n < 0 || n > 3600000) return false;
+        f.delayMs = static_cast<int>(n);
+    }
+    *out = f;
+    return true;
+}
+
+struct Duplicates {
+    double probability = 0;
+    std::uint32_t seed = 0;
+    int maxDelayMs = 50;
+};
+
+bool ParseDuplicates(const std::string& text, Duplicates* out) {
+    std::vector<std::string> parts = SplitColons(text);
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    char* end = nullptr;
+    double p = std::strtod(parts[0].c_str(), &end);
+    if (parts[0].empty() || !end || *end != '\0' || !(p >= 0 && p <= 1)) return false;
+    long long n = 0;
+    if (!ParseNumber(parts[1], &n) || n < 0 || n > 0xFFFFFFFFLL) return false;
+    Duplicates d;
+    d.probability = p;
+    d.seed = static_cast<std::uint32_t>(n);
+    if (parts.size() > 2) {
+        if (!ParseNumber(parts[2], &n) || n < 0 || n > 3600000) return false;
+        d.maxDelayMs = static_cast<int>(n);
+    }
+    *out = d;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     long memoryCode = 10, os = 0, onlySpeed = 0;
     bool silent = false;
     std::string link, dump;
+    std::vector<rdx::sim::Fault> faults;
+    Duplicates duplicates;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](long* out) {
@@ -50,6 +164,12 @@ int main(int argc, char** argv) {
             link = argv[++i];
         } else if (a == "--dump" && i + 1 < argc) {
             dump = argv[++i];
+        } else if (a == "--fault" && i + 1 < argc) {
+            rdx::sim::Fault f{rdx::sim::Fault::DropRequest};
+            if (!ParseFault(argv[++i], &f)) return Usage();
+            faults.push_back(f);
+        } else if (a == "--duplicates" && i + 1 < argc) {
+            if (!ParseDuplicates(argv[++i], &duplicates)) return Usage();
         } else {
             return Usage();
         }
@@ -64,6 +184,8 @@ int main(int argc, char** argv) {
     rdx::sim::ReaderSimulator reader(static_cast<std::uint8_t>(memoryCode), static_cast<std::uint8_t>(os));
     reader.SetSilent(silent);
     reader.SetOnlySpeed(static_cast<int>(onlySpeed));
+    for (const rdx::sim::Fault& f : faults) reader.AddFault(f);
+    reader.SetRandomDuplicates(duplicates.probability, duplicates.seed, duplicates.maxDelayMs);
     std::string error;
     if (!reader.Start(&error)) {
         std::fprintf(stderr, "rdx-readersim: %s\n", error.c_str());

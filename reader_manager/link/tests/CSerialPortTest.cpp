@@ -58,8 +58,12 @@ struct FrameSink : QObject {
     std::vector<Bytes> frames;
     explicit FrameSink(CSerialPort& port) {
         connect(
-            &port, &CSerialPort::FrameReceived, this,
-            [this](QByteArray f, int, quint64) { frames.emplace_back(f.begin(), f.end()); },
+            &port, &CSerialPort::FramesWaiting, this,
+            [this, &port] {
+                std::vector<ReceivedFrame> taken;
+                port.TakeFrames(taken);
+                for (ReceivedFrame& f : taken) frames.push_back(std::move(f.bytes));
+            },
             Qt::QueuedConnection);
     }
     bool WaitFor(std::size_t count, int ms = 2000) {

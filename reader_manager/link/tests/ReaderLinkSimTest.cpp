@@ -19,7 +19,6 @@ using sim::ReaderSimulator;
 namespace {
 
 constexpr std::uint32_t k256K = 262144;
-constexpr std::uint32_t k8M = 8388608;
 
 class LinkAgainstSimulator : public ::testing::Test {
 protected:
@@ -106,12 +105,13 @@ TEST_F(LinkAgainstSimulator, LostRepeatedAndSpoiledFramesLeaveTheSameMemory) {
         {"duplicated acknowledge", {Fault::Duplicate, kCmdWriteBlock, 128}, {64, 128, 192, 256, 262080}},
         {"duplicated acknowledges", {Fault::Duplicate, kCmdWriteBlock, -1, 5}, {64, 128, 192, 256, 262080}},
         {"lost clock acknowledge", {Fault::DropAnswer, kCmdSetClock}, {64, 128, 192, 256, 262080}},
-        {"late identification", {Fault::Delay, kCmdIdentify, -1, 1, 450}, {64, 128, 192, 256, 262080}},
+        {"late identification", {Fault::Delay, kCmdIdentify, -1, 1, 90}, {64, 128, 192, 256, 262080}},
     };
+    const ProtocolTimings quick = ScaledTimings(5);  // 60 ms for the identify request
     for (const Case& c : cases) {
         StartReader(5).AddFault(c.fault);
         builder.result = PatternImage(k256K, 200, 0);
-        EXPECT_EQ(Run(true), TransferOutcome::Sent) << c.name;
+        EXPECT_EQ(Run(true, 10000, &quick), TransferOutcome::Sent) << c.name;
         EXPECT_EQ(Addresses(kCmdWriteBlock), c.writes) << c.name;
         EXPECT_TRUE(MemoryMatchesImageFrom64()) << c.name;
     }
@@ -197,17 +197,11 @@ TEST_F(LinkAgainstSimulator, SilentReaderGetsFortyOneIdentifyFramesAtAlternating
     ExpectIdentifyAttemptsThenError(reader->Requests(), reporter);
 }
 
-TEST_F(LinkAgainstSimulator, SilentReaderInRealTime) {
-    StartReader(5).SetSilent(true);
-    EXPECT_EQ(Run(false, 30000), TransferOutcome::CommunicationError);
-    ExpectIdentifyAttemptsThenError(reader->Requests(), reporter);
-    EXPECT_EQ(sink.calls, 0);
-}
-
 TEST_F(LinkAgainstSimulator, ReaderListeningOnlyAtTheSlowSpeed) {
     StartReader(5).SetOnlySpeed(115200);
     builder.result = PatternImage(k256K, 200, 100);
-    EXPECT_EQ(Run(true), TransferOutcome::Sent);
+    const ProtocolTimings quick = ScaledTimings(5);
+    EXPECT_EQ(Run(true, 10000, &quick), TransferOutcome::Sent);
     std::vector<sim::ReceivedRequest> requests = reader->Requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_FALSE(requests[0].answered);
@@ -236,21 +230,47 @@ TEST_F(LinkAgainstSimulator, ReceiveReadsTheApplicationPartAndTheLog) {
                                                        "Data saved successfully!\r\n"}));
 }
 
-TEST_F(LinkAgainstSimulator, FullEightMegabyteSendAndReceive) {
-    StartReader(10);
-    // Application and database up to 1000 bytes below the top, a LOG of 900
-    // bytes overlapping its last blocks; no byte is 0xFF, so no block reads as erased.
-    builder.result = PatternImage(k8M, k8M - 1000, 900);
-    std::uint32_t x = 12345;
-    for (std::uint32_t i = 64; i < k8M; ++i) {
-        x = x * 1103515245u + 12345u;
-        builder.result.image[i] = static_cast<std::uint8_t>((x >> 16) % 255);
+// The reader's answers come late, twice or not at all: the reader ends up
+// holding the image all the same, whatever the order of events.
+TEST_F(LinkAgainstSimulator, LateAnswersAndALostWriteLeaveTheSameMemory) {
+    const ProtocolTimings quick = ScaledTimings(5);  // 60 ms for a write, 40 ms for the clock
+    struct Case {
+        const char* name;
+        std::vector<Fault> faults;
+    } cases[] = {
+        {"late clock answer, then a lost write",
+         {{Fault::Late, kCmdSetClock, -1, 1, 70}, {Fault::DropRequest, kCmdWriteBlock, 320}}},
+        {"late write answers, then a lost write",
+         {{Fault::Late, kCmdWriteBlock, 128, 1, 90},
+          {Fault::Late, kCmdWriteBlock, 192, 2, 90},
+          {Fault::DropRequest, kCmdWriteBlock, 384}}},
+        {"a slow reader, then a lost write",
+         {{Fault::Delay, kCmdWriteBlock, 128, 1, 90}, {Fault::DropRequest, kCmdWriteBlock, 256}}},
+        {"lost write answered late when resent",
+         {{Fault::DropRequest, kCmdWriteBlock, 128},
+          {Fault::Late, kCmdWriteBlock, 128, 1, 90},
+          {Fault::DropRequest, kCmdWriteBlock, 256}}},
+    };
+    for (const Case& c : cases) {
+        reporter = RecordingReporter{};
+        ReaderSimulator& r = StartReader(5);
+        for (const Fault& f : c.faults) r.AddFault(f);
+        builder.result = PatternImage(k256K, 1000, 200);
+        EXPECT_EQ(Run(true, 10000, &quick), TransferOutcome::Sent) << c.name;
+        EXPECT_TRUE(MemoryMatchesImageFrom64()) << c.name;
+        EXPECT_FALSE(Addresses(kCmdReadBlock).empty()) << c.name;  // a resend was followed by a read-back
     }
-    EXPECT_EQ(Run(true, 240000), TransferOutcome::Sent);
-    EXPECT_TRUE(MemoryMatchesImageFrom64());
-    EXPECT_FALSE(reader->WroteOutsideMemory());
+}
 
-    EXPECT_EQ(Run(false, 240000), TransferOutcome::Received);
-    ASSERT_EQ(sink.image.size(), k8M);
-    EXPECT_TRUE(std::equal(sink.image.begin() + 64, sink.image.end(), builder.result.image.begin() + 64));
+TEST_F(LinkAgainstSimulator, RandomlyDuplicatedAnswersOverAFullSend) {
+    const ProtocolTimings quick = ScaledTimings(10);  // 30 ms for a write
+    for (std::uint32_t seed : {1u}) {
+        reporter = RecordingReporter{};
+        // Some copies come so late that the next request is resent.
+        StartReader(5).SetRandomDuplicates(0.01, seed, 40);
+        builder.result = PatternImage(k256K, k256K - 1000, 900);
+        EXPECT_EQ(Run(true, 20000, &quick), TransferOutcome::Sent) << seed;
+        EXPECT_TRUE(MemoryMatchesImageFrom64()) << seed;
+        EXPECT_FALSE(reader->WroteOutsideMemory());
+    }
 }

@@ -500,3 +500,81 @@ TEST(TransferProtocolAnswers, AnswersNotAwaitedAreIgnored) {
     EXPECT_EQ(d.p.CurrentStep(), Step::Identifying);
     EXPECT_TRUE(d.Frame(Bytes{0xC0, 0x00, 0xF8, 0x21, 0x00, 0x00, 0x18, 0xC1}).empty());  // bad checksum
 }
+
+// An acknowledge names no request: after a resend, the second answer to the
+// resent request must not be taken for the next request's.
+TEST(TransferProtocolResends, ClockAnsweredTwiceIsReadBackBeforeTheErase) {
+    Dialogue d;
+    d.builder.result = PatternImage(k256K, 200, 0);
+    d.Keep(d.p.StartSend());
+    Bytes clock = SentMessage(d.Frame(IdentificationFrame(0, 5)))->bytes;
+    ASSERT_EQ(d.Tick(TimerId::Resend).size(), 1u);  // the clock goes out again
+
+    Actions a = d.Frame(AckFrame());  // the first clock request's answer, late
+    EXPECT_EQ(SentMessage(a)->bytes, DecodeFrame(ReadBlockRequest(64, 64))->bytes);
+    EXPECT_TRUE(Logs(a).empty());
+    EXPECT_TRUE(d.Frame(AckFrame()).empty());  // the resent one's: no answer to the read
+    EXPECT_EQ(d.p.CurrentStep(), Step::ReadingBack);
+    a = d.Frame(BlockFrame(64, Bytes(64, 0x5A)));
+    EXPECT_EQ(SentMessage(a)->bytes, DecodeFrame(EraseRequest())->bytes);
+    EXPECT_EQ(Logs(a), std::vector<std::string>{"Erasing Memory...\r\n"});
+
+    Bytes memory(k256K, 0xFF);
+    std::vector<std::uint32_t> writes = d.WriteAll(d.Frame(AckFrame()), &memory);
+    EXPECT_EQ(writes, (std::vector<std::uint32_t>{64, 128, 192, 256, 262080}));
+    EXPECT_EQ(Outcome(d.all), TransferOutcome::Sent);
+    EXPECT_TRUE(std::equal(memory.begin() + 64, memory.end(), d.builder.result.image.begin() + 64));
+}
+
+TEST(TransferProtocolResends, ResentWriteIsReadBackAndWrittenAgainUntilItMatches) {
+    Dialogue d;
+    d.builder.result = PatternImage(k256K, 200, 0);
+    const Bytes& image = d.builder.result.image;
+    Bytes block128(image.begin() + 128, image.begin() + 192);
+    d.SendToFirstBlock();
+    Actions a = d.Frame(AckFrame());  // 64 acknowledged, 128 goes out
+    Bytes write128 = SentMessage(a)->bytes;
+    int progress = Find(a, LinkAction::Progress)->value;
+    ASSERT_EQ(d.Tick(TimerId::Resend).size(), 1u);
+
+    // An acknowledge after a resend leads to reading the block back; an
+    // acknowledge meanwhile answers nothing.
+    a = d.Frame(AckFrame());
+    EXPECT_EQ(SentMessage(a)->bytes, DecodeFrame(ReadBlockRequest(128, 64))->bytes);
+    EXPECT_TRUE(d.Frame(AckFrame()).empty());
+    EXPECT_TRUE(d.Frame(BlockFrame(192, block128)).empty());  // not the block asked for
+
+    // Different data: the block was never written, and goes out again at the
+    // same place of the progress bar.
+    a = d.Frame(BlockFrame(128, Bytes(64, 0xFF)));
+    EXPECT_EQ(SentMessage(a)->bytes, write128);
+    EXPECT_EQ(Find(a, LinkAction::Progress), nullptr);
+    EXPECT_EQ(Find(a, LinkAction::StartTimer)->value, 300);
+    // Answered without a resend: the answer is this request's own.
+    a = d.Frame(AckFrame());
+    EXPECT_EQ(GetLE32(&SentMessage(a)->bytes[7]), 192u);
+    EXPECT_EQ(Find(a, LinkAction::Progress)->value, progress + 64);
+
+    // Resent again, read back and found right: the send goes on.
+    ASSERT_EQ(d.Tick(TimerId::Resend).size(), 1u);
+    d.Frame(AckFrame());
+    a = d.Frame(BlockFrame(192, Bytes(image.begin() + 192, image.begin() + 256)));
+    EXPECT_EQ(GetLE32(&SentMessage(a)->bytes[7]), 256u);
+    d.WriteAll(a);
+    EXPECT_EQ(Outcome(d.all), TransferOutcome::Sent);
+}
+
+TEST(TransferProtocolResends, BlockThatNeverReadsBackRightEndsInCommunicationError) {
+    Dialogue d;
+    d.builder.result = PatternImage(k256K, 200, 0);
+    d.SendToFirstBlock();
+    d.Tick(TimerId::Resend);
+    Actions a;
+    for (int round = 0; round <= kBlockResends; ++round) {
+        d.Frame(AckFrame());                                 // the write's answer
+        a = d.Frame(BlockFrame(64, Bytes(64, 0xFF)));        // reads back erased
+        if (round < kBlockResends) d.Tick(TimerId::Resend);  // its rewrite needs a resend again
+    }
+    EXPECT_EQ(Outcome(a), TransferOutcome::CommunicationError);
+    EXPECT_EQ(Texts(a, LinkAction::Warning), std::vector<std::string>{kCommErrBox});
+}

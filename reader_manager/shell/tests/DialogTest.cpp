@@ -57,10 +57,10 @@ TEST_F(RdxDialog, OptionsWithAnEmptyPrefixEditTakeHashAndAreSaved) {
     CRDManagerDlg dlg({});
     dlg.OnInitDialog();
     OnModal<CSetting>([](CSetting* s) {
-        s->prefixBox->setChecked(true);
-        s->prefixEdit->clear();
-        s->maskBox->setChecked(true);
-        s->useComBox->setChecked(true);
+        s->findChild<QCheckBox*>("prefixBox")->setChecked(true);
+        s->findChild<QLineEdit*>("prefixEdit")->clear();
+        s->findChild<QCheckBox*>("maskBox")->setChecked(true);
+        s->findChild<QCheckBox*>("useComBox")->setChecked(true);
         s->accept();
     });
     dlg.OnSettings();
@@ -70,7 +70,7 @@ TEST_F(RdxDialog, OptionsWithAnEmptyPrefixEditTakeHashAndAreSaved) {
 
     // Cancel changes nothing.
     OnModal<CSetting>([](CSetting* s) {
-        s->prefixBox->setChecked(false);
+        s->findChild<QCheckBox*>("prefixBox")->setChecked(false);
         s->reject();
     });
     dlg.OnSettings();

@@ -66,14 +66,17 @@ struct RdxEndToEnd : ::testing::Test {
         env.insert("RDX_COM7", QString::fromStdString(reader.SlavePath()));
         env.insert("RDX_COM9", QString::fromStdString((root / "no such port").string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The link's timers run fifty times faster: a silent reader gives up
+        // within a second instead of twelve.
+        env.insert("RDX_LINK_TIMER_DIVISOR", "50");
         p.setProcessEnvironment(env);
         QStringList list;
         for (const auto& a : args) list << QString::fromStdString(a);
         p.start(RDX_PROGRAM, list);
         ASSERT_TRUE(p.waitForStarted(10000));
         // Every unattended run ends by itself; the longest wait (an erase that is
-        // never acknowledged) is about half a minute.
-        const bool finished = p.waitForFinished(120000);
+        // never acknowledged) is about half a second with the timers above.
+        const bool finished = p.waitForFinished(60000);
         if (!finished) p.kill();
         ASSERT_TRUE(finished) << "rdx did not end";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -162,6 +165,11 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
          {"-g", (work / "r.txt").string(), "/nw", "/com", "7"},
          kCommunicationError,
          [this] { reader.SetSilent(true); }},
+        // Refused before the link starts: the reader is still silent.
+        {"receive into a folder",
+         {"-g", work.string(), "/nw", "/com", "7"},
+         "Receive target is a folder, not a file!\r\n" + work.string(),
+         {}},
         {"receive into a missing folder",
          {"-g", (work / "no folder" / "r.txt").string(), "/nw", "/com", "7"},
          "The file " + (work / "no folder" / "r.dba").string() + " is not available!",
@@ -183,6 +191,8 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
         }
         EXPECT_EQ(Errors(), c.errors) << c.name;
     }
+    // Nothing was written beside the folder given as a receive target.
+    EXPECT_FALSE(fs::exists(root / "oxr $folder.dba"));
 }
 
 TEST_F(RdxEndToEnd, CompiledImageNeverReplacesItsSource) {

@@ -120,16 +120,16 @@ TEST(RdxSettings, ShortOrOddFilesKeepTheDefaultsOfWhatIsMissing) {
 TEST(RdxSettings, OptionsDialogControls) {
     CSetting dlg(true, false, '*', true);
     EXPECT_EQ(dlg.windowTitle(), "Options");
-    EXPECT_TRUE(dlg.prefixEdit->isEnabled());
-    EXPECT_FALSE(dlg.removePinBox->isChecked());
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("prefixEdit")->isEnabled());
+    EXPECT_FALSE(dlg.findChild<QCheckBox*>("removePinBox")->isChecked());
     EXPECT_EQ(dlg.OptionBits(), CSetting::kPrefixOn | CSetting::kUseCom);
     EXPECT_EQ(dlg.PrefixCharacter(), '*');
-    dlg.prefixBox->setChecked(false);
-    EXPECT_FALSE(dlg.prefixEdit->isEnabled());
-    dlg.prefixBox->setChecked(true);
-    dlg.prefixEdit->clear();
-    dlg.removePinBox->setChecked(true);
-    dlg.maskBox->setChecked(true);
+    dlg.findChild<QCheckBox*>("prefixBox")->setChecked(false);
+    EXPECT_FALSE(dlg.findChild<QLineEdit*>("prefixEdit")->isEnabled());
+    dlg.findChild<QCheckBox*>("prefixBox")->setChecked(true);
+    dlg.findChild<QLineEdit*>("prefixEdit")->clear();
+    dlg.findChild<QCheckBox*>("removePinBox")->setChecked(true);
+    dlg.findChild<QCheckBox*>("maskBox")->setChecked(true);
     EXPECT_EQ(dlg.OptionBits(),
               CSetting::kPrefixOn | CSetting::kMaskOn | CSetting::kRemovePin | CSetting::kUseCom);
     EXPECT_EQ(dlg.PrefixCharacter(), 0);
