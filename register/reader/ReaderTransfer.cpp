@@ -1,0 +1,106 @@
+#include "ReaderTransfer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "execwait.h"
+
+namespace oxr {
+
+namespace {
+
+bool WriteOne(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+struct TFileStamp {
+    bool exists = false;
+    QDateTime modified;
+    qint64 size = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp Stamp(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists()) return {};
+    return {true, fi.lastModified(), fi.size()};
+}
+
+}  // namespace
+
+bool WriteReaderFiles(const QString& folder, const QByteArray& program,
+                      const std::optional<QByteArray>& database, QString* error) {
+    const QDir dir(folder);
+    const QString programPath = dir.absoluteFilePath(QString::fromLatin1(kReaderProgramFile));
+    const QString databasePath = dir.absoluteFilePath(QString::fromLatin1(kReaderDatabaseFile));
+    // The database first: a program never goes out with the previous run's data.
+    if (database) {
+        if (!WriteOne(databasePath, *database)) {
+            if (error) *error = QStringLiteral("The file %1 could not be written.").arg(databasePath);
+            return false;
+        }
+    } else if (QFile::exists(databasePath) && !QFile::remove(databasePath)) {
+        if (error) *error = QStringLiteral("The file %1 could not be deleted.").arg(databasePath);
+        return false;
+    }
+    if (!WriteOne(programPath, program)) {
+        if (error) *error = QStringLiteral("The file %1 could not be written.").arg(programPath);
+        return false;
+    }
+    return true;
+}
+
+QString ReaderManagerPath() {
+    const QString set = qEnvironmentVariable("OXR2_RDX");
+    if (!set.isEmpty()) return set;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("rdx"));
+}
+
+QString ReaderManagerDataFolder() {
+    QString set = qEnvironmentVariable("RDX_DATA");
+    while (set.size() > 1 && set.endsWith(u'/')) set.chop(1);
+    if (!set.isEmpty()) return set;
+    return QDir::homePath() + QStringLiteral("/.local/share/rdx");
+}
+
+QStringList SendArguments(const QString& folder, bool withDatabase) {
+    const QDir dir(QDir(folder).absolutePath());
+    QStringList args{QStringLiteral("-s"), dir.absoluteFilePath(QString::fromLatin1(kReaderProgramFile))};
+    if (withDatabase) args << dir.absoluteFilePath(QString::fromLatin1(kReaderDatabaseFile));
+    args << QStringLiteral("/nw");
+    return args;
+}
+
+TReaderManagerResult RunReaderManager(const QString& program, const QStringList& arguments,
+                                      const QString& dataFolder) {
+    TReaderManagerResult r;
+    const QString errorsPath = QDir(dataFolder).absoluteFilePath(QStringLiteral("errors.dat"));
+    const TFileStamp before = Stamp(errorsPath);
+    int exitCode = -1;
+    if (!QFileInfo(program).isExecutable() || !ExecAppWait(program, arguments, false, &exitCode)) {
+        r.error = QStringLiteral("The reader manager %1 could not be started.").arg(program);
+        return r;
+    }
+    const TFileStamp after = Stamp(errorsPath);
+    if (after.exists && !(after == before)) {
+        QFile f(errorsPath);
+        QString text;
+        if (f.open(QIODevice::ReadOnly)) text = QString::fromLatin1(f.readAll()).trimmed();
+        r.error = text.isEmpty() ? QStringLiteral("The reader manager reported an error.") : text;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace oxr
