@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cstdio>
 
 #include "execwait.h"
 
@@ -13,14 +13,20 @@ namespace oxr {
 
 namespace {
 
-bool WriteOne(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+// Writes path + ".tmp" completely; false (and nothing left) when it fails.
+bool WriteTemporary(const QString& path, const QByteArray& bytes) {
+    QFile f(path + QStringLiteral(".tmp"));
+    const bool ok =
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+    f.close();
+    if (!ok) f.remove();
+    return ok;
+}
+
+// Replaces path by its temporary file in one step.
+bool Replace(const QString& path) {
+    return std::rename(QFile::encodeName(path + QStringLiteral(".tmp")).constData(),
+                       QFile::encodeName(path).constData()) == 0;
 }
 
 struct TFileStamp {
@@ -43,20 +49,22 @@ bool WriteReaderFiles(const QString& folder, const QByteArray& program,
     const QDir dir(folder);
     const QString programPath = dir.absoluteFilePath(QString::fromLatin1(kReaderProgramFile));
     const QString databasePath = dir.absoluteFilePath(QString::fromLatin1(kReaderDatabaseFile));
-    // The database first: a program never goes out with the previous run's data.
+    auto fail = [&](const QString& path) {
+        QFile::remove(programPath + QStringLiteral(".tmp"));
+        QFile::remove(databasePath + QStringLiteral(".tmp"));
+        if (error) *error = QStringLiteral("The file %1 could not be written.").arg(path);
+        return false;
+    };
+    // Both files are complete before either replaces its previous version, so
+    // a failed write leaves the previous pair.
+    if (!WriteTemporary(programPath, program)) return fail(programPath);
+    if (database && !WriteTemporary(databasePath, *database)) return fail(databasePath);
     if (database) {
-        if (!WriteOne(databasePath, *database)) {
-            if (error) *error = QStringLiteral("The file %1 could not be written.").arg(databasePath);
-            return false;
-        }
+        if (!Replace(databasePath)) return fail(databasePath);
     } else if (QFile::exists(databasePath) && !QFile::remove(databasePath)) {
-        if (error) *error = QStringLiteral("The file %1 could not be deleted.").arg(databasePath);
-        return false;
+        return fail(databasePath);
     }
-    if (!WriteOne(programPath, program)) {
-        if (error) *error = QStringLiteral("The file %1 could not be written.").arg(programPath);
-        return false;
-    }
+    if (!Replace(programPath)) return fail(programPath);
     return true;
 }
 
