@@ -2,7 +2,7 @@
 // the reader manager without a reader.
 //
 //   rdx-readersim [--memory-code 5|6|10] [--os BYTE] [--only-speed BAUD]
-//                 [--silent] [--link PATH] [--dump FILE]
+//                 [--silent] [--link PATH] [--dump FILE] [--readings FILE]
 //                 [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]...
 //                 [--duplicates PROBABILITY:SEED[:MAXMS]]
 //
@@ -16,7 +16,9 @@
 //
 // Prints the slave device; point a COM port at it (RDX_COM1=/dev/pts/N) or
 // give --link to have a fixed name. Runs until interrupted; --dump then writes
-// the reader memory to FILE.
+// the reader memory to FILE. --readings places the field lines of FILE (the
+// separator of the loaded program) as records into memory on SIGUSR1, as if
+// they had been read in the field after a send.
 
 #include <csignal>
 #include <cstdio>
@@ -29,11 +31,12 @@
 #include <unistd.h>
 
 #include "ReaderSimulator.h"
+#include "SimReadings.h"
 
 static int Usage() {
     std::fprintf(stderr,
                  "usage: rdx-readersim [--memory-code 5|6|10] [--os BYTE] [--only-speed BAUD] [--silent] "
-                 "[--link PATH] [--dump FILE]\n"
+                 "[--link PATH] [--dump FILE] [--readings FILE]\n"
                  "                     [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]... "
                  "[--duplicates PROBABILITY:SEED[:MAXMS]]\n"
                  "  ACTION: drop-request drop-answer delay late duplicate corrupt unknown interrupted\n"
@@ -141,7 +144,7 @@ bool ParseDuplicates(const std::string& text, Duplicates* out) {
 int main(int argc, char** argv) {
     long memoryCode = 10, os = 0, onlySpeed = 0;
     bool silent = false;
-    std::string link, dump;
+    std::string link, dump, readings;
     std::vector<rdx::sim::Fault> faults;
     Duplicates duplicates;
     for (int i = 1; i < argc; ++i) {
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
             faults.push_back(f);
         } else if (a == "--duplicates" && i + 1 < argc) {
             if (!ParseDuplicates(argv[++i], &duplicates)) return Usage();
+        } else if (a == "--readings" && i + 1 < argc) {
+            readings = argv[++i];
         } else {
             return Usage();
         }
@@ -179,6 +184,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the simulator's thread starts
 
     rdx::sim::ReaderSimulator reader(static_cast<std::uint8_t>(memoryCode), static_cast<std::uint8_t>(os));
@@ -202,7 +208,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     int sig = 0;
-    sigwait(&signals, &sig);
+    while (sigwait(&signals, &sig) == 0 && sig == SIGUSR1) {
+        std::vector<std::string> lines;
+        std::ifstream in(readings, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) lines.push_back(line);
+        }
+        std::string error;
+        if (readings.empty() || !in.eof() || !rdx::sim::PlaceReadings(reader, lines, &error))
+            std::fprintf(stderr, "rdx-readersim: readings not placed: %s\n",
+                         readings.empty() ? "no --readings file"
+                         : error.empty()  ? "cannot read the file"
+                                          : error.c_str());
+        else
+            std::fprintf(stderr, "rdx-readersim: %zu readings placed\n", lines.size());
+    }
     reader.Stop();
     if (!link.empty()) ::unlink(link.c_str());
     if (!dump.empty()) {
