@@ -55,7 +55,6 @@ int main(int argc, char** argv) {
     QDir::setCurrent(dir.path());
     CreateStaticDatabase(dir.filePath("STATIC.FDB"));
     TdmGlobal dm;
-    dmGlobal = &dm;
     ScopedScriptedDialogs dialogs;
     if (!dm.Connect(QString(), "STATIC.FDB")) return 1;
     TSilentProgress progress;
@@ -90,13 +89,13 @@ int main(int argc, char** argv) {
     }
 
     t.restart();
-    if (!StaticImport(RunFilePath(1), true, progress)) {
+    if (!StaticImport(dm, RunFilePath(1), true, progress)) {
         std::fprintf(stderr, "insert run failed\n");
         return 1;
     }
     const double ins = rate(rows, t.nsecsElapsed());
     t.restart();
-    if (!StaticImport(RunFilePath(1), false, progress)) {
+    if (!StaticImport(dm, RunFilePath(1), false, progress)) {
         std::fprintf(stderr, "update run failed\n");
         return 1;
     }
@@ -105,6 +104,5 @@ int main(int argc, char** argv) {
     std::printf("raw prepared insert        %9.0f rows/s\n", raw);
     std::printf("StaticImport, inserts      %9.0f rows/s  (%.0f%% of raw)\n", ins, 100 * ins / raw);
     std::printf("StaticImport, updates      %9.0f rows/s  (%.0f%% of raw)\n", upd, 100 * upd / raw);
-    dmGlobal = nullptr;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <curl/curl.h>
 #include <exception>
+#include <limits>
 #include <mutex>
 
 namespace oxr {
@@ -226,6 +227,13 @@ void TFtpClient::Delete(const QString& AFileName) {
         throw;
     }
     curl_slist_free_all(cmds);
+}
+
+bool InternalShow = false;
+
+void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount) {
+    if (!InternalShow || !progress.GaugeVisible()) return;
+    progress.SetGaugeValue(static_cast<int>(qMin<qint64>(AWorkCount, std::numeric_limits<int>::max())));
 }
 
 }  // namespace oxr

@@ -2,6 +2,8 @@
 // The register's FTP client (the main window's IdFTP1): one control connection
 // to one server, kept open between operations, passive mode, binary transfers.
 // Every failure throws EFtpError; the callers turn it into their messages.
+#include "ExchangeProgress.h"
+
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -71,5 +73,14 @@ private:
     QString dir_;
     bool connected_ = false;
 };
+
+// True while an FTP transfer should move the gauge by its byte count (uploads
+// and program updates); the static data update clears it, so the gauge counts
+// files there.
+extern bool InternalShow;
+
+// The FTP client's progress event (IdFTP1.OnWork): moves the gauge to the
+// byte count while InternalShow is set and the gauge is visible.
+void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount);
 
 }  // namespace oxr

@@ -226,9 +226,12 @@ TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge) {
     qputenv("OXR2_FTP_SERVER", "127.0.0.1:1");
     auto w = open();
     w->show();
+    EXPECT_FALSE(w->GaugeVisible());  // no "0%" while nothing runs
+    w->AddLogLine("a line of an earlier update");
     QPushButton* item = w->MenuButton("bbrMenuUpdateVelmoraStatic");
     ASSERT_TRUE(item->isEnabled());
     item->click();
+    EXPECT_EQ(w->ListBox1->count(), 0);
     ASSERT_EQ(dialogs.Messages().size(), 2);
     EXPECT_EQ(dialogs.Messages()[0], "Control file not available!");
     EXPECT_TRUE(dialogs.Messages()[1].contains("Run: 0")) << dialogs.Messages()[1].toStdString();

@@ -1,9 +1,9 @@
 #pragma once
-// What the exchange functions need of the main window: its progress gauge
-// (spSkinGauge1), its progress log list (ListBox1) and a repaint. The main
-// window implements this; tools and tests use their own.
+// What long-running functions (exchange, maintenance, reader preparation)
+// need of the main window: its progress gauge (spSkinGauge1), its progress log
+// list (ListBox1) and a repaint. The main window implements this; tools and
+// tests use their own.
 #include <QString>
-#include <QtGlobal>
 
 namespace oxr {
 
@@ -24,6 +24,7 @@ public:
     virtual void ShowLog(int top, int left, int height, int width) = 0;  // place it and show it
     virtual void HideLog() = 0;
     virtual void AddLogLine(const QString& line) = 0;
+    virtual void ClearLog() = 0;
     virtual void RepaintLog() = 0;
 
     // Repaint the main window (paint events are processed; no input is taken).
@@ -38,7 +39,8 @@ public:
     }
 };
 
-// For callers without a window (tools): every call does nothing.
+// For callers without a window (tools): nothing is shown; the gauge's value
+// and what is visible are kept, since the functions read them back.
 class TSilentProgress : public IExchangeProgress {
 public:
     void SetGaugeVisible(bool v) override { gaugeVisible_ = v; }
@@ -51,6 +53,7 @@ public:
     void ShowLog(int, int, int, int) override { logVisible_ = true; }
     void HideLog() override { logVisible_ = false; }
     void AddLogLine(const QString&) override {}
+    void ClearLog() override {}
     void RepaintLog() override {}
     void Repaint() override {}
 
@@ -58,14 +61,5 @@ private:
     bool gaugeVisible_ = false, logVisible_ = false;
     int value_ = 0;
 };
-
-// True while an FTP transfer should move the gauge by its byte count (uploads
-// and program updates); the static data update clears it, so the gauge counts
-// files there.
-extern bool InternalShow;
-
-// The FTP client's progress event (IdFTP1.OnWork): moves the gauge to the
-// byte count while InternalShow is set and the gauge is visible.
-void IdFTP1Work(IExchangeProgress& progress, qint64 AWorkCount);
 
 }  // namespace oxr
