@@ -1,8 +1,12 @@
-// Applies a generated run file of 100,000 herd rows with StaticImport twice,
-// first into an empty table (every row an insert), then again (every row an
-// update), and prints rows per second next to the rate of the data layer's
-// raw prepared insert of the same rows into the same table, measured here.
-//   static_import_bench [rows]
+// Two figures of the static data update:
+// - memory: applies a generated run file of 200 MB of keeper rows and prints
+//   the peak resident memory it took next to the program's idle figure (the
+//   same process with both passes not yet run); target: under 64 MB above idle.
+// - speed: applies a generated run file of 100,000 herd rows twice, first into
+//   an empty table (every row an insert), then again (every row an update),
+//   and prints rows per second next to the rate of the data layer's raw
+//   prepared insert of the same rows into the same table, measured here.
+//   static_import_bench [rows] [megabytes]     (megabytes 0: no memory figure)
 #include "ExchangeProgress.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
@@ -13,8 +17,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace oxr;
 
@@ -26,12 +33,14 @@ QString herdId(int i) {
     return QStringLiteral("H%1").arg(i, 7, 10, QLatin1Char('0'));
 }
 
-bool writeRunFile(const QString& path, int rows) {
+bool writeRunFile(const QString& path, int run, int rows) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray out =
         "<TABLE_BEGIN>\r\nTABLE=LIT_CTRL\r\nKEY=UPD_RUN\r\nFIELDS=UPD_RUN,LAST_UPD_DATE_TIME\r\n"
-        "<DATA_BEGIN>\r\n1,03/23/2026 05:30:00\r\n<DATA_END>\r\n"
+        "<DATA_BEGIN>\r\n" +
+        QByteArray::number(run) +
+        ",03/23/2026 05:30:00\r\n<DATA_END>\r\n"
         "<TABLE_BEGIN>\r\nTABLE=LIT_HERD\r\nKEY=HERD_ID\r\nFIELDS=" +
         kColumns.join(',').toLatin1() + "\r\n<DATA_BEGIN>\r\n";
     for (int i = 1; i <= rows; ++i)
@@ -40,6 +49,53 @@ bool writeRunFile(const QString& path, int rows) {
                QByteArray::number(i % 900) + ",\"N\"\r\n";
     out += "<DATA_END>\r\n";
     return f.write(out) == out.size();
+}
+
+// A run file of about `megabytes` MB of LIT_LSKEEP rows with every column
+// filled, written a block at a time so that the writing holds little memory.
+bool writeLargeRunFile(const QString& path, int run, qint64 megabytes, qint64& rows) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(
+        "<TABLE_BEGIN>\r\nTABLE=LIT_CTRL\r\nKEY=UPD_RUN\r\nFIELDS=UPD_RUN,LAST_UPD_DATE_TIME\r\n"
+        "<DATA_BEGIN>\r\n" +
+        QByteArray::number(run) +
+        ",03/23/2026 05:30:00\r\n<DATA_END>\r\n"
+        "<TABLE_BEGIN>\r\nTABLE=LIT_LSKEEP\r\nKEY=LSKEEP_KEY\r\nFIELDS=LSKEEP_KEY,LSKEEP_EDI,FULL_NAME,"
+        "SURNAME,FIRST_NAMES,INITIALS,ID_NO,LSKEEP_STAT,POST_ADDR_1,POST_ADDR_2,POST_ADDR_3,POST_ADDR_4,"
+        "PHYS_ADDR_1,PHYS_ADDR_2,PHYS_ADDR_3,TEL_NO,FAX_NO,MOBILE_NO,EMAIL,MEAT_PROD_NO\r\n<DATA_BEGIN>\r\n");
+    rows = 0;
+    QByteArray chunk;
+    while (f.size() + chunk.size() < megabytes * 1024 * 1024) {
+        const QByteArray n = QByteArray::number(++rows);
+        chunk += "K" + n + "," + n + ",\"Vandermerwe, Johannes Petrus " + n +
+                 "\",Vandermerwe,Johannes Petrus,JP,7001015009087,\"yes\",PO Box " + n +
+                 ",Rietfontein,Northern District,0001,Plot " + n +
+                 " Rietfontein Road,Rietfontein,Northern District,012 555 0100,012 555 0101,082 555 0102,"
+                 "jp.vandermerwe" +
+                 n + "@example.net,MP" + n + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            if (f.write(chunk) != chunk.size()) return false;
+            chunk.clear();
+        }
+    }
+    chunk += "<DATA_END>\r\n";
+    return f.write(chunk) == chunk.size();
+}
+
+// Resident memory of this process in KiB: now ("VmRSS") or at its peak
+// ("VmHWM", reset by resetPeak).
+qint64 memoryKiB(const char* which) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(which))
+            return line.mid(static_cast<int>(std::strlen(which)) + 1).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+bool resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 double rate(int rows, qint64 ns) {
@@ -51,16 +107,44 @@ double rate(int rows, qint64 ns) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 200;
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     CreateStaticDatabase(dir.filePath("STATIC.FDB"));
     TdmGlobal dm;
-    dmGlobal = &dm;
     ScopedScriptedDialogs dialogs;
     if (!dm.Connect(QString(), "STATIC.FDB")) return 1;
     TSilentProgress progress;
     QDir().mkpath(kImportFolder);
-    if (!writeRunFile(RunFilePath(1), rows)) return 1;
+    int run = 1;
+
+    if (megabytes > 0) {
+        qint64 keepers = 0;
+        if (!writeLargeRunFile(RunFilePath(run), run, megabytes, keepers)) return 1;
+        ReadStaticRun(dm);  // the connection has done its first work
+        const qint64 idle = memoryKiB("VmRSS:");
+        const bool peakReset = resetPeak();
+        QElapsedTimer t;
+        t.start();
+        if (!StaticImport(dm, RunFilePath(run), true, progress)) {
+            std::fprintf(stderr, "large run failed\n");
+            return 1;
+        }
+        const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        const qint64 peak = memoryKiB("VmHWM:");
+        std::printf("run file of %lld MB (%lld keeper rows) applied in %.0f s (%.0f rows/s)\n",
+                    static_cast<long long>(QFileInfo(RunFilePath(run)).size() / (1024 * 1024)),
+                    static_cast<long long>(keepers), secs, keepers / secs);
+        std::printf("idle resident memory       %9.1f MB\n", idle / 1024.0);
+        std::printf("peak while applying        %9.1f MB%s\n", peak / 1024.0,
+                    peakReset ? "" : "  (peak of the whole process: could not reset it)");
+        std::printf("above idle                 %9.1f MB  (target < 64 MB, %.2f of it)\n",
+                    (peak - idle) / 1024.0, (peak - idle) / 1024.0 / 64.0);
+        QFile::remove(RunFilePath(run));
+        ++run;
+    }
+
+    if (!writeRunFile(RunFilePath(run), run, rows)) return 1;
 
     // Raw: one statement prepared once, the row's values bound as text, one
     // transaction. Run twice and the second one timed, so that neither way is
@@ -90,13 +174,13 @@ int main(int argc, char** argv) {
     }
 
     t.restart();
-    if (!StaticImport(RunFilePath(1), true, progress)) {
+    if (!StaticImport(dm, RunFilePath(run), true, progress)) {
         std::fprintf(stderr, "insert run failed\n");
         return 1;
     }
     const double ins = rate(rows, t.nsecsElapsed());
     t.restart();
-    if (!StaticImport(RunFilePath(1), false, progress)) {
+    if (!StaticImport(dm, RunFilePath(run), false, progress)) {
         std::fprintf(stderr, "update run failed\n");
         return 1;
     }
@@ -105,6 +189,5 @@ int main(int argc, char** argv) {
     std::printf("raw prepared insert        %9.0f rows/s\n", raw);
     std::printf("StaticImport, inserts      %9.0f rows/s  (%.0f%% of raw)\n", ins, 100 * ins / raw);
     std::printf("StaticImport, updates      %9.0f rows/s  (%.0f%% of raw)\n", upd, 100 * upd / raw);
-    dmGlobal = nullptr;
     return 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What the exchange functions need of the main window: its progress gauge
-// (spSkinGauge1), its progress log list (ListBox1) and a repaint. The main
-// window implements this; tools and tests use their own.
+// What long-running functions (exchange, maintenance, reader preparation)
+// need of the main window: its progress gauge (spSkinGauge1), its progress log
+// list (ListBox1) and a repaint. The main window implements this; tools and
+// tests use their own.
 #include <QString>
-#include <QtGlobal>
 
 namespace oxr {
 
@@ -24,6 +24,7 @@ public:
     virtual void ShowLog(int top, int left, int height, int width) = 0;  // place it and show it
     virtual void HideLog() = 0;
     virtual void AddLogLine(const QString& line) = 0;
+    virtual void ClearLog() = 0;
     virtual void RepaintLog() = 0;
 
     // Repaint the main window (paint events are processed; no input is taken).
@@ -47,7 +48,8 @@ private:
     bool internalShow_ = false;
 };
 
-// For callers without a window (tools): every call does nothing.
+// For callers without a window (tools): nothing is shown; the gauge's value
+// and what is visible are kept, since the functions read them back.
 class TSilentProgress : public IExchangeProgress {
 public:
     void SetGaugeVisible(bool v) override { gaugeVisible_ = v; }
@@ -60,6 +62,7 @@ public:
     void ShowLog(int, int, int, int) override { logVisible_ = true; }
     void HideLog() override { logVisible_ = false; }
     void AddLogLine(const QString&) override {}
+    void ClearLog() override {}
     void RepaintLog() override {}
     void Repaint() override {}
 

@@ -89,7 +89,6 @@ int main(int argc, char** argv) {
     }
 
     TdmGlobal dm;
-    dmGlobal = &dm;
     if (!dm.Connect(QString(), QStringLiteral("STATIC.FDB"))) return 1;
 
     QDir().mkpath(kImportFolder);
@@ -104,8 +103,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        for (int n = ReadStaticRun().run + 1; n <= newest; ++n) {
-            if (!StaticImport(RunFilePath(n), true, progress)) {
+        for (int n = ReadStaticRun(dm).run + 1; n <= newest; ++n) {
+            if (!StaticImport(dm, RunFilePath(n), true, progress)) {
                 status = 1;
                 break;
             }
@@ -114,7 +113,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "oxr2-demodata: %s\n", qPrintable(e.message()));
         status = 1;
     }
-    dmGlobal = nullptr;
     SetDialogs(nullptr);
     return status;
 }

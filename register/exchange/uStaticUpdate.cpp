@@ -2,6 +2,8 @@
 
 #include "Dialogs.h"
 #include "FtpClient.h"
+#include "RunFile.h"
+#include "TTransaction.h"
 #include "VelmoraServer.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -10,10 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <memory>
+#include <algorithm>
 #include <stdexcept>
 
 namespace oxr {
@@ -25,9 +27,8 @@ QString RunFilePath(int run) {
 // ---------------------------------------------------------------------------
 // LIT_CTRL and the status box
 
-TStaticRun ReadStaticRun() {
-    TSQLQuery& q = dmGlobal->LQuery1;
-    q.Close();
+TStaticRun ReadStaticRun(TdmGlobal& dm) {
+    TSQLQuery q(QStringLiteral("LQuery1"), &dm.SQLLookup);
     q.SQL = QStringList{QStringLiteral(
         "SELECT MAX(LIT_CTRL.LAST_UPD_DATE_TIME) AS UPD, MAX(LIT_CTRL.UPD_RUN) AS UPD_RUN FROM LIT_CTRL")};
     q.Open();
@@ -36,7 +37,6 @@ TStaticRun ReadStaticRun() {
     const Variant& upd = q.FieldByName(QStringLiteral("UPD"));
     r.run = run.isNull() ? 0 : static_cast<int>(run.toInt());
     if (!upd.isNull()) r.updated = upd.toDateTime();
-    q.Close();
     return r;
 }
 
@@ -57,27 +57,6 @@ QString StaticStatusText(const QDateTime& updated, int run, const QDateTime& now
 
 namespace {
 
-const QString kTableBegin = QStringLiteral("<TABLE_BEGIN>");
-const QString kDeleteBegin = QStringLiteral("<DELETE_BEGIN>");
-const QString kDataBegin = QStringLiteral("<DATA_BEGIN>");
-const QString kDataEnd = QStringLiteral("<DATA_END>");
-
-// The lines of a run file: UTF-8 when the file is valid UTF-8, else the
-// single-byte form the Velmora server has always written.
-bool readLines(const QString& path, QStringList& lines) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(data);
-    if (utf8.hasError()) text = QString::fromLatin1(data);
-    lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the final line end
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    return true;
-}
-
 // The run number is the file name up to its first ".".
 int runNumberOf(const QString& path, bool* ok) {
     const QString name = QFileInfo(path).fileName();
@@ -85,50 +64,317 @@ int runNumberOf(const QString& path, bool* ok) {
     return (dot < 0 ? name : name.left(dot)).trimmed().toInt(ok);
 }
 
-// Table and column names go into SQL text: only plain identifiers pass.
-bool plainIdentifier(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
-    return re.match(s).hasMatch();
+QString incomplete(const QString& path, const QString& why) {
+    return QStringLiteral("The update file ") + path + QStringLiteral(" is incomplete: ") + why +
+           QStringLiteral(", no action will be taken!");
 }
+
+// ---- What the static database holds
 
 enum class ColumnKind { Text, Number, Date };
 
-ColumnKind kindOfFieldType(int type) {
-    switch (type) {
-        case 12:  // DATE
-        case 35:  // TIMESTAMP (a dialect-1 DATE)
-            return ColumnKind::Date;
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 16:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
-        case 27:
-            return ColumnKind::Number;
-        default:
-            return ColumnKind::Text;
+struct TColumnInfo {
+    int type = 37;  // RDB$FIELD_TYPE
+    int chars = 0;  // declared length of a text column, in characters
+    int bytesPerChar = 1;
+    bool notNull = false;
+    bool Text() const { return type == 14 || type == 37 || type == 40; }  // CHAR, VARCHAR, CSTRING
+    int KeyBytes() const { return Text() ? chars * bytesPerChar : 8; }
+    ColumnKind Kind() const {
+        switch (type) {
+            case 12:  // DATE
+            case 35:  // TIMESTAMP (a dialect-1 DATE)
+                return ColumnKind::Date;
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 16:
+            case 23:
+            case 24:
+            case 25:
+            case 26:
+            case 27:
+                return ColumnKind::Number;
+            default:
+                return ColumnKind::Text;
+        }
     }
-}
+};
 
-// Columns of a static table, upper case, as the engine lists them.
-using TColumns = QHash<QString, ColumnKind>;
+struct TIndexInfo {
+    QString name;
+    QStringList segments;
+    bool unique = false;
+    QString constraint;  // the PRIMARY KEY or UNIQUE constraint that owns the index
+};
 
-TColumns readColumns(const QString& table) {
-    const ResultSet rs = dmGlobal->SQLLookup.Exec(
-        QStringLiteral("SELECT RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF "
-                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                       "WHERE RF.RDB$RELATION_NAME = :T"),
+struct TTableInfo {
+    bool exists = false;
+    QHash<QString, TColumnInfo> columns;  // by upper-case name
+    std::vector<TIndexInfo> indexes;
+};
+
+TTableInfo readTable(FbDatabase& db, const QString& table) {
+    TTableInfo t;
+    const ResultSet cols =
+        db.Exec(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$CHARACTER_LENGTH, "
+                               "F.RDB$FIELD_LENGTH, RF.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS RF "
+                               "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                               "WHERE RF.RDB$RELATION_NAME = :T"),
+                {{QStringLiteral("T"), table}});
+    for (const auto& row : cols.rows) {
+        TColumnInfo c;
+        c.type = static_cast<int>(row.at(1).toInt());
+        const int chars = row.at(2).isNull() ? 0 : static_cast<int>(row.at(2).toInt());
+        const int bytes = static_cast<int>(row.at(3).toInt());
+        c.chars = chars > 0 ? chars : bytes;
+        c.bytesPerChar = chars > 0 ? qMax(1, bytes / chars) : 1;
+        c.notNull = !row.at(4).isNull() && row.at(4).toInt() != 0;
+        t.columns.insert(row.at(0).toString(), c);
+    }
+    t.exists = !t.columns.isEmpty();
+    const ResultSet ixs = db.Exec(
+        QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), I.RDB$UNIQUE_FLAG, TRIM(RC.RDB$CONSTRAINT_NAME), "
+                       "TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I "
+                       "LEFT JOIN RDB$RELATION_CONSTRAINTS RC ON RC.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                       "AND RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE') "
+                       "LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                       "WHERE I.RDB$RELATION_NAME = :T ORDER BY 1, S.RDB$FIELD_POSITION"),
         {{QStringLiteral("T"), table}});
-    TColumns cols;
-    for (const auto& row : rs.rows)
-        cols.insert(row.at(0).toString().trimmed(), kindOfFieldType(static_cast<int>(row.at(1).toInt())));
-    return cols;
+    for (const auto& row : ixs.rows) {
+        const QString name = row.at(0).toString();
+        if (t.indexes.empty() || t.indexes.back().name != name) {
+            TIndexInfo ix;
+            ix.name = name;
+            ix.unique = !row.at(1).isNull() && row.at(1).toInt() != 0;
+            ix.constraint = row.at(2).isNull() ? QString() : row.at(2).toString();
+            t.indexes.push_back(ix);
+        }
+        if (!row.at(3).isNull()) t.indexes.back().segments << row.at(3).toString();
+    }
+    return t;
 }
+
+// ---- First pass: what the file needs of the database
+
+// A table as a run file uses it.
+struct TTableUse {
+    QString name;                 // upper case
+    QStringList columns;          // upper case, in order of first appearance
+    QHash<QString, int> longest;  // characters of the longest value of each column
+    QList<QStringList> keys;      // the blocks' key columns, upper case
+};
+
+QStringList upper(const QStringList& names) {
+    QStringList r;
+    for (const QString& n : names) r << n.toUpper();
+    return r;
+}
+
+// Reads the whole file without touching the database: refuses what no pass
+// could apply, and gathers the tables, columns and value lengths the file
+// needs and the runs its LIT_CTRL rows name.
+class TScanPass : public TRunFilePass {
+public:
+    // `run`: the run the file is named for (-1 when its name is no number).
+    TScanPass(const QString& path, int run) : TRunFilePass(path), run_(run) {}
+
+    const std::vector<TTableUse>& Tables() const { return tables_; }
+    bool NamesARun() const { return namesARun_; }
+    const QString& OtherRun() const { return otherRun_; }  // the first other run a LIT_CTRL row names
+
+protected:
+    QString BeginData(const TRunBlock& b) override {
+        const QString table = b.table.toUpper();
+        auto it =
+            std::find_if(tables_.begin(), tables_.end(), [&](const TTableUse& u) { return u.name == table; });
+        if (it == tables_.end()) {
+            tables_.push_back(TTableUse{table, {}, {}, {}});
+            it = tables_.end() - 1;
+        }
+        current_ = &*it;
+        fields_ = upper(b.fields);
+        for (const QString& f : std::as_const(fields_))
+            if (!current_->columns.contains(f)) current_->columns << f;
+        const QStringList keys = upper(b.keys);
+        if (!current_->keys.contains(keys)) current_->keys << keys;
+        ctrlPos_ = table == QLatin1String("LIT_CTRL") && !b.deleteMode
+                       ? static_cast<int>(fields_.indexOf(QStringLiteral("UPD_RUN")))
+                       : -1;
+        return {};
+    }
+
+    QString Row(const TRunBlock&, const QString& line) override {
+        const QStringList values = RunFileValues(line);
+        if (values.size() != fields_.size()) return {};  // the applying pass reports the line
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            int& longest = current_->longest[fields_[i]];
+            longest = qMax(longest, static_cast<int>(values[i].size()));
+        }
+        if (ctrlPos_ >= 0) {
+            namesARun_ = true;
+            const QString named = values[ctrlPos_].trimmed();
+            bool ok = false;
+            if (otherRun_.isEmpty() && (named.toInt(&ok) != run_ || !ok)) otherRun_ = named;
+        }
+        return {};
+    }
+
+private:
+    std::vector<TTableUse> tables_;
+    TTableUse* current_ = nullptr;  // the table of the block being read
+    QStringList fields_;            // its fields, upper case
+    int ctrlPos_ = -1;              // position of UPD_RUN in a LIT_CTRL block
+    const int run_;
+    bool namesARun_ = false;
+    QString otherRun_;
+};
+
+// ---- Fitting the database to the file
+
+// Brings the static tables to what a run file needs: its further tables and
+// columns (as text), text columns wide enough for its longest values, no
+// unique index that could refuse a row the update's key lookup lets through,
+// and an index for each block's key. The statements run in one transaction
+// before the rows', so a table gets at most one new format per run (the
+// engine allows a table 255).
+class TSchemaFit {
+public:
+    explicit TSchemaFit(FbDatabase& db) : db_(db) {
+        pageSize_ = static_cast<int>(
+            db_.Exec(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).rows.at(0).at(0).toInt());
+        const ResultSet cs = db_.Exec(
+            QStringLiteral("SELECT C.RDB$BYTES_PER_CHARACTER FROM RDB$DATABASE D JOIN RDB$CHARACTER_SETS C "
+                           "ON C.RDB$CHARACTER_SET_NAME = D.RDB$CHARACTER_SET_NAME"));
+        if (!cs.rows.empty() && !cs.rows[0][0].isNull())
+            bytesPerChar_ = qMax(1, static_cast<int>(cs.rows[0][0].toInt()));
+        for (const auto& row : db_.Exec(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES")).rows)
+            indexNames_.insert(row.at(0).toString());
+    }
+
+    // The statements, in order, into `ddl`. Empty when they could be made,
+    // otherwise why the file is refused.
+    QString Plan(const std::vector<TTableUse>& tables, const QString& path, QStringList& ddl) {
+        QStringList drops, tableChanges, indexCreates;
+        for (const TTableUse& use : tables) {
+            TTableInfo t = readTable(db_, use.name);
+            QStringList clauses;  // of CREATE TABLE or ALTER TABLE
+            for (const QString& c : use.columns) {
+                const int need = use.longest.value(c);
+                auto it = t.columns.find(c);
+                if (it == t.columns.end()) {
+                    TColumnInfo added;
+                    added.bytesPerChar = bytesPerChar_;
+                    if (!widen(added, need)) return tooLong(use.name, c, path, added);
+                    t.columns.insert(c, added);
+                    clauses << (t.exists ? QStringLiteral("ADD ") : QString()) + c + QLatin1Char(' ') +
+                                   typeText(added);
+                } else if (it->Text() && need > it->chars) {
+                    if (!widen(*it, need)) return tooLong(use.name, c, path, *it);
+                    clauses << QStringLiteral("ALTER COLUMN ") + c + QStringLiteral(" TYPE ") + typeText(*it);
+                }
+            }
+            // A unique index becomes a plain one on the same columns.
+            std::vector<QStringList> indexes;  // columns of the indexes the table keeps or gets
+            for (const TIndexInfo& ix : t.indexes) {
+                if (ix.segments.isEmpty()) continue;  // an expression index
+                if (ix.unique) {
+                    drops << (ix.constraint.isEmpty()
+                                  ? QStringLiteral("DROP INDEX ") + ix.name
+                                  : QStringLiteral("ALTER TABLE ") + use.name +
+                                        QStringLiteral(" DROP CONSTRAINT ") + ix.constraint);
+                    for (const QString& s : ix.segments) {
+                        TColumnInfo& col = t.columns[s];
+                        if (!col.notNull) continue;
+                        col.notNull = false;
+                        clauses << QStringLiteral("ALTER COLUMN ") + s + QStringLiteral(" DROP NOT NULL");
+                    }
+                    if (fits(t, ix.segments)) {
+                        indexCreates << createIndex(use.name, ix.segments);
+                        indexes.push_back(ix.segments);
+                    }
+                } else if (fits(t, ix.segments)) {
+                    indexes.push_back(ix.segments);
+                } else {
+                    drops << QStringLiteral("DROP INDEX ") + ix.name;  // a widened column outgrew it
+                }
+            }
+            // The key lookup of every block finds its rows through an index.
+            for (const QStringList& keys : use.keys) {
+                const bool served = std::any_of(indexes.begin(), indexes.end(), [&](const QStringList& s) {
+                    return s.first() == keys.first();
+                });
+                if (served || !fits(t, keys)) continue;
+                indexCreates << createIndex(use.name, keys);
+                indexes.push_back(keys);
+            }
+            if (!t.exists)
+                tableChanges << QStringLiteral("CREATE TABLE ") + use.name + QStringLiteral(" (") +
+                                    clauses.join(QStringLiteral(", ")) + QLatin1Char(')');
+            else if (!clauses.isEmpty())
+                tableChanges << QStringLiteral("ALTER TABLE ") + use.name + QLatin1Char(' ') +
+                                    clauses.join(QStringLiteral(", "));
+        }
+        // Constraints go first: a column loses NOT NULL only once no key holds it.
+        ddl = drops + tableChanges + indexCreates;
+        return {};
+    }
+
+private:
+    // A text column's longest value is limited by the engine's 32765 bytes.
+    int maxChars(const TColumnInfo& c) const { return 32765 / c.bytesPerChar; }
+
+    // Room for `need` characters, with some to spare so that the next longer
+    // value seldom needs another change.
+    bool widen(TColumnInfo& c, int need) const {
+        if (need > maxChars(c)) return false;
+        c.chars = qMin(maxChars(c), qMax(10, (need + 9) / 10 * 10));
+        return true;
+    }
+
+    static QString typeText(const TColumnInfo& c) {
+        return (c.type == 14 ? QStringLiteral("CHAR(") : QStringLiteral("VARCHAR(")) +
+               QString::number(c.chars) + QLatin1Char(')');
+    }
+
+    QString tooLong(const QString& table, const QString& column, const QString& path,
+                    const TColumnInfo& c) const {
+        return QStringLiteral("A value of ") + table + QLatin1Char('.') + column + QStringLiteral(" in ") +
+               path + QStringLiteral(" is longer than the ") + QString::number(maxChars(c)) +
+               QStringLiteral(" characters a column can hold, no action will be taken!");
+    }
+
+    // Whether an index on `segments` stays within the engine's key size (a
+    // quarter of the page). Segments of a compound key take 5 bytes for each 4.
+    bool fits(const TTableInfo& t, const QStringList& segments) const {
+        int bytes = 0;
+        for (const QString& s : segments) {
+            const int b = t.columns.value(s).KeyBytes();
+            bytes += segments.size() == 1 ? b : (b + 3) / 4 * 5;
+        }
+        return bytes <= pageSize_ / 4 - 12;
+    }
+
+    QString createIndex(const QString& table, const QStringList& segments) {
+        QString name;
+        for (int n = 1; name.isEmpty() || indexNames_.contains(name); ++n) {
+            name = QStringLiteral("IDX_") + table + QLatin1Char('_') + QString::number(n);
+            if (name.size() > 31) name = QStringLiteral("IDX_LIT_") + QString::number(n);
+        }
+        indexNames_.insert(name);
+        return QStringLiteral("CREATE INDEX ") + name + QStringLiteral(" ON ") + table + QLatin1Char('(') +
+               segments.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    FbDatabase& db_;
+    int pageSize_ = 8192;
+    int bytesPerChar_ = 1;
+    QSet<QString> indexNames_;  // of the whole database, and those planned
+};
+
+// ---- Second pass: the rows
 
 // Dates in run files are month first: M/D/YYYY with an optional time of day.
 bool parseRunDate(const QString& s, QDateTime& out) {
@@ -150,250 +396,203 @@ Variant listOf(const VariantArray& items) {
     return items.size() == 1 ? items.front() : Variant(items);
 }
 
-struct TBlock {
-    bool deleteMode = false;
-    QString table;
-    QStringList keys, fields;
-    // Checked at <DATA_BEGIN>:
-    std::vector<int> keyPos;        // position in fields of each key column
-    std::vector<ColumnKind> kinds;  // of each field
-    Variant fieldNames, keyNames;
-};
-
-class TRunFile {
+// Applies the rows with the generic record operations, inside the caller's
+// transaction.
+class TDataPass : public TRunFilePass {
 public:
-    TRunFile(const QString& path, IExchangeProgress& progress) : path_(path), progress_(progress) {}
-    bool Apply(const QStringList& lines, int& linesRead);
+    TDataPass(TdmGlobal& dm, const QString& path, IExchangeProgress& progress)
+        : TRunFilePass(path), dm_(dm), progress_(progress) {}
+
+protected:
+    QString BeginData(const TRunBlock& b) override {
+        const QString table = b.table.toUpper();
+        auto it = columns_.find(table);
+        if (it == columns_.end()) it = columns_.insert(table, readTable(dm_.SQLLookup, table).columns);
+        if (it->isEmpty())
+            return QStringLiteral("Unknown table: ") + b.table + QStringLiteral(" in ") + Path();
+        kinds_.clear();
+        VariantArray names;
+        for (const QString& f : b.fields) {
+            const auto c = it->constFind(f.toUpper());
+            if (c == it->constEnd())
+                return QStringLiteral("Unknown column: ") + b.table + QLatin1Char('.') + f +
+                       QStringLiteral(" in ") + Path();
+            kinds_.push_back(c->Kind());
+            names.push_back(f);
+        }
+        VariantArray keyNames;
+        for (const QString& k : b.keys) keyNames.push_back(k);
+        fieldNames_ = listOf(names);
+        keyNames_ = listOf(keyNames);
+        return {};
+    }
+
+    QString Row(const TRunBlock& b, const QString& line) override {
+        bool ok = false;
+        try {
+            ok = applyRow(b, line);
+        } catch (const std::exception&) {
+            ok = false;  // a row that raised is a row that failed
+        }
+        if (ok) return {};
+        return QStringLiteral("Error with line\r\n") + line + QStringLiteral(" :") +
+               QStringLiteral("Line: ") + QString::number(LinesRead());
+    }
+
+    void TableNamed(int blocks) override { progress_.SetGaugeValue(blocks); }
 
 private:
-    QString checkBlock();
-    bool applyRow(const QString& line);
+    bool applyRow(const TRunBlock& b, const QString& line) {
+        const QStringList items = RunFileValues(line);
+        if (items.size() != b.fields.size()) return false;
+        VariantArray values;
+        values.reserve(static_cast<size_t>(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString& v = items[i];
+            switch (kinds_[static_cast<size_t>(i)]) {
+                case ColumnKind::Text:
+                    values.emplace_back(v);
+                    break;
+                case ColumnKind::Number:
+                    // An empty number is no number; the engine converts the rest.
+                    if (v.trimmed().isEmpty())
+                        values.emplace_back();
+                    else
+                        values.emplace_back(v);
+                    break;
+                case ColumnKind::Date: {
+                    if (v.trimmed().isEmpty()) {
+                        values.emplace_back();
+                        break;
+                    }
+                    QDateTime d;
+                    if (!parseRunDate(v.trimmed(), d)) return false;
+                    values.emplace_back(d);
+                    break;
+                }
+            }
+        }
+        VariantArray keyValues;
+        for (int pos : b.keyPos) keyValues.push_back(values[static_cast<size_t>(pos)]);
 
-    const QString path_;
+        const Variant vals = listOf(values);
+        const Variant keyVals = listOf(keyValues);
+        const int found = dm_.REC_EXIST(b.table, keyNames_, keyVals, 1);
+        if (found < 0) return false;  // the lookup itself failed
+        if (b.deleteMode) return found == 0 || dm_.DEL_REC(b.table, fieldNames_, vals, 1) == 1;
+        if (found < 1) return dm_.INS_REC(b.table, fieldNames_, vals, 1);
+        return dm_.UPD_REC(b.table, fieldNames_, vals, keyNames_, keyVals, 1);
+    }
+
+    TdmGlobal& dm_;
     IExchangeProgress& progress_;
-    QHash<QString, std::shared_ptr<TColumns>> columns_;  // per table, read once per file
-    TBlock b_;
+    QHash<QString, QHash<QString, TColumnInfo>> columns_;  // per table, read once per file
+    std::vector<ColumnKind> kinds_;                        // of each field of the block
+    Variant fieldNames_, keyNames_;
 };
 
-// Empty when the block may be applied; otherwise the reason it is refused.
-QString TRunFile::checkBlock() {
-    const QString where = QStringLiteral(" in ") + path_;
-    if (b_.table.isEmpty()) return QStringLiteral("No TABLE= before <DATA_BEGIN>") + where;
-    if (b_.keys.isEmpty()) return QStringLiteral("No KEY= for table ") + b_.table + where;
-    if (b_.fields.isEmpty()) return QStringLiteral("No FIELDS= for table ") + b_.table + where;
-    const QString table = b_.table.toUpper();
-    if (!plainIdentifier(b_.table) || !table.startsWith(QLatin1String("LIT_")))
-        return QStringLiteral("Table name not accepted: ") + b_.table + where;
-    std::shared_ptr<TColumns>& cols = columns_[table];
-    if (!cols) cols = std::make_shared<TColumns>(readColumns(table));
-    if (cols->isEmpty()) return QStringLiteral("Unknown table: ") + b_.table + where;
-    b_.kinds.clear();
-    VariantArray names;
-    for (const QString& f : std::as_const(b_.fields)) {
-        const auto it = cols->constFind(f.toUpper());
-        if (!plainIdentifier(f) || it == cols->constEnd())
-            return QStringLiteral("Unknown column: ") + b_.table + QLatin1Char('.') + f + where;
-        b_.kinds.push_back(it.value());
-        names.push_back(f);
+// Adds and widens what the file needs, in a transaction of its own. False
+// when the file is refused (its message shown) or the database would not change.
+bool fitSchema(TdmGlobal& dm, const QString& path, const std::vector<TTableUse>& tables) {
+    QStringList ddl;
+    QString failed;
+    try {
+        TSchemaFit fit(dm.SQLLookup);
+        const QString refused = fit.Plan(tables, path, ddl);
+        if (!refused.isEmpty()) {
+            Dialogs().MessageDlg(refused, MsgType::Error, mbOK);
+            return false;
+        }
+    } catch (const FbError& e) {
+        failed = e.message();
     }
-    b_.keyPos.clear();
-    VariantArray keyNames;
-    for (const QString& k : std::as_const(b_.keys)) {
-        const qsizetype pos = b_.fields.indexOf(k);  // exact, case-sensitive, as the file writes it
-        if (pos < 0)
-            return QStringLiteral("Key column ") + k + QStringLiteral(" is not in FIELDS of table ") +
-                   b_.table + where;
-        b_.keyPos.push_back(static_cast<int>(pos));
-        keyNames.push_back(k);
-    }
-    b_.fieldNames = listOf(names);
-    b_.keyNames = listOf(keyNames);
-    return {};
-}
-
-bool TRunFile::applyRow(const QString& line) {
-    static const QRegularExpression yes(QStringLiteral("\"yes\""), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression no(QStringLiteral("\"no\""), QRegularExpression::CaseInsensitiveOption);
-    QString s = line;
-    s.replace(yes, QStringLiteral("\"Y\""));
-    s.replace(no, QStringLiteral("\"N\""));
-    const QStringList items = SetSourceString(s.trimmed());
-    if (items.size() != b_.fields.size()) return false;
-
-    VariantArray values;
-    values.reserve(static_cast<size_t>(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString v = items[i].toUpper();
-        switch (b_.kinds[static_cast<size_t>(i)]) {
-            case ColumnKind::Text:
-                values.emplace_back(v);
-                break;
-            case ColumnKind::Number:
-                // An empty number is no number; the engine converts the rest.
-                if (v.trimmed().isEmpty())
-                    values.emplace_back();
-                else
-                    values.emplace_back(v);
-                break;
-            case ColumnKind::Date: {
-                if (v.trimmed().isEmpty()) {
-                    values.emplace_back();
-                    break;
-                }
-                QDateTime d;
-                if (!parseRunDate(v.trimmed(), d)) return false;
-                values.emplace_back(d);
-                break;
+    if (failed.isEmpty() && ddl.isEmpty()) return true;
+    if (failed.isEmpty()) {
+        TTransaction transaction(dm.SQLLookup);
+        if (!transaction.Begin(true)) {
+            failed = transaction.LastError();
+            if (failed.isEmpty()) return false;  // a transaction is open: nothing is applied, no message
+        } else {
+            try {
+                for (const QString& statement : std::as_const(ddl)) dm.SQLLookup.Exec(statement);
+                if (!transaction.Commit()) failed = transaction.LastError();
+            } catch (const FbError& e) {
+                failed = e.message();
             }
         }
     }
-    VariantArray keyValues;
-    for (int pos : b_.keyPos) keyValues.push_back(values[static_cast<size_t>(pos)]);
-
-    const Variant vals = listOf(values);
-    const Variant keyVals = listOf(keyValues);
-    TdmGlobal& dm = *dmGlobal;
-    const int found = dm.REC_EXIST(b_.table, b_.keyNames, keyVals, 1);
-    if (found < 0) return false;  // the lookup itself failed
-    if (b_.deleteMode) return found == 0 || dm.DEL_REC(b_.table, b_.fieldNames, vals, 1) == 1;
-    if (found < 1) return dm.INS_REC(b_.table, b_.fieldNames, vals, 1);
-    return dm.UPD_REC(b_.table, b_.fieldNames, vals, b_.keyNames, keyVals, 1);
-}
-
-// Reads the blocks and applies their rows; false at the first row or block
-// that cannot be applied (its message already shown).
-bool TRunFile::Apply(const QStringList& lines, int& linesRead) {
-    int blocks = 0;
-    bool inBlock = false;  // between a block's begin and its <DATA_END>
-    qsizetype i = 0;
-    linesRead = 0;
-    auto rowError = [&](const QString& text) {
-        Dialogs().MessageDlg(QStringLiteral("Error with line\r\n") + text + QStringLiteral(" :") +
-                                 QStringLiteral("Line: ") + QString::number(linesRead),
-                             MsgType::Error, mbOK);
-    };
-    while (i < lines.size()) {
-        const QString& line = lines[i++];
-        ++linesRead;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QStringList list = SetSourceString((eq < 0 ? line : line.mid(eq + 1)).trimmed());
-        auto names = [&] {
-            QStringList r;
-            for (const QString& n : list) r << n.trimmed();
-            return r;
-        };
-
-        if (line.contains(kTableBegin) || line.contains(kDeleteBegin)) {
-            // A block names its own table, key and fields: nothing carries
-            // over from the block before, where it could land in another table.
-            b_ = TBlock();
-            b_.deleteMode = line.contains(kDeleteBegin);
-            ++blocks;
-            inBlock = true;
-        }
-        if (line.contains(QLatin1String("TABLE="))) {
-            b_.table = list.value(0).trimmed();
-            progress_.SetGaugeValue(blocks);
-        }
-        if (line.contains(QLatin1String("KEY="))) b_.keys = names();
-        if (line.contains(QLatin1String("FIELDS="))) b_.fields = names();
-        if (line.contains(kDataBegin)) {
-            const QString refused = checkBlock();
-            if (!refused.isEmpty()) {
-                Dialogs().MessageDlg(
-                    refused + QStringLiteral(" (Line: ") + QString::number(linesRead) + QLatin1Char(')'),
-                    MsgType::Error, mbOK);
-                return false;
-            }
-            bool ended = false;
-            while (i < lines.size()) {
-                const QString& data = lines[i++];
-                ++linesRead;
-                if (data.contains(kDataEnd)) {
-                    ended = true;
-                    break;
-                }
-                bool ok = false;
-                try {
-                    ok = applyRow(data);
-                } catch (const std::exception&) {
-                    ok = false;  // a row that raised is a row that failed
-                }
-                if (!ok) {
-                    rowError(data);
-                    return false;
-                }
-            }
-            if (!ended) break;  // the file ends inside the data lines
-            inBlock = false;
-        }
-    }
-    if (inBlock) {
-        Dialogs().MessageDlg(QStringLiteral("The update file ") + path_ +
-                                 QStringLiteral(" ends inside a table block, no action will be taken!"),
-                             MsgType::Error, mbOK);
-        return false;
-    }
-    return true;
+    if (failed.isEmpty()) return true;
+    Dialogs().MessageDlg(QStringLiteral("The static database could not take the tables and columns of ") +
+                             path + QStringLiteral(", no action will be taken!\r\n") + failed,
+                         MsgType::Error, mbOK);
+    return false;
 }
 
 }  // namespace
 
-bool StaticImport(const QString& Path, bool CheckVersion, IExchangeProgress& progress) {
-    QStringList lines;
-    if (!QFileInfo(Path).isFile() || !readLines(Path, lines)) {
+bool StaticImport(TdmGlobal& dm, const QString& Path, bool CheckVersion, IExchangeProgress& progress) {
+    if (!QFileInfo(Path).isFile()) {
         Dialogs().Warning(QStringLiteral("File: ") + Path + QStringLiteral(" not available!"));
         return false;
     }
-    TdmGlobal& dm = *dmGlobal;
+    bool named = false;
+    const int run = runNumberOf(Path, &named);
     try {
-        if (CheckVersion) {
-            bool ok = false;
-            const int run = runNumberOf(Path, &ok);
-            if (!ok || run != ReadStaticRun().run + 1) {
-                Dialogs().MessageDlg(QStringLiteral("This update file is to old, no action will be taken!"),
-                                     MsgType::Error, mbOK);
-                return false;
-            }
+        if (CheckVersion && (!named || run != ReadStaticRun(dm).run + 1)) {
+            Dialogs().MessageDlg(QStringLiteral("This update file is to old, no action will be taken!"),
+                                 MsgType::Error, mbOK);
+            return false;
         }
-        if (dm.SQLLookup.InTransaction()) return false;
-        dm.SQLLookup.StartTransaction(10);
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
         return false;
     }
-    TransactionGuard guard(dm.SQLLookup);  // whatever happens, no transaction stays open
+    if (dm.SQLLookup.InTransaction()) return false;
 
-    const int tables = static_cast<int>(lines.filter(kTableBegin).size());
-    progress.ShowGauge(tables, QStringLiteral("Update Static DataBase: ") + Path + QLatin1Char(' '), 1);
-    progress.Repaint();
-
-    int linesRead = 0;
-    bool success = false;
-    try {
-        TRunFile file(Path, progress);
-        success = file.Apply(lines, linesRead);
-    } catch (const std::exception&) {
-        success = false;
+    // The whole file is read once before anything is written: what cannot be
+    // applied, and a file that does not carry its own run's LIT_CTRL row (a
+    // cut-short download, or a run named like another), changes nothing.
+    TScanPass scan(Path, named ? run : -1);
+    QString refused = scan.Run();
+    if (refused.isEmpty()) {
+        if (scan.LinesRead() == 0)
+            refused = incomplete(Path, QStringLiteral("it is empty"));
+        else if (!scan.NamesARun())
+            refused = incomplete(Path, QStringLiteral("it has no LIT_CTRL row"));
+        else if (!scan.OtherRun().isEmpty())
+            refused = incomplete(Path, QStringLiteral("its LIT_CTRL row names run ") + scan.OtherRun());
     }
-    progress.SetGaugeVisible(false);
-
-    if (success) {
-        try {
-            dm.SQLLookup.Commit();
-        } catch (const FbError& e) {
-            Dialogs().Error(e.message());
-            success = false;
-        }
-    }
-    if (!success) {
-        try {
-            dm.SQLLookup.Rollback();
-        } catch (const FbError&) {}
-        Dialogs().Warning(QStringLiteral("Post Error! Rollback occurred!"));
+    if (!refused.isEmpty()) {
+        Dialogs().MessageDlg(refused, MsgType::Error, mbOK);
         return false;
     }
-    progress.AddLogLine(QString::number(linesRead) + QStringLiteral(" Lines processed from file ") + Path);
+    if (!fitSchema(dm, Path, scan.Tables())) return false;
+
+    TTransaction transaction(dm.SQLLookup);
+    if (!transaction.Begin(true)) {
+        if (!transaction.LastError().isEmpty()) Dialogs().Error(transaction.LastError());
+        return false;
+    }
+    progress.ShowGauge(scan.TableBegins(),
+                       QStringLiteral("Update Static DataBase: ") + Path + QLatin1Char(' '), 1);
+    progress.Repaint();
+
+    TDataPass data(dm, Path, progress);
+    QString failed;
+    try {
+        failed = data.Run();
+    } catch (const std::exception& e) {
+        failed = QString::fromUtf8(e.what());
+    }
+    progress.SetGaugeVisible(false);
+    if (failed.isEmpty() && !transaction.Commit()) failed = transaction.LastError();
+    if (!failed.isEmpty()) {
+        Dialogs().MessageDlg(failed, MsgType::Error, mbOK);
+        transaction.Rollback(true);
+        return false;
+    }
+    progress.AddLogLine(QString::number(data.LinesRead()) + QStringLiteral(" Lines processed from file ") +
+                        Path);
     progress.RepaintLog();
     return true;
 }
@@ -419,10 +618,11 @@ bool controlRun(bool downloaded, int& run) {
 
 }  // namespace
 
-void bbrMenuUpdateVelmoraStatic(IExchangeProgress& progress, TFtpClient& IdFTP1) {
+void bbrMenuUpdateVelmoraStatic(TdmGlobal& dm, IExchangeProgress& progress, TFtpClient& IdFTP1) {
+    progress.ClearLog();  // the log shows this update only
     try {
         QDir().mkpath(kImportFolder);
-        const int r = ReadStaticRun().run;
+        const int r = ReadStaticRun(dm).run;
         int newest = 0;
         bool downloaded = false;
         if (IsConnectedToInternet() &&
@@ -469,13 +669,13 @@ void bbrMenuUpdateVelmoraStatic(IExchangeProgress& progress, TFtpClient& IdFTP1)
             }
         }
         for (int n = r + 1; n <= newest; ++n) {
-            if (!StaticImport(RunFilePath(n), true, progress)) {
+            if (!StaticImport(dm, RunFilePath(n), true, progress)) {
                 progress.HideLog();
                 break;
             }
         }
         progress.HideLog();
-        const TStaticRun last = ReadStaticRun();
+        const TStaticRun last = ReadStaticRun(dm);
         Dialogs().Warning(StaticStatusText(last.updated, last.run, Now()));
     } catch (const FbError& e) {
         progress.SetGaugeVisible(false);

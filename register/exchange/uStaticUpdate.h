@@ -7,6 +7,7 @@
 //   Import/Control.Txt   copy of the server's CONTROL.TXT, first line "N||M"
 //   Import/<n>.OXR       run file of run n
 #include "ExchangeProgress.h"
+#include "dGlobal.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,12 +25,16 @@ QString RunFilePath(int run);  // "Import/<run>.OXR"
 // IdFTP1 (static-data account), applies them with StaticImport and ends with
 // the status box. Without a connection, or when the user declines, the run
 // files already in Import are applied up to the run the kept control file names.
-void bbrMenuUpdateVelmoraStatic(IExchangeProgress& progress, TFtpClient& IdFTP1);
+void bbrMenuUpdateVelmoraStatic(TdmGlobal& dm, IExchangeProgress& progress, TFtpClient& IdFTP1);
 
-// Applies one run file in one transaction on the static connection. With
-// CheckVersion the file's run number (its name up to the first ".") must be
-// the last applied run plus one. True when the file was applied and committed.
-bool StaticImport(const QString& Path, bool CheckVersion, IExchangeProgress& progress);
+// Applies one run file to the static database of `dm`. With CheckVersion the
+// file's run number (its name up to the first ".") must be the last applied
+// run plus one; whatever CheckVersion says, the file's LIT_CTRL rows must name
+// that run. Tables and columns the file names that the database lacks are
+// added, and text columns too short for its values are widened, in a
+// transaction of their own; then the rows are applied in one transaction.
+// True when the file was applied and committed.
+bool StaticImport(TdmGlobal& dm, const QString& Path, bool CheckVersion, IExchangeProgress& progress);
 
 // MAX(UPD_RUN) and MAX(LAST_UPD_DATE_TIME) of LIT_CTRL (run 0 and a null date
 // when it is empty). Throws FbError.
@@ -37,7 +42,7 @@ struct TStaticRun {
     int run = 0;
     QDateTime updated;
 };
-TStaticRun ReadStaticRun();
+TStaticRun ReadStaticRun(TdmGlobal& dm);
 
 // The closing status text for the last applied run `run` of `updated`, as seen
 // at `now`: the stale-data text once `updated` is 30 days old or more.

@@ -136,6 +136,7 @@ void TfrmMain::buildWindow() {
     spSkinGauge1 = new QProgressBar(central);
     spSkinGauge1->setObjectName(QStringLiteral("spSkinGauge1"));
     spSkinGauge1->setValue(0);
+    spSkinGauge1->hide();  // shown by the functions that move it
     right->addWidget(spSkinGauge1);
     ListBox1 = new QListWidget(central);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -350,6 +351,9 @@ void TfrmMain::AddLogLine(const QString& line) {
     ListBox1->addItem(line);
     ListBox1->scrollToBottom();
 }
+void TfrmMain::ClearLog() {
+    ListBox1->clear();
+}
 void TfrmMain::RepaintLog() {
     ListBox1->repaint();
 }
@@ -363,7 +367,7 @@ void TfrmMain::Repaint() {
 // Update and Export section
 
 void TfrmMain::bbrMenuUpdateVelmoraStatic() {
-    oxr::bbrMenuUpdateVelmoraStatic(*this, IdFTP1);
+    oxr::bbrMenuUpdateVelmoraStatic(*dm_, *this, IdFTP1);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,7 @@ public:
     void ShowLog(int top, int left, int height, int width) override;
     void HideLog() override;
     void AddLogLine(const QString& line) override;
+    void ClearLog() override;
     void RepaintLog() override;
     void Repaint() override;
 

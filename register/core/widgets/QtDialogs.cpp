@@ -12,6 +12,15 @@ QWidget* parentWindow() {
     return QApplication::activeWindow();
 }
 
+// The messages end lines the Windows way: CR LF is one break, as are a lone
+// CR and a lone LF.
+QString boxText(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 struct ButtonMap {
     unsigned flag;
     QMessageBox::StandardButton qt;
@@ -52,9 +61,7 @@ int QtDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
             box.setWindowTitle(QApplication::applicationDisplayName());
             break;
     }
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
+    box.setText(boxText(text));
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonMap& b : kButtons)
         if (buttons & b.flag) qtButtons |= b.qt;
@@ -69,9 +76,7 @@ int QtDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
 void QtDialogs::ShowMessage(const QString& text) {
     QMessageBox box(parentWindow());
     box.setWindowTitle(QApplication::applicationDisplayName());
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
+    box.setText(boxText(text));
     box.exec();
 }
 

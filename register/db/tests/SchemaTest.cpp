@@ -19,22 +19,46 @@ QStringList tablesOf(FbDatabase& db) {
 class Schemas : public test::DbTest {};
 
 TEST_F(Schemas, EveryTableIsPresentWithAPrimaryKey) {
-    struct Side {
-        FbDatabase& db;
-        const QStringList& tables;
-    } sides[] = {{dm.SQLMain, RegisterTables()}, {dm.SQLLookup, StaticTables()}};
-    for (auto& side : sides) {
-        QStringList present = tablesOf(side.db);
-        for (const QString& t : side.tables) {
-            EXPECT_TRUE(present.contains(t)) << t.toStdString();
-            auto pk = side.db.Exec(
-                "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T "
-                "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
-                {{"T", t}});
-            EXPECT_EQ(pk.rows[0][0].toInt(), 1) << t.toStdString();
-        }
-        EXPECT_EQ(present.size(), side.tables.size());
-        EXPECT_EQ(side.db.Exec("SELECT MON$SQL_DIALECT FROM MON$DATABASE").rows[0][0].toInt(), 1);
+    QStringList present = tablesOf(dm.SQLMain);
+    for (const QString& t : RegisterTables()) {
+        EXPECT_TRUE(present.contains(t)) << t.toStdString();
+        auto pk = dm.SQLMain.Exec(
+            "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T "
+            "AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+            {{"T", t}});
+        EXPECT_EQ(pk.rows[0][0].toInt(), 1) << t.toStdString();
+    }
+    EXPECT_EQ(present.size(), RegisterTables().size());
+    EXPECT_EQ(tablesOf(dm.SQLLookup).size(), StaticTables().size());
+    for (FbDatabase* db : {&dm.SQLMain, &dm.SQLLookup})
+        EXPECT_EQ(db->Exec("SELECT MON$SQL_DIALECT FROM MON$DATABASE").rows[0][0].toInt(), 1);
+}
+
+// The static tables take what the update's run files bring: no unique index
+// that could refuse a row, and an index on each column the program reads by.
+TEST_F(Schemas, StaticTablesHaveNoUniqueKeyAndIndexTheColumnsTheProgramReadsBy) {
+    for (const QString& t : StaticTables())
+        EXPECT_TRUE(tablesOf(dm.SQLLookup).contains(t)) << t.toStdString();
+    EXPECT_EQ(dm.SQLLookup
+                  .Exec("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 AND RDB$UNIQUE_FLAG = 1")
+                  .rows[0][0]
+                  .toInt(),
+              0);
+    const char* readBy[][2] = {
+        {"LIT_CTRL", "UPD_RUN"},     {"LIT_LSKEEP", "LSKEEP_KEY"},    {"LIT_LSKEEP", "LSKEEP_EDI"},
+        {"LIT_LSKEEP", "FULL_NAME"}, {"LIT_LSKEEP", "ID_NO"},         {"LIT_ESTAB", "ESTAB_CDE"},
+        {"LIT_ESTAB", "ESTAB_EDI"},  {"LIT_ESTABTYPE", "ESTAB_TYPE"}, {"LIT_DISTRICT", "DISTRICT_NO"},
+        {"LIT_SB", "SB_CDE"},        {"LIT_HERD", "HERD_ID"},         {"LIT_HERD", "LSKEEP_KEY"},
+        {"LIT_HERD", "ESTAB_CDE"},   {"LIT_SBAREA", "SB_AREA"},       {"LIT_BREED", "ANML_TYPE"},
+        {"LIT_CLASS", "ANML_TYPE"},  {"LIT_PRODTNTYPE", "ANML_TYPE"},
+    };
+    for (const auto& [table, column] : readBy) {
+        const auto n = dm.SQLLookup.Exec(
+            "SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+            "I.RDB$INDEX_NAME "
+            "WHERE I.RDB$RELATION_NAME = :T AND S.RDB$FIELD_NAME = :C AND S.RDB$FIELD_POSITION = 0",
+            {{"T", table}, {"C", column}});
+        EXPECT_GE(n.rows[0][0].toInt(), 1) << table << "." << column;
     }
 }
 

@@ -27,6 +27,7 @@ public:
     }
     void HideLog() override { logVisible = false; }
     void AddLogLine(const QString& line) override { log << line; }
+    void ClearLog() override { log.clear(); }
     void RepaintLog() override {}
     void Repaint() override {
         ++repaints;

@@ -2,11 +2,13 @@
 // rules, the run-number check and the refusals that roll a file back.
 #include "DbFixture.h"
 #include "RecordingProgress.h"
+#include "RunFile.h"
 #include "uGlobFunc.h"
 #include "uStaticUpdate.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace oxr::test {
@@ -37,14 +39,48 @@ class StaticImportTest : public DbTest {
 protected:
     StaticImportTest() { QDir().mkpath(QStringLiteral("Import")); }
 
-    bool Import(const QString& path, bool check = true) { return StaticImport(path, check, progress); }
+    bool Import(const QString& path, bool check = true) { return StaticImport(dm, path, check, progress); }
     QString Write(int run, const QByteArray& content) {
         const QString path = RunFilePath(run);
         tmp.write(path, content);
         return path;
     }
     Variant Value(const QString& sql) { return Sql(sql, {}, 1).rows.at(0).at(0); }
-    int LastRun() { return ReadStaticRun().run; }
+    // The rows of a query on the static database, "|" between values, a line each.
+    QString Rows(const QString& sql) {
+        QStringList lines;
+        for (const auto& row : Sql(sql, {}, 1).rows) {
+            QStringList cells;
+            for (const Variant& v : row) cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines << cells.join('|');
+        }
+        return lines.join('\n');
+    }
+    // The columns of every static table, and their data: a column that a
+    // rolled-back file added is left behind, harmless, so data is compared by
+    // the columns there were before.
+    using Layout = QMap<QString, QStringList>;
+    Layout Tables() {
+        Layout layout;
+        for (const auto& row :
+             Sql("SELECT TRIM(R.RDB$RELATION_NAME), TRIM(F.RDB$FIELD_NAME) FROM RDB$RELATIONS R "
+                 "JOIN RDB$RELATION_FIELDS F ON F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+                 "WHERE R.RDB$SYSTEM_FLAG = 0 ORDER BY F.RDB$FIELD_POSITION",
+                 {}, 1)
+                 .rows)
+            layout[row.at(0).toString()] << row.at(1).toString();
+        return layout;
+    }
+    QString Data(const Layout& layout) {
+        QStringList all;
+        for (auto it = layout.begin(); it != layout.end(); ++it) {
+            QStringList rows = Rows("SELECT " + it.value().join(", ") + " FROM " + it.key()).split('\n');
+            rows.sort();
+            all << it.key() + ":\n" + rows.join('\n');
+        }
+        return all.join('\n');
+    }
+    int LastRun() { return ReadStaticRun(dm).run; }
 
     RecordingProgress progress;
 };
@@ -145,23 +181,78 @@ TEST_F(StaticImportTest, RunNumberMustBeTheNextOne) {
     EXPECT_EQ(dialogs.shown.at(0).kind, QStringLiteral("Warning"));
 }
 
-// Every way a file can fail rolls back all of it, its LIT_CTRL row included;
-// what was applied from earlier files stays.
-TEST_F(StaticImportTest, AFailingFileIsRolledBackWhole) {
+// Every run-file case as one table: the file given as run 2, the messages,
+// and either nothing changed (a refusal, or a rollback of the whole file, its
+// LIT_CTRL row included) or the rows applied.
+TEST_F(StaticImportTest, RunFileCases) {
     ASSERT_TRUE(Import(Write(
-        1, ctrl(1, "01/05/2026") + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "A1,1\r\n"))));
-    const QByteArray good = ctrl(2, "01/06/2026") +
-                            block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "B1,2\r\nA1,9\r\n");
+        1, ctrl(1, "01/05/2026") + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "A1,1\r\n") +
+               block("<TABLE_BEGIN>", "LIT_ESTAB", "ESTAB_CDE", "ESTAB_CDE,ESTAB_NAME", "E1,home\r\n") +
+               block("<TABLE_BEGIN>", "LIT_SBAREA", "SB_AREA", "SB_AREA,AREA_ID", "AB,1\r\n"))))
+        << dialogs.Texts().join('\n').toStdString();
+    const QByteArray ctrl2 = ctrl(2, "01/06/2026");
+    const QByteArray good =
+        ctrl2 + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "B1,2\r\nA1,9\r\n");
     const QByteArray sb =
         "<TABLE_BEGIN>\r\nTABLE=LIT_SB\r\nKEY=SB_CDE\r\nFIELDS=SB_CDE,SB_EDI\r\n<DATA_BEGIN>\r\n";
+    const QString postError = QStringLiteral("Post Error! Rollback occurred!");
+    const QString incomplete = QStringLiteral("The update file Import/2.OXR is incomplete: ");
+    const QString noAction = QStringLiteral(", no action will be taken!");
+    const QString longKey(600, QLatin1Char('K'));
 
+    using Checks = std::vector<std::pair<QString, QString>>;  // query, its rows
     struct Case {
         const char* what;
         QByteArray file;
         QStringList messages;
+        Checks applied{};       // empty: the database is unchanged
+        QStringList prepare{};  // run on the static database first
     };
-    const QString postError = QStringLiteral("Post Error! Rollback occurred!");
     const std::vector<Case> cases = {
+        // Refused before anything is written.
+        {"its LIT_CTRL row names another run",
+         ctrl(7, "01/06/2026") + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "C1,3\r\n"),
+         {incomplete + "its LIT_CTRL row names run 7" + noAction}},
+        {"an empty file", "", {incomplete + "it is empty" + noAction}},
+        {"no LIT_CTRL row",
+         block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "C1,3\r\n"),
+         {incomplete + "it has no LIT_CTRL row" + noAction}},
+        {"the LIT_CTRL row only in a delete block",
+         block("<DELETE_BEGIN>", "LIT_CTRL", "UPD_RUN", "UPD_RUN", "2\r\n"),
+         {incomplete + "it has no LIT_CTRL row" + noAction}},
+        {"no <DATA_END>",
+         good + sb + "C1,3\r\n",
+         {"The update file Import/2.OXR ends inside a table block, no action will be taken!"}},
+        {"cut short before the data",
+         good + "<TABLE_BEGIN>\r\nTABLE=LIT_SB\r\n",
+         {"The update file Import/2.OXR ends inside a table block, no action will be taken!"}},
+        {"a table that is not a static table",
+         good + block("<TABLE_BEGIN>", "RDB$DATABASE", "RDB$DESCRIPTION", "RDB$DESCRIPTION", "x\r\n"),
+         {"Table name not accepted: RDB$DATABASE in Import/2.OXR (Line: 20)"}},
+        {"SQL in a table name",
+         good + block("<TABLE_BEGIN>", "LIT_SB WHERE 1=1", "SB_CDE", "SB_CDE", "x\r\n"),
+         {"Table name not accepted: LIT_SB WHERE 1=1 in Import/2.OXR (Line: 20)"}},
+        {"SQL in a column name",
+         good + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI) VALUES (1", "x,2\r\n"),
+         {"Column name not accepted: LIT_SB.SB_EDI) VALUES (1 in Import/2.OXR (Line: 20)"}},
+        {"a column name longer than the engine takes",
+         good +
+             block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,A2345678901234567890123456789012", "x,2\r\n"),
+         {"Column name not accepted: LIT_SB.A2345678901234567890123456789012 in Import/2.OXR (Line: 20)"}},
+        {"a key that is not among the fields",
+         good + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_EDI", "2\r\n"),
+         {"Key column SB_CDE is not in FIELDS of table LIT_SB in Import/2.OXR (Line: 20)"}},
+        {"no key",
+         good + "<TABLE_BEGIN>\r\nTABLE=LIT_DISTRICT\r\nFIELDS=DISTRICT_NO\r\n<DATA_BEGIN>\r\n5\r\n<DATA_END>"
+                "\r\n",
+         {"No KEY= for table LIT_DISTRICT in Import/2.OXR (Line: 19)"}},
+        {"a value longer than any text column holds",
+         good + block("<TABLE_BEGIN>", "LIT_ESTAB", "ESTAB_CDE", "ESTAB_CDE,ESTAB_NAME",
+                      "E1," + QByteArray(8192, 'n') + "\r\n"),
+         {"A value of LIT_ESTAB.ESTAB_NAME in Import/2.OXR is longer than the 8191 characters a column can "
+          "hold, "
+          "no action will be taken!"}},
+        // A row fails: the whole file is rolled back.
         {"a value the column cannot take",
          good + sb + "C1,abc\r\n<DATA_END>\r\n",
          {"Error with line\r\nC1,abc :Line: 21", postError}},
@@ -170,55 +261,99 @@ TEST_F(StaticImportTest, AFailingFileIsRolledBackWhole) {
          {"Error with line\r\nC1 :Line: 21", postError}},
         {"a date that is not month first",
          good +
-             block("<TABLE_BEGIN>", "LIT_CTRL", "UPD_RUN", "UPD_RUN,LAST_UPD_DATE_TIME", "7,13/01/2026\r\n"),
-         {"Error with line\r\n7,13/01/2026 :Line: 21", postError}},
+             block("<TABLE_BEGIN>", "LIT_CTRL", "UPD_RUN", "UPD_RUN,LAST_UPD_DATE_TIME", "2,13/01/2026\r\n"),
+         {"Error with line\r\n2,13/01/2026 :Line: 21", postError}},
         {"a key value the key column cannot take",
          good + block("<DELETE_BEGIN>", "LIT_DISTRICT", "DISTRICT_NO", "DISTRICT_NO", "x\r\n"),
          {"Error with line\r\nx :Line: 21", postError}},
-        {"no <DATA_END>",
-         good + sb + "C1,3\r\n",
-         {"The update file Import/2.OXR ends inside a table block, no action will be taken!", postError}},
-        {"cut short before the data",
-         good + "<TABLE_BEGIN>\r\nTABLE=LIT_SB\r\n",
-         {"The update file Import/2.OXR ends inside a table block, no action will be taken!", postError}},
-        {"a table that is not a static table",
-         good + block("<TABLE_BEGIN>", "RDB$DATABASE", "RDB$DESCRIPTION", "RDB$DESCRIPTION", "x\r\n"),
-         {"Table name not accepted: RDB$DATABASE in Import/2.OXR (Line: 20)", postError}},
-        {"an unknown static table",
-         good + block("<TABLE_BEGIN>", "LIT_COLOUR", "CDE", "CDE", "x\r\n"),
-         {"Unknown table: LIT_COLOUR in Import/2.OXR (Line: 20)", postError}},
-        {"SQL in a table name",
-         good + block("<TABLE_BEGIN>", "LIT_SB WHERE 1=1", "SB_CDE", "SB_CDE", "x\r\n"),
-         {"Table name not accepted: LIT_SB WHERE 1=1 in Import/2.OXR (Line: 20)", postError}},
-        {"an unknown column",
-         good + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_COLOUR", "x,y\r\n"),
-         {"Unknown column: LIT_SB.SB_COLOUR in Import/2.OXR (Line: 20)", postError}},
-        {"SQL in a column name",
-         good + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI) VALUES (1", "x,2\r\n"),
-         {"Unknown column: LIT_SB.SB_EDI) VALUES (1 in Import/2.OXR (Line: 20)", postError}},
-        {"a key that is not among the fields",
-         good + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_EDI", "2\r\n"),
-         {"Key column SB_CDE is not in FIELDS of table LIT_SB in Import/2.OXR (Line: 20)", postError}},
-        {"no key",
-         good + "<TABLE_BEGIN>\r\nTABLE=LIT_DISTRICT\r\nFIELDS=DISTRICT_NO\r\n<DATA_BEGIN>\r\n5\r\n<DATA_END>"
-                "\r\n",
-         {"No KEY= for table LIT_DISTRICT in Import/2.OXR (Line: 19)", postError}},
+        {"a further column, then a row that fails",
+         good + block("<TABLE_BEGIN>", "LIT_ESTAB", "ESTAB_CDE", "ESTAB_CDE,GPS_LONG", "E1,18.4\r\n") + sb +
+             "C1,abc\r\n<DATA_END>\r\n",
+         {"Error with line\r\nC1,abc :Line: 28", postError}},
+        // Applied.
+        {"a database made with unique keys, and a key other than the declared one",
+         ctrl2 + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE,SB_EDI", "SB_CDE,SB_EDI", "A1,5\r\nZ1,1\r\n"),
+         {},
+         {{"SELECT SB_CDE, SB_EDI FROM LIT_SB ORDER BY 1, 2", "A1|1\nA1|5\nZ1|1"},
+          {"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'LIT_SB' AND RDB$UNIQUE_FLAG = 1",
+           "0"}},
+         {"ALTER TABLE LIT_SB ALTER COLUMN SB_CDE SET NOT NULL",
+          "ALTER TABLE LIT_SB ADD CONSTRAINT PK_LIT_SB PRIMARY KEY (SB_CDE)",
+          "CREATE UNIQUE INDEX UX_LIT_SB_EDI ON LIT_SB(SB_EDI)"}},
+        {"a further column",
+         ctrl2 + block("<TABLE_BEGIN>", "LIT_ESTAB", "ESTAB_CDE", "ESTAB_CDE,ESTAB_NAME,GPS_LAT",
+                       "E1,north farm,-33.918\r\n"),
+         {},
+         {{"SELECT ESTAB_CDE, ESTAB_NAME, GPS_LAT FROM LIT_ESTAB", "E1|NORTH FARM|-33.918"}}},
+        {"a further table, found by its key through an index",
+         ctrl2 +
+             block("<TABLE_BEGIN>", "LIT_COLOUR", "COLOUR_CDE", "COLOUR_CDE,COLOUR_DESC",
+                   "r,red\r\nb,\"blue, dark\"\r\n") +
+             block("<TABLE_BEGIN>", "LIT_COLOUR", "COLOUR_CDE", "COLOUR_DESC,COLOUR_CDE", "crimson,r\r\n"),
+         {},
+         {{"SELECT COLOUR_CDE, COLOUR_DESC FROM LIT_COLOUR ORDER BY 1", "B|BLUE, DARK\nR|CRIMSON"},
+          {"SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+           "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = 'LIT_COLOUR'",
+           "COLOUR_CDE"}}},
+        {"values longer than their columns",
+         ctrl2 +
+             block("<TABLE_BEGIN>", "LIT_SBAREA", "SB_AREA", "SB_AREA,AREA_ID,AREA_DESC",
+                   "abcd,4," + QByteArray(70, 'd') + "\r\n") +
+             block("<TABLE_BEGIN>", "LIT_LSKEEP", "LSKEEP_KEY", "LSKEEP_KEY,LSKEEP_STAT",
+                   "K123456789012345678901234,yes\r\n"),
+         {},
+         {{"SELECT SB_AREA, AREA_ID, CHAR_LENGTH(TRIM(AREA_DESC)) FROM LIT_SBAREA WHERE AREA_ID = 4",
+           "ABCD|4|70"},
+          {"SELECT LSKEEP_KEY, LSKEEP_STAT FROM LIT_LSKEEP", "K123456789012345678901234|YES"}}},
+        {"a key longer than an index can hold",
+         ctrl2 +
+             block("<TABLE_BEGIN>", "LIT_HERD", "HERD_ID", "HERD_ID,REGION_IND",
+                   longKey.toLatin1() + ",n\r\n") +
+             block("<TABLE_BEGIN>", "LIT_HERD", "HERD_ID", "HERD_ID,REGION_IND",
+                   longKey.toLatin1() + ",s\r\n"),
+         {},
+         {{"SELECT CHAR_LENGTH(HERD_ID), REGION_IND FROM LIT_HERD", "600|S"}}},
+        {"a key of two columns where the table declares one",
+         ctrl2 +
+             block("<TABLE_BEGIN>", "LIT_SBAREA", "SB_AREA,AREA_ID", "SB_AREA,AREA_ID", "AB,2\r\nAB,1\r\n"),
+         {},
+         {{"SELECT SB_AREA, AREA_ID FROM LIT_SBAREA WHERE SB_AREA = 'AB' ORDER BY 2", "AB|1\nAB|2"}}},
+        {"each line decoded on its own: UTF-8, else Windows-1252",
+         ctrl2 + block("<TABLE_BEGIN>", "LIT_ESTAB", "ESTAB_CDE", "ESTAB_CDE,ESTAB_NAME",
+                       "E2,Caf\xC3\xA9 du Pr\xC3\xA9\r\n"
+                       "E3,O\x92"
+                       "Brien \x96 \x80"
+                       "5 \xE9t\xE9\r\n"
+                       "E4,\xC3\x89"
+                       "cole\r\n"),
+         {},
+         {{"SELECT ESTAB_CDE, ESTAB_NAME FROM LIT_ESTAB WHERE ESTAB_CDE > 'E1' ORDER BY 1",
+           QString::fromUtf8("E2|CAFÉ DU PRÉ\nE3|O’BRIEN – €5 ÉTÉ\nE4|ÉCOLE")}}},
     };
     for (const Case& c : cases) {
+        for (const QString& ddl : c.prepare) dm.SQLLookup.Exec(ddl);
+        const Layout layout = Tables();
+        const QString before = Data(layout);
         dialogs.Clear();
         progress = RecordingProgress();
-        EXPECT_FALSE(Import(Write(2, c.file))) << c.what;
+        EXPECT_EQ(Import(Write(2, c.file)), !c.applied.empty()) << c.what;
         EXPECT_EQ(dialogs.Messages(), c.messages) << c.what;
-        EXPECT_EQ(LastRun(), 1) << c.what;
-        EXPECT_EQ(Count("LIT_SB", 1), 1) << c.what;
-        EXPECT_EQ(Value("SELECT SB_EDI FROM LIT_SB"), Variant(1)) << c.what;
         EXPECT_FALSE(dm.SQLLookup.InTransaction()) << c.what;
-        EXPECT_TRUE(progress.log.isEmpty()) << c.what;
+        if (c.applied.empty()) {
+            EXPECT_EQ(Data(layout), before) << c.what;
+            EXPECT_EQ(LastRun(), 1) << c.what;
+            EXPECT_TRUE(progress.log.isEmpty()) << c.what;
+            continue;
+        }
+        for (const auto& [sql, rows] : c.applied)
+            EXPECT_EQ(Rows(sql), rows) << c.what << ": " << sql.toStdString();
+        EXPECT_EQ(LastRun(), 2) << c.what;
+        Sql("DELETE FROM LIT_CTRL WHERE UPD_RUN = 2", {}, 1);  // run 2 is next again
     }
-    // The same file without the bad part is applied.
+    // The good part of the failing files is applied.
     dialogs.Clear();
     EXPECT_TRUE(Import(Write(2, good)));
-    EXPECT_EQ(Value("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = 'A1'"), Variant(9));
+    EXPECT_EQ(Value("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = 'B1'"), Variant(2));
 }
 
 TEST_F(StaticImportTest, NothingIsAppliedWhileTheStaticConnectionIsInATransaction) {
@@ -228,6 +363,32 @@ TEST_F(StaticImportTest, NothingIsAppliedWhileTheStaticConnectionIsInATransactio
     EXPECT_TRUE(dialogs.shown.empty());
     dm.SQLLookup.Rollback();
     EXPECT_EQ(LastRun(), 0);
+}
+
+// A line is UTF-8 when its bytes are valid UTF-8, otherwise Windows-1252,
+// where 0x80 to 0x9F are punctuation and letters, not control characters.
+TEST(RunFileLines, UTF8ElseWindows1252) {
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "plain ASCII"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", QString::fromUtf8("Café €")},
+        {"O\x92"
+         "Brien \x96 \x93q\x94 \x85",
+         QString::fromUtf8("O’Brien – “q” …")},
+        {"\x80\x8A\x8C\x8E\x9A\x9C\x9E\x9F\x83\x88\x98\x99\x8B\x9B\x84\x82\x86\x87\x89\x91\x95\x97",
+         QString::fromUtf8("€ŠŒŽšœžŸƒˆ˜™‹›„‚†‡‰‘•—")},
+        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")},
+        {"\xA0\xE9t\xE9 \xFF", QString::fromUtf8("\u00A0été ÿ")},
+        // Not UTF-8: an overlong form, a surrogate, a sequence cut off at the end.
+        {"\xC0\xAF", QString::fromUtf8("À¯")},
+        {"\xED\xA0\x80", QString::fromUtf8("í\u00A0€")},
+        {"ab\xC3", QString::fromUtf8("abÃ")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeRunFileLine(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
 
 TEST(StaticStatusText, StaleFromThirtyDays) {

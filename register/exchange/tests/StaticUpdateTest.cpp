@@ -45,9 +45,9 @@ protected:
     }
     void Run(int answer = mrYes) {
         dialogs.answers.push_back(answer);
-        bbrMenuUpdateVelmoraStatic(progress, ftp);
+        bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
     }
-    int LastRun() { return ReadStaticRun().run; }
+    int LastRun() { return ReadStaticRun(dm).run; }
     QStringList ImportFiles() { return QDir(QStringLiteral("Import")).entryList(QDir::Files, QDir::Name); }
 
     ScopedNow clock{kNow};
@@ -118,6 +118,9 @@ TEST_F(StaticUpdateTest, AFailingRowStopsAtItsFileWhileEarlierFilesStayApplied) 
     Run();
     EXPECT_EQ(dialogs.Messages(), (QStringList{kQuestion, kUpToDate3}));
     EXPECT_EQ(LastRun(), 3);
+    // The log shows this update only.
+    EXPECT_EQ(progress.log,
+              (QStringList{downloadedLine(2), downloadedLine(3), appliedLine(2), appliedLine(3)}));
 }
 
 TEST_F(StaticUpdateTest, OfflineOrDeclinedUsesTheKeptControlFile) {
@@ -138,14 +141,14 @@ TEST_F(StaticUpdateTest, OfflineOrDeclinedUsesTheKeptControlFile) {
     dialogs.Clear();
     ScopedFtpServerAddress offline(QString::fromLatin1(kNoServer));
     tmp.write(kControlFile, "3||2\r\n");
-    bbrMenuUpdateVelmoraStatic(progress, ftp);
+    bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
     EXPECT_EQ(dialogs.Messages(), QStringList{kStale2});
     EXPECT_EQ(LastRun(), 2);
 
     // No control file: nothing applied, the status box still comes.
     dialogs.Clear();
     QFile::remove(kControlFile);
-    bbrMenuUpdateVelmoraStatic(progress, ftp);
+    bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
     EXPECT_EQ(dialogs.Messages(), (QStringList{"Control file not available!", kStale2}));
     EXPECT_EQ(LastRun(), 2);
 
@@ -153,7 +156,7 @@ TEST_F(StaticUpdateTest, OfflineOrDeclinedUsesTheKeptControlFile) {
     dialogs.Clear();
     tmp.write(kControlFile, "3||3\r\n");
     QFile::remove(RunFilePath(3));
-    bbrMenuUpdateVelmoraStatic(progress, ftp);
+    bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
     EXPECT_EQ(dialogs.Messages(), (QStringList{"File: Import/3.OXR not available!", kStale2}));
 }
 
@@ -207,7 +210,7 @@ TEST_F(StaticUpdateStopTest, ServerStoppedDuringADownloadLeavesNoPartialRunFileA
         if (n >= 128 * 1024) server.Kill();
     };
     dialogs.answers.push_back(mrYes);
-    bbrMenuUpdateVelmoraStatic(progress, ftp);
+    bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
 
     EXPECT_EQ(dialogs.Messages(), (QStringList{kQuestion, "FTP request failed"}));
     EXPECT_FALSE(server.Running());

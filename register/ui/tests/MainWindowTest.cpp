@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "QtDialogs.h"
 #include "fMain.h"
 #include "uVersion.h"
 
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -232,9 +234,12 @@ TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge) {
     qputenv("OXR2_FTP_SERVER", "127.0.0.1:1");
     auto w = open();
     w->show();
+    EXPECT_FALSE(w->GaugeVisible());  // no "0%" while nothing runs
+    w->AddLogLine("a line of an earlier update");
     QPushButton* item = w->MenuButton("bbrMenuUpdateVelmoraStatic");
     ASSERT_TRUE(item->isEnabled());
     item->click();
+    EXPECT_EQ(logOf(*w)->count(), 0);
     ASSERT_EQ(dialogs.Messages().size(), 2);
     EXPECT_EQ(dialogs.Messages()[0], "Control file not available!");
     EXPECT_TRUE(dialogs.Messages()[1].contains("Run: 0")) << dialogs.Messages()[1].toStdString();
@@ -250,6 +255,34 @@ TEST_F(MainWindow, StaticUpdateRunsFromTheMenuWithTheWindowsGauge) {
     w->HideLog();
     EXPECT_FALSE(w->LogVisible());
     qunsetenv("OXR2_FTP_SERVER");
+}
+
+}  // namespace
+
+namespace {
+
+// A message box breaks a line once for CR LF, as for a lone CR or LF.
+TEST(QtDialogsBox, LineEndsBreakOnce) {
+    struct Case {
+        QString text, shown;
+    };
+    const Case cases[] = {
+        {"Error with line\r\nC1,abc :Line: 21", "Error with line\nC1,abc :Line: 21"},
+        {"up to date\r\rYou urgently need", "up to date\n\nYou urgently need"},
+        {"one\ntwo", "one\ntwo"},
+    };
+    QtDialogs dialogs;
+    for (const Case& c : cases) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
+        dialogs.MessageDlg(c.text, MsgType::Error, mbOK);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 }  // namespace
