@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -85,7 +86,9 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     Body()->addWidget(lblHeader_);
 
     // Browsing: the two lists and the detail group of the one used last.
-    pnlBrowse_ = new QWidget(this);
+    // Both panels in one stack, so the window keeps its size when they change.
+    pages_ = new QStackedWidget(this);
+    pnlBrowse_ = new QWidget(pages_);
     auto* browse = new QHBoxLayout(pnlBrowse_);
     browse->setContentsMargins(0, 0, 0, 0);
     auto* lists = new QVBoxLayout();
@@ -106,11 +109,13 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
         detailGroup(QStringLiteral("Velmora2 Herd and SB Detail"), HerdDetail(dm, -1), pnlBrowse_);
     browse->addWidget(grpKeeperDetail_, 1);
     browse->addWidget(grpHerdDetail_, 1);
+    grpKeeperDetail_->setObjectName(QStringLiteral("grpKeeperDetail"));
+    grpHerdDetail_->setObjectName(QStringLiteral("grpHerdDetail"));
     grpHerdDetail_->hide();
-    Body()->addWidget(pnlBrowse_, 1);
+    pages_->addWidget(pnlBrowse_);
 
     // Adding: the search fields, the keepers found and the chosen one's details.
-    pnlAdd_ = new QWidget(this);
+    pnlAdd_ = new QWidget(pages_);
     pnlAdd_->setObjectName(QStringLiteral("pnlAdd"));
     auto* add = new QHBoxLayout(pnlAdd_);
     add->setContentsMargins(0, 0, 0, 0);
@@ -137,8 +142,9 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     add->addLayout(left, 1);
     grpAvailableDetail_ = detailGroup(QStringLiteral("Keeper Detail"), KeeperDetail(dm, -1), pnlAdd_);
     add->addWidget(grpAvailableDetail_, 1);
-    pnlAdd_->hide();
-    Body()->addWidget(pnlAdd_, 1);
+    grpAvailableDetail_->setObjectName(QStringLiteral("grpAvailableDetail"));
+    pages_->addWidget(pnlAdd_);
+    Body()->addWidget(pages_, 1);
 
     for (QLineEdit* ed : {edSIU_, edSurname_, edLSKey_})
         connect(ed, &QLineEdit::textChanged, this, &TfrmSelectSB::searchFieldsChanged);
@@ -312,8 +318,7 @@ void TfrmSelectSB::SetLabels() {
 void TfrmSelectSB::EditingChanged(bool) {
     // The base sets the common states; this window's own rules follow.
     const bool adding = AppFunc() == fnAdd;
-    pnlAdd_->setVisible(adding);
-    pnlBrowse_->setVisible(!adding);
+    pages_->setCurrentWidget(adding ? pnlAdd_ : pnlBrowse_);
     actDataRefresh->setEnabled(!adding);
     actFind->setEnabled(!adding);
     if (adding) {

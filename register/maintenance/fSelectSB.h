@@ -9,6 +9,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QFormLayout;
+class QStackedWidget;
 
 namespace oxr {
 
@@ -42,6 +43,7 @@ private:
     void Search();
 
     QLabel* lblHeader_;
+    QStackedWidget* pages_;
     QWidget* pnlBrowse_;
     QListWidget* boxKeepers_;
     QListWidget* boxHerds_;

@@ -3,6 +3,7 @@
 #include "fSelectSB.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,10 @@ protected:
             Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) "
                 "VALUES (:K, :E, :N, :I, :S)",
                 {{"K", key}, {"E", edi}, {"N", name}, {"I", id}, {"S", stat}}, 1);
+    }
+
+    static QString field(const QWidget& w, const char* group, const char* caption) {
+        return w.findChild<QGroupBox*>(group)->findChild<QLineEdit*>(caption)->text();
     }
 
     QStringList texts(const QListWidget* box) {
@@ -76,7 +81,7 @@ TEST_F(KeeperLinks, AddPanelLinksTheChosenKeeperOnly) {
     EXPECT_TRUE(w.actNavNext->isEnabled());
     w.actNavNext->trigger();
     EXPECT_EQ(available->currentRow(), 1);
-    EXPECT_EQ(w.findChild<QLineEdit*>("Livestock Keeper Key")->text(), "");  // browse detail untouched
+    EXPECT_EQ(field(w, "grpAvailableDetail", "Livestock Keeper Key"), "KEY00002");
     w.actTransSave->trigger();
     EXPECT_EQ(Sql("SELECT LSKEEP_KEY, LSKEEP_EDI FROM LSKEEP").rows,
               (std::vector<std::vector<Variant>>{{"KEY00002", 500002}}));
@@ -104,11 +109,11 @@ TEST_F(KeeperLinks, DeleteUnlinksAKeeperOrExcludesAHerd) {
     auto* herds = w.findChild<QListWidget*>("boxHerds");
     ASSERT_EQ(texts(keepers), QStringList({"ARVELO, TAMSIN", "MARROW, ILSE"}));
     EXPECT_EQ(texts(herds), QStringList({"ARVELO DOWNS (ARV1)", "MARROW CREEK ()"}));
-    EXPECT_EQ(w.findChild<QLineEdit*>("Livestock Keeper Key")->text(), "K100001");
+    EXPECT_EQ(field(w, "grpKeeperDetail", "Livestock Keeper Key"), "K100001");
 
     // The herd list used last: Delete excludes that herd, the keeper stays.
     herds->setCurrentRow(1);
-    EXPECT_EQ(w.findChild<QLineEdit*>("Herd ID")->text(), "H0004");
+    EXPECT_EQ(field(w, "grpHerdDetail", "Herd ID"), "H0004");
     EXPECT_FALSE(w.actTransCancel->isEnabled());
     w.actDataDelete->trigger();
     EXPECT_EQ(Sql("SELECT HERD_ID, LSKEEP_KEY FROM HERD_EXCLUDE").rows,
@@ -155,7 +160,7 @@ TEST_F(KeeperLinks, FindSelectsTheKeeper) {
     dialogs.inputs.push_back("marrow");
     w.actFind->trigger();
     EXPECT_EQ(w.findChild<QListWidget*>("boxKeepers")->currentItem()->text(), "MARROW, ILSE");
-    EXPECT_EQ(w.findChild<QLineEdit*>("Livestock Keeper Key")->text(), "K100003");
+    EXPECT_EQ(field(w, "grpKeeperDetail", "Livestock Keeper Key"), "K100003");
     EXPECT_EQ(dialogs.Texts(), QStringList({"Search for|Description"}));
 }
 
