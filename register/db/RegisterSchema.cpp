@@ -161,3 +161,23 @@ const QStringList& RegisterTables() {
 }
 
 }  // namespace oxr
+
+namespace oxr {
+
+// Code rows a new register database starts with; nothing in the program
+// writes CDETAB. The animal class window maps genders by position, so male
+// takes the lower code. Termination code 98 "Unknown" is what movements
+// written without a reason carry.
+const QStringList& RegisterCodeRows() {
+    static const QStringList rows = {
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('GENDER', 1, 'Male', 'M')",
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('GENDER', 2, 'Female', 'F')",
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('DEATH', 1, 'Disease', '1')",
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('DEATH', 2, 'Accident', '2')",
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('DEATH', 3, 'Predation', '3')",
+        "INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR, CDE_USAGE) VALUES ('DEATH', 98, 'Unknown', '98')",
+    };
+    return rows;
+}
+
+}  // namespace oxr

@@ -34,8 +34,8 @@ void create(const QString& path, const QStringList& ddl) {
 
 }  // namespace
 
-void CreateRegisterDatabase(const QString& path) {
-    create(path, RegisterSchema());
+void CreateRegisterDatabase(const QString& path, bool withCodeRows) {
+    create(path, withCodeRows ? RegisterSchema() + RegisterCodeRows() : RegisterSchema());
 }
 void CreateStaticDatabase(const QString& path) {
     create(path, StaticSchema());

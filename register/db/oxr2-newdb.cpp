@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         const QString reg = dir.absoluteFilePath(QStringLiteral("OXRKBV.FDB"));
         const QString stat = dir.absoluteFilePath(QStringLiteral("STATIC.FDB"));
         if (!QFileInfo::exists(reg)) {
-            oxr::CreateRegisterDatabase(reg);
+            oxr::CreateRegisterDatabase(reg, true);
             std::printf("created %s\n", qPrintable(reg));
         }
         if (!QFileInfo::exists(stat)) {

@@ -4,6 +4,10 @@
 #include "QtDialogs.h"
 #include "TTransaction.h"
 #include "dGlobal.h"
+#include "fAnimalClass.h"
+#include "fMemberDetail.h"
+#include "fSelectSB.h"
+#include "fSiuCamps.h"
 #include "uStaticUpdate.h"
 #include "uVersion.h"
 
@@ -195,10 +199,18 @@ TMenuTable MainMenuTable() {
     item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
          "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
     item("Update and Export", "Check for Program Updates", "bbrMenuCheckProgramUpdates");
-    item("Setup", "Link Livestock Keeper", "bbrMenuSections2Items0Click");
-    item("Setup", "Herd Maintenance", "bbrMenuSections2Items1Click");
-    item("Setup", "Animal Class Maintenance", "bbrMenuSections2Items2Click");
-    item("Setup", "Contact Detail", "bbrMenuMemberDetail");
+    t.push_back(
+        WindowRow("Setup", "Link Livestock Keeper", "bbrMenuSections2Items0Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmSelectSB>(dm, &m); }));
+    t.push_back(
+        WindowRow("Setup", "Herd Maintenance", "bbrMenuSections2Items1Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmSiuCamps>(dm, &m); }));
+    t.push_back(
+        WindowRow("Setup", "Animal Class Maintenance", "bbrMenuSections2Items2Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmAnimalClass>(dm, &m); }));
+    t.push_back(
+        WindowRow("Setup", "Contact Detail", "bbrMenuMemberDetail",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmMemberdetail>(dm, &m); }));
     item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click");
     item("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click");
     item("Reports", "Animal Summary", "AnimalSummaryClick");

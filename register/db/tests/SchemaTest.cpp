@@ -122,4 +122,22 @@ TEST(NewDatabases, ToolMakesBothOnceAndNeverTouchesExistingOnes) {
     EXPECT_THROW(CreateRegisterDatabase(tmp.file("OXRKBV.FDB")), FbError);
 }
 
+TEST(NewDatabases, ToolGivesTheCodeTableItsGenderAndDeathRows) {
+    test::TempFolder tmp;
+    ASSERT_EQ(QProcess::execute(QStringLiteral(OXR2_NEWDB_PATH), {tmp.path()}), 0);
+    FbDatabase db;
+    db.database = tmp.file("OXRKBV.FDB");
+    db.Open();
+    // Male on the lower code: the class window takes the first gender as "M".
+    const ResultSet genders =
+        db.Exec("SELECT CDE_NO, DESCR FROM CDETAB WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO");
+    ASSERT_EQ(genders.rows.size(), 2u);
+    EXPECT_EQ(genders.rows[0][1].toString(), "Male");
+    EXPECT_EQ(genders.rows[1][1].toString(), "Female");
+    // Movements written without a reason carry 98.
+    const ResultSet unknown = db.Exec("SELECT DESCR FROM CDETAB WHERE TAB_NO = 'DEATH' AND CDE_NO = 98");
+    ASSERT_EQ(unknown.rows.size(), 1u);
+    EXPECT_EQ(unknown.rows[0][0].toString(), "Unknown");
+}
+
 }  // namespace

@@ -1,0 +1,149 @@
+// The keeper window's refresh and the selection window's Velmora herd list
+// (mode 8) on a static database of 20,000 herds with 50 linked keepers, each
+// next to the raw reads of the same rows through the data layer, measured
+// here: LIT_LSKEEP by key for every linked keeper (and HerdLink of the first
+// one, which the refresh shows), and HerdLink for every linked keeper.
+//   setup_windows_bench [herds] [linked keepers]
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "dGlobal.h"
+#include "fHerdSelect.h"
+#include "fSelectSB.h"
+#include "uSQLStateMents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace oxr;
+
+namespace {
+
+constexpr int kHerdsPerKeeper = 20;
+constexpr int kRepeats = 5;
+
+void insertRows(FbDatabase& db, const QString& sql, int rows,
+                const std::function<std::vector<Variant>(int)>& row) {
+    db.StartTransaction();
+    auto& p = db.Prepare(sql);
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<Variant> v = row(i);
+        std::vector<const Variant*> params;
+        for (const Variant& x : v) params.push_back(&x);
+        db.Execute(p, params);
+    }
+    db.Commit();
+}
+
+QString keeperKey(int k) {
+    return QStringLiteral("K%1").arg(k, 7, 10, QLatin1Char('0'));
+}
+
+// Best of kRepeats, in milliseconds.
+double best(const std::function<void()>& work) {
+    double ms = 1e18;
+    QElapsedTimer t;
+    for (int i = 0; i < kRepeats; ++i) {
+        t.start();
+        work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int herds = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int linked = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int keepers = std::max(linked, herds / kHerdsPerKeeper);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    dmGlobal = &dm;
+    ScopedScriptedDialogs dialogs;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+
+    insertRows(dm.SQLLookup,
+               "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) VALUES (:P1, "
+               ":P2, :P3, :P4, 'Y')",
+               keepers, [](int k) -> std::vector<Variant> {
+                   return {keeperKey(k), 100000 + k, QStringLiteral("KEEPER %1").arg(k),
+                           QString::number(7000000 + k)};
+               });
+    insertRows(dm.SQLLookup,
+               "INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES (:P1, :P2, :P3)", 500,
+               [](int e) -> std::vector<Variant> {
+                   return {QStringLiteral("E%1").arg(e), 2000 + e, QStringLiteral("FARM %1").arg(e)};
+               });
+    insertRows(dm.SQLLookup,
+               "INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES (:P1, :P2, "
+               ":P3, :P4, :P5)",
+               herds, [keepers](int h) -> std::vector<Variant> {
+                   return {QStringLiteral("H%1").arg(h, 7, 10, QLatin1Char('0')), 400000 + h,
+                           keeperKey(h % keepers), QStringLiteral("E%1").arg(h % 500),
+                           QStringLiteral("SB%1").arg(h % 900)};
+               });
+    // Linked keepers spread over the table; one herd of each excluded.
+    const int step = keepers / linked;
+    insertRows(dm.SQLMain, "INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:P1, :P2)", linked,
+               [step](int i) -> std::vector<Variant> {
+                   return {keeperKey(i * step), 100000 + i * step};
+               });
+    insertRows(dm.SQLMain, "INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:P1, :P2)", linked,
+               [step](int i) -> std::vector<Variant> {
+                   return {QStringLiteral("H%1").arg(i * step, 7, 10, QLatin1Char('0')), keeperKey(i * step)};
+               });
+
+    // Raw reads of the same rows, each statement prepared once per run as the
+    // data layer caches it.
+    auto rawKeepers = [&] {
+        const ResultSet ls = dm.SQLMain.Exec("SELECT * FROM LSKEEP");
+        for (const auto& r : ls.rows)
+            dm.SQLLookup.Exec("SELECT * FROM LIT_LSKEEP WHERE LSKEEP_KEY = :K", {{"K", r.at(0)}});
+    };
+    auto rawHerdLink = [&](int edi) {
+        QStringList sql;
+        dm.SQLLookup.Exec(BuildSQLStatements(sql, SqlStatement::HerdLink, edi).join('\n'));
+    };
+    const double rawRefresh = best([&] {
+        rawKeepers();
+        rawHerdLink(100000);
+    });
+    const double rawMode8 = best([&] {
+        dm.SQLMain.Exec("SELECT * FROM HERD_EXCLUDE");
+        const ResultSet ls = dm.SQLMain.Exec("SELECT * FROM LSKEEP");
+        for (const auto& r : ls.rows) rawHerdLink(static_cast<int>(r.at(1).toInt()));
+    });
+
+    TfrmSelectSB keeperWindow(dm);
+    const double refresh = best([&] { keeperWindow.actDataRefresh->trigger(); });
+    int listed = 0;
+    const double mode8 = best([&] {
+        TfrmHerdSelect w(dm, 8);
+        listed = w.findChild<QComboBox*>("boxSIU")->count();
+    });
+    if (!dialogs.shown.empty()) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.Texts().join('\n')));
+        return 1;
+    }
+
+    std::printf("%d static herds, %d keepers, %d linked; mode 8 lists %d herds; best of %d\n", herds, keepers,
+                linked, listed, kRepeats);
+    std::printf("keeper window refresh   %8.2f ms   raw reads %8.2f ms   ratio %.2f\n", refresh, rawRefresh,
+                refresh / rawRefresh);
+    std::printf("selection mode 8        %8.2f ms   raw reads %8.2f ms   ratio %.2f\n", mode8, rawMode8,
+                mode8 / rawMode8);
+    dmGlobal = nullptr;
+    return 0;
+}
