@@ -9,8 +9,8 @@ namespace oxr::test {
 MaintenanceTest::MaintenanceTest() {
     TSilentProgress progress;
     for (const char* run : {"1.OXR", "2.OXR", "3.OXR"})
-        if (!StaticImport(SourceDir() + QStringLiteral("/testdata/static-demo/") + QLatin1String(run), false,
-                          progress))
+        if (!StaticImport(dm, SourceDir() + QStringLiteral("/testdata/static-demo/") + QLatin1String(run),
+                          false, progress))
             ADD_FAILURE() << "demo run " << run
                           << " not applied: " << dialogs.Texts().join('\n').toStdString();
     for (const QString& row : RegisterCodeRows()) Sql(row);

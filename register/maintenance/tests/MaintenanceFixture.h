@@ -24,6 +24,7 @@ public:
     bool LogVisible() const override { return false; }
     void ShowLog(int, int, int, int) override {}
     void HideLog() override {}
+    void ClearLog() override {}
     void AddLogLine(const QString&) override {}
     void RepaintLog() override {}
     void Repaint() override {}
