@@ -279,9 +279,9 @@ TEST_F(UploadTest, ControlListMarksReplacedTagsAndIsLockedWhileItGoesUp) {
     EXPECT_FALSE(QFile::exists(lock));
     EXPECT_EQ(QString::fromLatin1(ServerFile(name)),
               QString("\"H\",\"Ann Smith\",\"011 555\",\"ann@x.org\",\"0A1B2C3D\",30/03/2026,\"OXR\"\r\n"
-                         "\"D\",\"012345678\",\"5/1/2025\",\"K1\",\"E1\",\"S1\",1,2,5,3,1,\"N\"\r\n"
-                         "\"D\",\"022345678\",\"5/1/2025\",\"K1\",\"E1\",\"S1\",1,2,5,3,1,\"Y\"\r\n"
-                         "\"Q\",3\r\n"));
+                      "\"D\",\"012345678\",\"5/1/2025\",\"K1\",\"E1\",\"S1\",1,2,5,3,1,\"N\"\r\n"
+                      "\"D\",\"022345678\",\"5/1/2025\",\"K1\",\"E1\",\"S1\",1,2,5,3,1,\"Y\"\r\n"
+                      "\"Q\",3\r\n"));
     EXPECT_EQ(ExportFiles(), QStringList{name});
 }
 
