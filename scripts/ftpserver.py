@@ -2,7 +2,8 @@
 """A stand-in for the Velmora FTP server, on 127.0.0.1 only.
 
     /usr/bin/python3 scripts/ftpserver.py --root DIR [--port N] [--port-file FILE]
-                                          [--throttle BYTES_PER_SECOND] [--watch-pid PID]
+                                          [--throttle BYTES_PER_SECOND] [--confirm-delay SECONDS]
+                                          [--watch-pid PID]
 
 Two accounts, as the register uses them:
     PerdugoKelvan / h9TK?3za   static data and program updates   DIR/static (read only)
@@ -11,7 +12,9 @@ Two accounts, as the register uses them:
 Port 0 (the default) lets the system choose a free port. The port in use is
 printed on the first line of standard output and, with --port-file, written
 to that file (complete when it appears). --throttle slows every transfer down,
-so that a test can stop the server in the middle of one. With --watch-pid the
+so that a test can stop the server in the middle of one. --confirm-delay holds
+the reply to a complete upload back, so that a test can stop the server after
+the client sent the last byte and before the server confirmed it. With --watch-pid the
 server ends by itself once that process is gone, so a test program that dies
 leaves no server behind.
 
@@ -54,6 +57,7 @@ def main():
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--port-file")
     ap.add_argument("--throttle", type=int, default=0)
+    ap.add_argument("--confirm-delay", type=float, default=0)
     ap.add_argument("--watch-pid", type=int, default=0)
     args = ap.parse_args()
 
@@ -76,6 +80,18 @@ def main():
         dtp.read_limit = args.throttle
         dtp.write_limit = args.throttle
         handler.dtp_handler = dtp
+    if args.confirm_delay > 0:
+        base = handler.dtp_handler
+        delay = args.confirm_delay
+
+        class SlowConfirm(base):
+            # The whole server waits: a test stops it in the meantime.
+            def close(self):
+                if not self._closed and self.receive:
+                    time.sleep(delay)
+                base.close(self)
+
+        handler.dtp_handler = SlowConfirm
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     server = FTPServer(("127.0.0.1", args.port), handler)

@@ -2,12 +2,19 @@
 #include "QtDialogs.h"
 #include "fMain.h"
 #include "uGlobal.h"
+#include "uVersion.h"
 
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // Before any window or database: the program update asks a downloaded program this.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", qPrintable(oxr::ProgramVersion().fileVersion));
+        return 0;
+    }
     QApplication app(argc, argv);
     // Every relative file name of the program (databases, logs, import and
     // backup folders) lives in the data folder.

@@ -148,6 +148,7 @@ const QStringList& RegisterSchema() {
         " FAX_NO VARCHAR(30),"
         " E_MAIL VARCHAR(100),"
         " URL VARCHAR(100),"
+        " OXR_KEY VARCHAR(20),"
         " CONSTRAINT PK_SYS_ADDR PRIMARY KEY (ADDR_NO))",
     };
     return ddl;

@@ -5,10 +5,14 @@
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "fAnimalClass.h"
+#include "ContactDetails.h"
 #include "fMemberDetail.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "uProgramUpdate.h"
+#include "uSchemaUpgrade.h"
 #include "uStaticUpdate.h"
+#include "uUpload.h"
 #include "uVersion.h"
 
 #include <QAction>
@@ -195,10 +199,13 @@ TMenuTable MainMenuTable() {
     item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
          [](TfrmMain& m) { m.bbrMenuUpdateVelmoraStatic(); });
     item("Update and Export", "Export closed Arrivals, Departures, Terminations",
-         "bbrMenuSections3Items1Click");
-    item("Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl", {},
-         "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
-    item("Update and Export", "Check for Program Updates", "bbrMenuCheckProgramUpdates");
+         "bbrMenuSections3Items1Click", [](TfrmMain& m) { m.bbrMenuSections3Items1Click(); });
+    item(
+        "Update and Export", "Request Recon , Exp Registrations, Replacements", "bbrMenuExportControl",
+        [](TfrmMain& m) { m.bbrMenuExportControl(); },
+        "Register New Tags, do Tag Replacements and do a full reconsiliation between OXR and Velmora");
+    item("Update and Export", "Check for Program Updates", "bbrMenuCheckProgramUpdates",
+         [](TfrmMain& m) { m.bbrMenuCheckProgramUpdates(); });
     t.push_back(
         WindowRow("Setup", "Link Livestock Keeper", "bbrMenuSections2Items0Click",
                   [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmSelectSB>(dm, &m); }));
@@ -280,7 +287,12 @@ void TfrmMain::FormCreate(const TStartOptions& options) {
         dmGlobal = ownedDm_.get();
     }
     dm_ = dmGlobal;
+    OpenContactForm = [this] {
+        OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this));
+        return ContactRowExists(*dm_);
+    };
     started_ = StartConnection(options, *dm_);
+    if (started_) UpgradeSysAddrOxrKey(dm_->SQLMain);
     if (!started_) QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 
     // Hints of every window come to the open window's panel.
@@ -380,6 +392,23 @@ void TfrmMain::Repaint() {
 
 void TfrmMain::bbrMenuUpdateVelmoraStatic() {
     oxr::bbrMenuUpdateVelmoraStatic(*dm_, *this, IdFTP1);
+}
+
+void TfrmMain::bbrMenuSections3Items1Click() {
+    oxr::bbrMenuSections3Items1Click({*dm_, *this, IdFTP1, OpenContactForm});
+}
+
+void TfrmMain::bbrMenuExportControl() {
+    oxr::bbrMenuExportControl({*dm_, *this, IdFTP1, OpenContactForm});
+}
+
+void TfrmMain::bbrMenuCheckProgramUpdates(bool silent) {
+    TProgramUpdateInput in{*this, IdFTP1};
+    in.silent = silent;
+    in.programFile = QCoreApplication::applicationFilePath();
+    in.registerPid = QCoreApplication::applicationPid();
+    // The new program takes this one's place once it has ended.
+    if (oxr::bbrMenuCheckProgramUpdates(in)) close();
 }
 
 // ---------------------------------------------------------------------------

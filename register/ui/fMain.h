@@ -91,6 +91,13 @@ public:
 
     // Menu commands of this unit.
     void bbrMenuUpdateVelmoraStatic();
+    void bbrMenuSections3Items1Click();  // Export closed registers
+    void bbrMenuExportControl();
+    // silent: called at start-up, nothing said when there is nothing to do.
+    void bbrMenuCheckProgramUpdates(bool silent = false);
+    // The contact form, as the upload commands open it: true when a contact
+    // row exists once it has closed. Tests may put their own in its place.
+    std::function<bool()> OpenContactForm;
     void bbrMenuSections5Items0Click();  // About
     void bbrMenuSections5Items1Click();  // Admin Query
     void Action1Execute();               // Ctrl+Shift+F2

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "Schemas.h"
+#include "uSchemaUpgrade.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -77,6 +78,23 @@ TEST_F(Schemas, StartupUpgradesFindNothingToDo) {
     q.Open();
     for (; !q.Eof(); q.Next()) EXPECT_EQ(q.Field(0).toInt(), 9);
     EXPECT_NO_THROW(dm.SQLLookup.Exec("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50);"));
+}
+
+// A database made before the access key had its column gets it once, with
+// the contact row's values kept; a new database already has it.
+TEST_F(Schemas, AccessKeyColumnIsAddedOnceToAnOlderDatabase) {
+    EXPECT_TRUE(UpgradeSysAddrOxrKey(dm.SQLMain));
+    dm.SQLMain.Exec("ALTER TABLE SYS_ADDR DROP OXR_KEY");
+    dm.SQLMain.ClearStatementCache();
+    dm.SQLMain.Exec("INSERT INTO SYS_ADDR (ADDR_NO, NAME) VALUES (0, 'Ann')");
+    for (int pass = 0; pass < 2; ++pass) {
+        QString error;
+        EXPECT_TRUE(UpgradeSysAddrOxrKey(dm.SQLMain, &error)) << error.toStdString();
+    }
+    EXPECT_TRUE(dm.UPD_REC("SYS_ADDR", "OXR_KEY", "0A1B2C3D", "ADDR_NO", 0, 0));
+    const Variant row = dm.GET_REC("SYS_ADDR", "ADDR_NO", 0, Variant::List({"NAME", "OXR_KEY"}), 0);
+    EXPECT_EQ(row[1], "Ann");
+    EXPECT_EQ(row[2], "0A1B2C3D");
 }
 
 TEST_F(Schemas, ValuesOfTheRegisterFitTheirColumns) {

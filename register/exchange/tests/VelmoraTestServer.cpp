@@ -10,7 +10,7 @@
 
 namespace oxr::test {
 
-VelmoraTestServer::VelmoraTestServer(int throttle) {
+VelmoraTestServer::VelmoraTestServer(int throttle, double confirmDelay) {
     QStringList args{SourceDir() + QStringLiteral("/scripts/ftpserver.py"),
                      QStringLiteral("--root"),
                      root_.path(),
@@ -19,6 +19,7 @@ VelmoraTestServer::VelmoraTestServer(int throttle) {
                      QStringLiteral("--watch-pid"),
                      QString::number(QCoreApplication::applicationPid())};
     if (throttle > 0) args << QStringLiteral("--throttle") << QString::number(throttle);
+    if (confirmDelay > 0) args << QStringLiteral("--confirm-delay") << QString::number(confirmDelay);
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's python3, which has python3-pyftpdlib.
     proc_.start(QStringLiteral("/usr/bin/python3"), args);

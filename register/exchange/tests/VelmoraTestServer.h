@@ -12,7 +12,8 @@ namespace oxr::test {
 class VelmoraTestServer {
 public:
     // throttle: bytes per second for every transfer (0: full speed).
-    explicit VelmoraTestServer(int throttle = 0);
+    // confirmDelay: seconds the server waits before it confirms a complete upload.
+    explicit VelmoraTestServer(int throttle = 0, double confirmDelay = 0);
     ~VelmoraTestServer();
     VelmoraTestServer(const VelmoraTestServer&) = delete;
     VelmoraTestServer& operator=(const VelmoraTestServer&) = delete;

@@ -1,0 +1,228 @@
+// The program update against the Velmora test server, in a program folder of
+// the test's own, and the swap that oxr2-upgrade makes.
+#include "FtpClient.h"
+#include "RecordingProgress.h"
+#include "ScriptedDialogs.h"
+#include "TestSupport.h"
+#include "VelmoraTestServer.h"
+#include "uGlobFunc.h"
+#include "uProgramUpdate.h"
+#include "uUpgrade.h"
+#include "uVersion.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace oxr::test {
+namespace {
+
+const QString kUpToDate = QStringLiteral("Your application is up to date!");
+const QString kDownloadFailed = QStringLiteral("The download have failed! Please try again.");
+const QString kInstall = QStringLiteral("The download was successful!\r\nDo you want to install the update?");
+
+QString question(const char* megabytes) {
+    return QStringLiteral("A newer OXR version is available.\r\nThe files size is ") + megabytes +
+           QStringLiteral(" Megabytes. Do you want to download it?");
+}
+
+// A program that answers --version and otherwise notes how it was started.
+QByteArray program(const char* version) {
+    return QByteArray("#!/bin/sh\nif [ \"$1\" = --version ]; then echo ") + version +
+           "; exit 0; fi\necho \"$@\" > started.txt\n";
+}
+
+TEST(ProgramVersions, CompareAsNumbersPartByPart) {
+    struct Case {
+        const char *a, *b;
+        std::optional<int> order;
+    };
+    const Case cases[] = {
+        {"2.4.1.6", "2.4.1.7", -1},        {"2.4.1.10", "2.4.1.9", 1},
+        {"2.4.1", "2.4.1.0", 0},           {"2.4", "2.4.0.1", -1},
+        {" 3.0 ", "2.9.9.9", 1},           {"2.4.x.1", "2.4.1.1", std::nullopt},
+        {"2.4..1", "2.4.1", std::nullopt}, {"", "1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(MegabytesText(12345678), "12.3");
+    EXPECT_EQ(MegabytesText(12350000), "12.4");  // 123.5 tenths: halves to even
+    EXPECT_EQ(MegabytesText(12250000), "12.2");
+    EXPECT_EQ(MegabytesText(3000000), "3");
+}
+
+class ProgramUpdateTest : public ::testing::Test {
+protected:
+    ProgramUpdateTest() {
+        SetProgramVersion({"Herdvane", "Herdvane 2", "Register", "2.4.1.6", "(C)"});
+        tmp.write("oxr2", program("2.4.1.6"));
+        QFile::setPermissions(tmp.file("oxr2"), QFile::permissions(tmp.file("oxr2")) | QFile::ExeOwner);
+    }
+    ~ProgramUpdateTest() override { SetProgramVersion(saved); }
+
+    void Publish(const QByteArray& versionLine, const QByteArray& newProgram = {}) {
+        server.PutStatic("OXR2.VERSION", versionLine);
+        if (!newProgram.isEmpty()) server.PutStatic("OXR2.EXE", newProgram);
+    }
+    bool Check(bool silent = false, qint64 pid = 0) {
+        TProgramUpdateInput in{progress, ftp};
+        in.silent = silent;
+        in.programFile = tmp.file("oxr2");
+        in.upgradeProgram = QStringLiteral(OXR2_UPGRADE_PATH);
+        in.registerPid = pid;
+        return bbrMenuCheckProgramUpdates(in);
+    }
+    QByteArray Marker() const { return tmp.read("Update/OXR.CHK"); }
+
+    VersionInfo saved = ProgramVersion();
+    TempFolder tmp;
+    ScopedScriptedDialogs dialogs;
+    ScopedNow clock{QDateTime(QDate(2026, 3, 30), QTime(12, 0))};
+    VelmoraTestServer server;
+    ScopedFtpServerAddress address{server.Address()};
+    TFtpClient ftp;
+    RecordingProgress progress;
+};
+
+TEST_F(ProgramUpdateTest, NothingNewerIsSaidOnlyFromTheMenuAndOfflineKeepsTheMarker) {
+    Publish("2.4.1.6=100\r\n");
+    EXPECT_FALSE(Check(true));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    EXPECT_EQ(Marker(), "30/03/2026\r\n");
+    Check();
+    EXPECT_EQ(dialogs.Messages(), QStringList{kUpToDate});
+
+    // Offline: silent at start-up, and the marker keeps its day so the next start checks again.
+    dialogs.Clear();
+    tmp.write("Update/OXR.CHK", "01/01/2026\r\n");
+    ScopedFtpServerAddress offline(QString::fromLatin1(kNoServer));
+    Check(true);
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+    Check();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"No Internet connection detected!"});
+    EXPECT_EQ(Marker(), "01/01/2026\r\n");
+}
+
+TEST_F(ProgramUpdateTest, BadVersionFilesAndDownloadsLeaveTheProgramAsItWas) {
+    const QByteArray good = program("2.4.1.7");
+    const QByteArray size = QByteArray::number(good.size());
+    struct Case {
+        const char* what;
+        QByteArray line, exe;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"no size", "2.4.1.7\r\n", good, {"FTP request failed"}},
+        {"empty version file", "", good, {"FTP request failed"}},
+        {"binary version file", QByteArray("\x00\xff\x01=\x02", 5), good, {"FTP request failed"}},
+        {"wrong size",
+         "2.4.1.7=" + QByteArray::number(good.size() + 1),
+         good,
+         {question("0"), kDownloadFailed}},
+        {"wrong version", "2.4.1.7=" + size, program("2.4.1.8"), {question("0"), kDownloadFailed}},
+        {"no program on the server", "2.4.1.7=" + size, {}, {question("0"), "FTP request failed"}},
+    };
+    for (const Case& c : cases) {
+        dialogs.Clear();
+        QFile::remove(server.StaticDir() + "/OXR2.EXE");
+        Publish(c.line, c.exe);
+        dialogs.answers = {mrYes, mrYes};
+        EXPECT_FALSE(Check()) << c.what;
+        EXPECT_EQ(dialogs.Messages(), c.messages) << c.what;
+        EXPECT_EQ(tmp.read("oxr2"), program("2.4.1.6")) << c.what;
+        EXPECT_FALSE(QFile::exists(tmp.file("Update/OXR2.EXE"))) << c.what;
+        EXPECT_EQ(Marker(), "30/03/2026\r\n") << c.what;
+    }
+}
+
+TEST_F(ProgramUpdateTest, TheSizeIsAskedInMegabytes) {
+    Publish("2.4.1.7=12345678\r\n");
+    dialogs.answers = {mrNo};
+    EXPECT_FALSE(Check(true));
+    EXPECT_EQ(dialogs.Messages(), QStringList{question("12.3")});
+    EXPECT_EQ(dialogs.shown.at(0).buttons, unsigned(mbYesNo));
+}
+
+TEST(ProgramUpdateStop, ACutDownloadLeavesNothing) {
+    TempFolder tmp;
+    ScopedScriptedDialogs dialogs;
+    tmp.write("oxr2", "old");
+    VelmoraTestServer server(256 * 1024);
+    ScopedFtpServerAddress address(server.Address());
+    server.PutStatic("OXR2.VERSION", "99.0=1000000\r\n");
+    server.PutStatic("OXR2.EXE", QByteArray(1000000, 'x'));
+    TFtpClient ftp;
+    ftp.OnWork = [&](qint64 n) {
+        if (n >= 64 * 1024) server.Kill();
+    };
+    RecordingProgress progress;
+    TProgramUpdateInput in{progress, ftp};
+    in.programFile = tmp.file("oxr2");
+    dialogs.answers = {mrYes};
+    EXPECT_FALSE(bbrMenuCheckProgramUpdates(in));
+    EXPECT_EQ(dialogs.Messages(), (QStringList{question("1"), "FTP request failed"}));
+    EXPECT_EQ(tmp.read("oxr2"), "old");
+    EXPECT_TRUE(QDir(tmp.file("Update")).entryList(QDir::Files).filter("OXR2.EXE").isEmpty());
+}
+
+TEST_F(ProgramUpdateTest, AFullUpdateSwapsTheProgramOnceTheRegisterHasEnded) {
+    const QByteArray fresh = program("2.4.1.7");
+    Publish("2.4.1.7=" + QByteArray::number(fresh.size()) + "\r\n", fresh);
+    QProcess gone;  // stands for the register, already ended
+    gone.start("/bin/true");
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    gone.waitForFinished();
+
+    dialogs.answers = {mrYes, mrYes};
+    EXPECT_TRUE(Check(false, pid));
+    EXPECT_EQ(dialogs.Messages(), (QStringList{question("0"), kInstall}));
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(tmp.file("started.txt")) && !deadline.hasExpired()) QThread::msleep(20);
+    EXPECT_EQ(tmp.read("started.txt"), "UPDATED\n");
+    EXPECT_EQ(tmp.read("oxr2"), fresh);
+    EXPECT_EQ(tmp.read("oxr2_OLD"), program("2.4.1.6"));
+}
+
+TEST(Upgrade, AFailingSwapPutsThePreviousProgramBack) {
+    TempFolder tmp;
+    QDir().mkpath(tmp.file("Update"));
+    auto setup = [&](const QByteArray& fresh) {
+        tmp.write("oxr2", "old program");
+        tmp.write("Update/OXR2.EXE", fresh);
+        QFile::remove(tmp.file("oxr2_OLD"));
+    };
+    TUpgradeInput in{tmp.path(), "oxr2_OLD", "oxr2", "Update/OXR2.EXE", 0, 1000, {}};
+
+    // The new program cannot be put in place.
+    setup(program("2.4.1.7"));
+    in.rename = [](const QString& from, const QString& to) {
+        return from.endsWith(".new") ? false : QFile::rename(from, to);
+    };
+    TUpgradeResult r = RunUpgrade(in);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Cannot put the new program in place. The previous program was put back.");
+    EXPECT_EQ(tmp.read("oxr2"), "old program");
+    EXPECT_FALSE(QFile::exists(tmp.file("oxr2.new")));
+
+    // The new program does not start.
+    setup("no program at all");
+    in.rename = {};
+    r = RunUpgrade(in);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "The new program does not start. The previous program was put back.");
+    EXPECT_EQ(tmp.read("oxr2"), "old program");
+
+    // The register has not ended.
+    setup(program("2.4.1.7"));
+    in.registerPid = QCoreApplication::applicationPid();
+    in.waitMilliseconds = 200;
+    r = RunUpgrade(in);
+    EXPECT_EQ(r.message, "The register is still running. The program was not updated.");
+    EXPECT_EQ(tmp.read("oxr2"), "old program");
+}
+
+}  // namespace
+}  // namespace oxr::test
