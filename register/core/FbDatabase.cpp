@@ -16,7 +16,6 @@ namespace {
 // FIREBIRD names; child processes (gbak, isql-fb) inherit the same setting.
 void configureEngine() {
     setenv("FIREBIRD", OXR_FIREBIRD_ROOT, 1);
-    setenv("FIREBIRD_MSG", OXR_FIREBIRD_MSG_DIR, 0);
 }
 
 IMaster* master() {
