@@ -2,8 +2,10 @@
 // prints rows per second, each against the bare Firebird OO API doing the same
 // insert in the same run (one prepared statement, one message buffer):
 // a statement prepared once through the data layer, INS_REC in a loop, and a
-// statement prepared anew for every row. Then GEN_KEY on ANIMAL with 10 and
-// with 200,000 rows.
+// statement prepared anew for every row. Every way starts from a new, empty
+// database (an insert into pages freed by a delete is slower, which would
+// favour whichever way ran first) and the best of two runs counts, since the
+// machine may be shared. Then GEN_KEY on ANIMAL with 10 and with 200,000 rows.
 //   db_insert_bench [rows] [bare|layer|ins|naive|genkey]   (one part only, for profiling)
 #include "Schemas.h"
 #include "dGlobal.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -105,11 +108,13 @@ private:
     std::vector<unsigned> off_;  // null indicators stay 0: every field has a value
 };
 
-void clearAnimals(TdmGlobal& dm) {
-    dm.SQLMain.Exec(QStringLiteral("DELETE FROM ANIMAL"));
-    // A full read collects the deleted versions now, so that garbage of the
-    // previous way is not charged to the next one.
-    dm.SQLMain.Exec(QStringLiteral("SELECT COUNT(*) FROM ANIMAL"));
+// Puts a new, empty register database in place and connects `dm` to it.
+void freshDatabase(TdmGlobal& dm) {
+    dm.SQLMain.Close();
+    dm.SQLLookup.Close();
+    QFile::remove(QStringLiteral("OXRKBV.FDB"));
+    QFile::copy(QStringLiteral("EMPTY.FDB"), QStringLiteral("OXRKBV.FDB"));
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) std::exit(1);
 }
 
 double report(const char* label, int rows, double secs, double reference) {
@@ -120,23 +125,29 @@ double report(const char* label, int rows, double secs, double reference) {
     return rate;
 }
 
+constexpr int kRuns = 2;
+
 double timed(TdmGlobal& dm, int rows, const char* label, double reference,
              const std::function<bool(int)>& insert) {
-    clearAnimals(dm);
-    dm.SQLMain.StartTransaction();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 1; i <= rows; ++i)
-        if (!insert(i)) {
-            std::fprintf(stderr, "%s: insert %d failed\n", label, i);
-            return 0;
-        }
-    dm.SQLMain.Commit();
-    return report(label, rows, t.nsecsElapsed() / 1e9, reference);
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        freshDatabase(dm);
+        dm.SQLMain.StartTransaction();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 1; i <= rows; ++i)
+            if (!insert(i)) {
+                std::fprintf(stderr, "%s: insert %d failed\n", label, i);
+                return 0;
+            }
+        dm.SQLMain.Commit();
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return report(label, rows, best, reference);
 }
 
-double timedBare(TdmGlobal& dm, BareInsert& bare, int first, int rows, bool clear) {
-    if (clear) clearAnimals(dm);
+double bareInserts(const QString& path, const std::string& sql, int first, int rows) {
+    BareInsert bare(path, sql);
     QElapsedTimer t;
     t.start();
     bare.Begin();
@@ -167,19 +178,25 @@ int main(int argc, char** argv) {
     auto want = [&](const char* w) { return only.isEmpty() || only == QLatin1String(w); };
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateRegisterDatabase(dir.filePath("EMPTY.FDB"));
     CreateStaticDatabase(dir.filePath("STATIC.FDB"));
     TdmGlobal dm;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    const QString path = dir.filePath("OXRKBV.FDB");
 
     const QString sql =
         "INSERT INTO ANIMAL (" + kColumns.join(", ") + ") VALUES (:" + kColumns.join(", :") + ")";
+    const std::string bareSql = TranslateNamedParams(sql).text;
     const Variant names = Variant::Names(kColumns);
-    BareInsert bare(dir.filePath("OXRKBV.FDB"), TranslateNamedParams(sql).text);
 
     double reference = 0;
-    if (want("bare") || only.isEmpty())
-        reference = report("bare Firebird OO API", rows, timedBare(dm, bare, 1, rows, true), 0);
+    if (want("bare") || only.isEmpty()) {
+        double best = 1e300;
+        for (int run = 0; run < kRuns; ++run) {
+            freshDatabase(dm);
+            best = std::min(best, bareInserts(path, bareSql, 1, rows));
+        }
+        reference = report("bare Firebird OO API", rows, best, 0);
+    }
     if (want("layer"))
         timed(dm, rows, "layer prepared statement", reference, [&](int i) {
             FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
@@ -204,9 +221,10 @@ int main(int argc, char** argv) {
         });
     if (want("genkey")) {
         // The reference is the same call on a table of 10 rows.
-        timedBare(dm, bare, 1, 10, true);
+        freshDatabase(dm);
+        bareInserts(path, bareSql, 1, 10);
         const double small = genKeyCall(dm, 11);
-        timedBare(dm, bare, 11, 200000 - 10, false);
+        bareInserts(path, bareSql, 11, 200000 - 10);
         const double large = genKeyCall(dm, 200001);
         std::printf("GEN_KEY on 10 rows       %9.3f ms a call\n", small * 1e3);
         std::printf("GEN_KEY on 200,000 rows  %9.3f ms a call   %.2f times the 10-row call\n", large * 1e3,
