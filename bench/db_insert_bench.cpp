@@ -156,17 +156,22 @@ double bareInserts(const QString& path, const std::string& sql, int first, int r
     return t.nsecsElapsed() / 1e9;
 }
 
-// Seconds per GEN_KEY call over all of ANIMAL.
+// Seconds per GEN_KEY call over all of ANIMAL: the best of three batches of
+// 200 calls (the first batch also reads the pages into this attachment's cache).
 double genKeyCall(TdmGlobal& dm, int expected) {
-    const int calls = 200;
-    QElapsedTimer t;
-    t.start();
-    for (int c = 0; c < calls; ++c)
-        if (dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0) != expected) {
-            std::fprintf(stderr, "GEN_KEY gave the wrong key\n");
-            return 0;
-        }
-    return t.nsecsElapsed() / 1e9 / calls;
+    double best = 1e300;
+    for (int batch = 0; batch < 3; ++batch) {
+        const int calls = 200;
+        QElapsedTimer t;
+        t.start();
+        for (int c = 0; c < calls; ++c)
+            if (dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0) != expected) {
+                std::fprintf(stderr, "GEN_KEY gave the wrong key\n");
+                return 0;
+            }
+        best = std::min(best, t.nsecsElapsed() / 1e9 / calls);
+    }
+    return best;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Program body of the register: the application, the main window, the loop.
 #include "QtDialogs.h"
+#include "Schemas.h"
+#include "dGlobal.h"
 #include "fMain.h"
 #include "uGlobal.h"
 
@@ -23,6 +25,13 @@ int main(int argc, char** argv) {
 
     oxr::TfrmMain frmMain(options);
     if (!frmMain.Started()) return 1;
+    // An existing register database gets what this version adds to it (the
+    // key indexes). A database it cannot read shows itself at the first use.
+    if (oxr::dmGlobal && oxr::dmGlobal->SQLMain.Connected()) {
+        try {
+            oxr::UpgradeRegisterDatabase(oxr::dmGlobal->SQLMain);
+        } catch (const oxr::FbError&) {}
+    }
     frmMain.show();
     const int rc = app.exec();
     oxr::SetDialogs(nullptr);
