@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace Firebird;
@@ -11,8 +12,17 @@ namespace oxr {
 
 namespace {
 
+// The client reads its configuration once, at its first use, from the folder
+// FIREBIRD names; child processes (gbak, isql-fb) inherit the same setting.
+void configureEngine() {
+    setenv("FIREBIRD", OXR_FIREBIRD_ROOT, 1);
+}
+
 IMaster* master() {
-    static IMaster* m = fb_get_master_interface();
+    static IMaster* m = [] {
+        configureEngine();
+        return fb_get_master_interface();
+    }();
     return m;
 }
 IUtil* util() {
@@ -185,6 +195,11 @@ struct FbDatabase::Prepared {
 };
 
 FbDatabase::FbDatabase() = default;
+
+QString FbDatabase::EngineRoot() {
+    master();
+    return QString::fromLocal8Bit(OXR_FIREBIRD_ROOT);
+}
 
 FbDatabase::~FbDatabase() {
     Close();

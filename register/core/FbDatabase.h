@@ -63,6 +63,12 @@ public:
     void Close();
     bool Connected() const { return att_ != nullptr; }
 
+    // The engine configuration folder of this process (FIREBIRD). The embedded
+    // engine runs as SuperClassic, so other processes that use the same lock
+    // folder and mode (a second oxr2, gbak, isql-fb started from here) can
+    // open the same database files.
+    static QString EngineRoot();
+
     // Creates a new, empty dialect-1 database with UTF8 as its character set.
     static void CreateDatabase(const QString& path, const QString& user = QStringLiteral("sysdba"),
                                const QString& password = QStringLiteral("pinecrest"));

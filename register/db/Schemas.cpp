@@ -34,6 +34,21 @@ void create(const QString& path, const QStringList& ddl) {
 
 }  // namespace
 
+QStringList UpgradeRegisterDatabase(FbDatabase& db) {
+    QStringList created;
+    for (const KeyIndex& k : RegisterKeyIndexes()) {
+        const ResultSet present =
+            db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"),
+                    {{QStringLiteral("NAME"), Variant(QString::fromLatin1(k.name))}});
+        if (present.rows.at(0).at(0).toInt() > 0) continue;
+        try {
+            db.Exec(CreateKeyIndexSql(k));
+            created << QLatin1String(k.name);
+        } catch (const FbError&) {}
+    }
+    return created;
+}
+
 void CreateRegisterDatabase(const QString& path, bool withCodeRows) {
     create(path, withCodeRows ? RegisterSchema() + RegisterCodeRows() : RegisterSchema());
 }

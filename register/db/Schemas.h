@@ -3,14 +3,35 @@
 // database ("STATIC.FDB"), and their creation.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace oxr {
+
+class FbDatabase;
 
 const QStringList& RegisterSchema();  // DDL statements, in order
 const QStringList& RegisterTables();
 const QStringList& RegisterCodeRows();  // INSERTs of the code table for a new database
 const QStringList& StaticSchema();
 const QStringList& StaticTables();
+
+// Keys GEN_KEY makes as MAX(column) + 1 each have a descending index: the
+// engine reads a maximum from a descending index only, and scans the whole
+// table otherwise.
+struct KeyIndex {
+    const char* name;
+    const char* table;
+    const char* columns;  // the key column, after the columns GEN_KEY selects by
+};
+const std::vector<KeyIndex>& RegisterKeyIndexes();
+QString CreateKeyIndexSql(const KeyIndex& index);
+
+// Start-up upgrade of an existing register database, run after connecting:
+// creates the key indexes it lacks, each in its own transaction. Running it
+// again finds nothing to do. Returns the names of the indexes created; an index
+// the engine refuses (for example another process made it at the same moment)
+// is left for the next start. Throws FbError when the database cannot be read.
+QStringList UpgradeRegisterDatabase(FbDatabase& db);
 
 // Creates a new database at `path` with the schema. The file appears only
 // when complete: it is built under a temporary name and renamed. Throws FbError.

@@ -10,6 +10,7 @@
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uProgramUpdate.h"
+#include "Schemas.h"
 #include "uSchemaUpgrade.h"
 #include "uStaticUpdate.h"
 #include "uUpload.h"
@@ -292,7 +293,14 @@ void TfrmMain::FormCreate(const TStartOptions& options) {
         return ContactRowExists(*dm_);
     };
     started_ = StartConnection(options, *dm_);
-    if (started_) UpgradeSysAddrOxrKey(dm_->SQLMain);
+    // An existing register database gets what this version adds to it; a
+    // database it cannot read shows itself at the first use.
+    if (started_) {
+        UpgradeSysAddrOxrKey(dm_->SQLMain);
+        try {
+            UpgradeRegisterDatabase(dm_->SQLMain);
+        } catch (const FbError&) {}
+    }
     if (!started_) QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 
     // Hints of every window come to the open window's panel.

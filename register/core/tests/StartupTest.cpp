@@ -3,6 +3,9 @@
 #include "dGlobal.h"
 #include "uGlobal.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,6 +58,8 @@ TEST(CommandLine, Table) {
 
 class StartupConnect : public ::testing::Test {
 protected:
+    void serverSession(const QString& port);
+
     test::TempFolder tmp;
     ScopedScriptedDialogs dialogs;
     TdmGlobal dm;
@@ -116,17 +121,39 @@ TEST_F(StartupConnect, EmbeddedMarkerOpensLocalFilesEvenInMultiUserStart) {
     EXPECT_EQ(dm.SQLMain.database, tmp.file("OXRKBV.FDB"));
 }
 
-// A real Firebird server on 127.0.0.1, reached through the multi-user command line.
+QByteArray checksumOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result().toHex();
+}
+
+// A real Firebird server on 127.0.0.1, reached through the multi-user command
+// line. The server keeps to its folder: the installed Firebird's security
+// database is the same file afterwards, and the server's own log and security
+// database are in its folder.
 TEST_F(StartupConnect, MultiUserReachesAServer) {
+    const QString systemSecurity = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+    const QByteArray securityBefore = checksumOf(systemSecurity);
     const QString script = test::SourceDir() + "/scripts/fbserver.sh";
     const QString dir = tmp.file("server");
     const QString port = QString::number(31000 + getpid() % 9000);
-    ASSERT_EQ(QProcess::execute("bash", {script, "start", dir, port}), 0);
     struct Stop {
         QString s, d;
         ~Stop() { QProcess::execute("bash", {s, "stop", d}); }
-    } stop{script, dir};
+    };
+    {
+        ASSERT_EQ(QProcess::execute("bash", {script, "start", dir, port}), 0);
+        Stop stop{script, dir};
+        serverSession(port);
+    }
+    EXPECT_TRUE(QFileInfo(dir + "/security3.fdb").size() > 0);
+    EXPECT_TRUE(QFileInfo::exists(dir + "/firebird.log"));
+    EXPECT_EQ(checksumOf(systemSecurity), securityBefore);
+}
 
+void StartupConnect::serverSession(const QString& port) {
     const QString a = "localhost/" + port + ":" + tmp.file("OXRKBV.FDB");
     const QString b = "localhost/" + port + ":" + tmp.file("STATIC.FDB");
     FbDatabase::CreateDatabase(a);

@@ -78,6 +78,37 @@ TEST_F(Schemas, StartupUpgradesFindNothingToDo) {
     q.Open();
     for (; !q.Eof(); q.Next()) EXPECT_EQ(q.Field(0).toInt(), 9);
     EXPECT_NO_THROW(dm.SQLLookup.Exec("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50);"));
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+}
+
+// A database made before the key indexes gets each of them, descending and on
+// the key GEN_KEY reads, once; keys stay what they were.
+TEST_F(Schemas, StartupUpgradeGivesEveryGenKeyColumnADescendingIndexOnce) {
+    QStringList all;
+    for (const KeyIndex& k : RegisterKeyIndexes()) {
+        dm.SQLMain.Exec(QStringLiteral("DROP INDEX ") + k.name);
+        all << k.name;
+    }
+    EXPECT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({41, "1"}), 0));
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), all);
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+
+    struct Case {
+        QString table, key;
+    } cases[] = {{"ANIMAL", "ANIMAL_NO"}, {"ANIMAL_TRN", "TRN_SEQ"},   {"REGISTER", "REGISTER_NO"},
+                 {"UP_LOAD_RUN", "RUN"},  {"SUB_HERD", "SUB_HERD_NO"}, {"ANML_CLASS", "CLASS_NO"}};
+    for (const Case& c : cases) {
+        // The key is the last segment of a descending index of its table.
+        ResultSet r = dm.SQLMain.Exec(
+            "SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+            "I.RDB$INDEX_NAME "
+            "WHERE I.RDB$RELATION_NAME = :T AND I.RDB$INDEX_TYPE = 1 AND S.RDB$FIELD_NAME = :K "
+            "AND S.RDB$FIELD_POSITION = I.RDB$SEGMENT_COUNT - 1",
+            {{"T", c.table}, {"K", c.key}});
+        EXPECT_EQ(r.rows[0][0].toInt(), 1) << c.table.toStdString();
+    }
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL_TRN", "TRN_SEQ", "ANIMAL_NO", 41, 0), 1);
 }
 
 // A database made before the access key had its column gets it once, with
