@@ -1,5 +1,6 @@
 #include "uCodeBasedReports.h"
 
+#include "FbDatabase.h"
 #include "TSQLQuery.h"
 #include "dGlobal.h"
 #include "uSQLStateMents.h"
@@ -25,6 +26,24 @@ QString Cell(const Variant& v) {
 
 QString FieldText(const TSQLQuery& q, const QString& name) {
     return q.HasField(name) ? Cell(q.FieldByName(name)) : QString();
+}
+
+// A column's index, looked up once per report rather than by name per row;
+// -1 when the query lacks it.
+int Col(const TSQLQuery& q, const char* name) {
+    const QLatin1String n(name);
+    for (int i = 0; i < q.FieldCount(); ++i)
+        if (q.FieldName(i).compare(n, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+// A column the report cannot do without.
+int NeedCol(const TSQLQuery& q, const char* name) {
+    const int i = Col(q, name);
+    if (i < 0) throw FbError(QStringLiteral("Field '%1' not found").arg(QLatin1String(name)));
+    return i;
+}
+QString At(const TSQLQuery& q, int i) {
+    return i < 0 ? QString() : Cell(q.Field(i));
 }
 
 QString LongDate(const QDate& d) {
@@ -181,17 +200,24 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
     rows.reserve(static_cast<size_t>(query.RecordCount()));
     TLookupCache lookup(dm);
     int lo = 0, hi = -1;
+    const int cNo = NeedCol(query, "ANIMAL_NO"), cBreed = NeedCol(query, "ANML_BREED"),
+              cTag = Col(query, "TAG_NO"), cClass = Col(query, "CLASS_DESC"),
+              cSub = Col(query, "SUB_HERD_DESC"), cRef = Col(query, "SRC_REF");
+    QHash<qint64, QString> breeds;
     for (query.First(); !query.Eof(); query.Next()) {
         Row r;
-        r.animalNo = static_cast<int>(query.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-        const Variant& breed = query.FieldByName(QStringLiteral("ANML_BREED"));
-        r.cells = {FieldText(query, QStringLiteral("TAG_NO")),
-                   {},
-                   lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
-                              QStringLiteral("BREED_DESC")),
-                   FieldText(query, QStringLiteral("CLASS_DESC")),
-                   FieldText(query, QStringLiteral("SUB_HERD_DESC")),
-                   in.notObserved ? QString() : FieldText(query, QStringLiteral("SRC_REF"))};
+        r.animalNo = static_cast<int>(query.Field(cNo).toInt());
+        const Variant& breed = query.Field(cBreed);
+        auto known = breed.isNumber() ? breeds.constFind(breed.toInt()) : breeds.constEnd();
+        const QString breedText =
+            known != breeds.constEnd()
+                ? *known
+                : lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
+                             QStringLiteral("BREED_DESC"));
+        if (breed.isNumber()) breeds.insert(breed.toInt(), breedText);
+        r.cells = {At(query, cTag), {},
+                   breedText,       At(query, cClass),
+                   At(query, cSub), in.notObserved ? QString() : At(query, cRef)};
         if (hi < lo) lo = hi = r.animalNo;
         lo = std::min(lo, r.animalNo);
         hi = std::max(hi, r.animalNo);
@@ -308,21 +334,39 @@ TReportDraw Arrival_Departure_Register(TdmGlobal& dm, TSQLQuery& query, int Repo
     std::vector<Animal> animals;
     animals.reserve(static_cast<size_t>(query.RecordCount()));
     TLookupCache lookup(dm);
-    auto lit = [&](const char* table, const char* code, const Variant& type, const Variant& value,
-                   const char* field) {
-        return lookup.Get(QLatin1String(table), {QStringLiteral("ANML_TYPE"), QLatin1String(code)},
-                          {type, value}, QLatin1String(field));
+    // Keyed by the two codes as numbers, so that a row costs three hash
+    // probes and no text: these are read for every animal of the register.
+    struct TCodeLookup {
+        QString table, code, field;
+        QHash<QPair<qint64, qint64>, QString> known;
     };
+    TCodeLookup prodType{QStringLiteral("LIT_PRODTNTYPE"),
+                         QStringLiteral("PRODTN_TYPE"),
+                         QStringLiteral("PRODTN_TYPE_DESC"),
+                         {}};
+    TCodeLookup velmoraClass{
+        QStringLiteral("LIT_CLASS"), QStringLiteral("ANML_CLASS"), QStringLiteral("CLASS_DESC"), {}};
+    TCodeLookup breed{
+        QStringLiteral("LIT_BREED"), QStringLiteral("ANML_BREED"), QStringLiteral("BREED_DESC"), {}};
+    auto lit = [&](TCodeLookup& l, const Variant& type, const Variant& value) {
+        if (type.isNull() || value.isNull() || !type.isNumber() || !value.isNumber())
+            return lookup.Get(l.table, {QStringLiteral("ANML_TYPE"), l.code}, {type, value}, l.field);
+        const QPair<qint64, qint64> key(type.toInt(), value.toInt());
+        auto it = l.known.constFind(key);
+        if (it != l.known.constEnd()) return *it;
+        const QString text =
+            lookup.Get(l.table, {QStringLiteral("ANML_TYPE"), l.code}, {type, value}, l.field);
+        l.known.insert(key, text);
+        return text;
+    };
+    const int cType = NeedCol(query, "ANIMAL_TYPE"), cTag = Col(query, "TAG_NO"),
+              cProd = NeedCol(query, "PRODTN_TYPE"), cClass = NeedCol(query, "ANML_CLASS"),
+              cBreed = NeedCol(query, "ANML_BREED");
     for (query.First(); !query.Eof(); query.Next()) {
-        const Variant& type = query.FieldByName(QStringLiteral("ANIMAL_TYPE"));
-        animals.push_back({FieldText(query, QStringLiteral("TAG_NO")),
-                           lit("LIT_PRODTNTYPE", "PRODTN_TYPE", type,
-                               query.FieldByName(QStringLiteral("PRODTN_TYPE")), "PRODTN_TYPE_DESC")
-                               .left(1),
-                           lit("LIT_CLASS", "ANML_CLASS", type,
-                               query.FieldByName(QStringLiteral("ANML_CLASS")), "CLASS_DESC"),
-                           lit("LIT_BREED", "ANML_BREED", type,
-                               query.FieldByName(QStringLiteral("ANML_BREED")), "BREED_DESC")});
+        const Variant& type = query.Field(cType);
+        animals.push_back({At(query, cTag), lit(prodType, type, query.Field(cProd)).left(1),
+                           lit(velmoraClass, type, query.Field(cClass)),
+                           lit(breed, type, query.Field(cBreed))});
     }
     QStringList boxes = {QStringLiteral(" Permit Number: ") + in.permitNo};
     if (ReportToPrint == 2) boxes << QStringLiteral(" Date of Arrival: ") + LongDate(in.movementDate);
