@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   python3 python3-pyftpdlib
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  fonts-liberation2 poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,12 +6,14 @@
 #include "dGlobal.h"
 #include "fAnimalClass.h"
 #include "ContactDetails.h"
+#include "fHerdSelect.h"
 #include "fMemberDetail.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uProgramUpdate.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
+#include "fReportPreview.h"
 #include "uStaticUpdate.h"
 #include "uUpload.h"
 #include "uVersion.h"
@@ -19,7 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -32,6 +36,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace oxr {
@@ -183,7 +188,8 @@ TMenuTable MainMenuTable() {
     item("Registers", "Arrival", "bbrMenuSections0Items0Click");
     item("Registers", "Departure", "bbrMenuSections0Items1Click");
     item("Registers", "Termination", "bbrMenuSections0Items2Click");
-    item("Registers", "Tag Replacement History", "bbrMenuTagReplHist");
+    item("Registers", "Tag Replacement History", "bbrMenuTagReplHist",
+         [](TfrmMain& m) { m.bbrMenuTagReplHist(); });
     item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
     item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
     item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
@@ -221,14 +227,53 @@ TMenuTable MainMenuTable() {
                   [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmMemberdetail>(dm, &m); }));
     item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click");
     item("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click");
-    item("Reports", "Animal Summary", "AnimalSummaryClick");
-    item("Reports", "Register Summary", "MovementHistoryClick");
-    item("Reports", "Animal Movement History", "AnimalMovementHistoryClick");
+    item("Reports", "Animal Summary", "AnimalSummaryClick", [](TfrmMain& m) { m.AnimalSummaryClick(); });
+    item("Reports", "Register Summary", "MovementHistoryClick",
+         [](TfrmMain& m) { m.MovementHistoryClick(); });
+    item("Reports", "Animal Movement History", "AnimalMovementHistoryClick",
+         [](TfrmMain& m) { m.AnimalMovementHistoryClick(); });
     item("Help", "About", "bbrMenuSections5Items0Click",
          [](TfrmMain& m) { m.bbrMenuSections5Items0Click(); });
     item("Help", "Admin Query", "bbrMenuSections5Items1Click",
          [](TfrmMain& m) { m.bbrMenuSections5Items1Click(); });
     return t;
+}
+
+std::function<void(const QString&)>& TfrmMain::OpenTextFileHook() {
+    static std::function<void(const QString&)> hook = [](const QString& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    };
+    return hook;
+}
+
+void TfrmMain::RunReport(TRvSystem& rv) {
+    ShowReportPreview(rv, this);
+}
+
+TReportHooks TfrmMain::reportHooks() {
+    TReportHooks h;
+    h.SelectHerd = [this](int mode) -> std::optional<TReportSelection> {
+        if (!SelectHerdForReport) return std::nullopt;
+        return SelectHerdForReport(mode);
+    };
+    h.RunReport = [this](TRvSystem& rv) { RunReport(rv); };
+    h.OpenTextFile = [](const QString& path) {
+        if (OpenTextFileHook()) OpenTextFileHook()(path);
+    };
+    return h;
+}
+
+void TfrmMain::AnimalSummaryClick() {
+    oxr::AnimalSummaryClick(DataModule(), reportHooks());
+}
+void TfrmMain::MovementHistoryClick() {
+    oxr::MovementHistoryClick(DataModule(), reportHooks());
+}
+void TfrmMain::AnimalMovementHistoryClick() {
+    oxr::AnimalMovementHistoryClick(DataModule(), reportHooks());
+}
+void TfrmMain::bbrMenuTagReplHist() {
+    oxr::bbrMenuTagReplHist(DataModule(), reportHooks());
 }
 
 void TfrmMain::buildMenu() {
@@ -288,6 +333,13 @@ void TfrmMain::FormCreate(const TStartOptions& options) {
         dmGlobal = ownedDm_.get();
     }
     dm_ = dmGlobal;
+    SelectHerdForReport = [this](int mode) -> std::optional<TReportSelection> {
+        TfrmHerdSelect w(*dm_, mode, {}, this);
+        w.exec();
+        const THerdSelectResult r = w.Result();
+        if (!r.ok) return std::nullopt;
+        return TReportSelection{r.Convert_SIU, r.Report_Selection, r.From_Date, r.To_Date};
+    };
     OpenContactForm = [this] {
         OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this));
         return ContactRowExists(*dm_);

@@ -4,6 +4,7 @@
 // administrator queries, and the way every window is opened.
 #include "FtpClient.h"
 #include "IMainWindow.h"
+#include "uReportCommands.h"
 #include "uGlobal.h"
 
 #include <QLabel>
@@ -89,6 +90,20 @@ public:
     // FTP client of the exchange functions; its progress moves the gauge.
     TFtpClient& FtpClient() { return IdFTP1; }
 
+    // The herd selection window for the summaries (modes 4 and 5); tests may
+    // put their own in its place.
+    std::function<std::optional<TReportSelection>(int Select_What)> SelectHerdForReport;
+    // How a text report is opened: the desktop's viewer, unless a test records it.
+    static std::function<void(const QString& path)>& OpenTextFileHook();
+    // Prepares and previews a report (Print and Save as PDF in the preview).
+    void RunReport(TRvSystem& rv);
+
+    // Report commands.
+    void AnimalSummaryClick();
+    void MovementHistoryClick();
+    void AnimalMovementHistoryClick();
+    void bbrMenuTagReplHist();
+
     // Menu commands of this unit.
     void bbrMenuUpdateVelmoraStatic();
     void bbrMenuSections3Items1Click();  // Export closed registers
@@ -111,6 +126,7 @@ private:
     void IdleHandler();
     void buildWindow();
     void buildMenu();
+    TReportHooks reportHooks();
 
     TdmGlobal* dm_ = nullptr;
     std::unique_ptr<TdmGlobal> ownedDm_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -174,6 +175,26 @@ TEST_F(MainWindow, AdminQueryFromTheMenu) {
     EXPECT_EQ(dialogs.Messages(), QStringList{"Chap Chap!!!"});
     EXPECT_EQ(dmGlobal->REC_EXIST("LSKEEP", Variant(), Variant(), 0), 1);
     EXPECT_EQ(dmGlobal->GET_REC("LSKEEP", "LSKEEP_KEY", "K1", "LSKEEP_EDI", 0), Variant(9));
+}
+
+TEST_F(MainWindow, TagReplacementHistoryOpensItsTextFromTheMenu) {
+    auto w = open();
+    QStringList opened;
+    const auto previous = TfrmMain::OpenTextFileHook();
+    TfrmMain::OpenTextFileHook() = [&](const QString& path) { opened << path; };
+    dmGlobal->SQLMain.Exec(
+        "INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, REPL_DATE) VALUES ('200000001', '300000001', "
+        "'2024-01-31')");
+    ASSERT_TRUE(w->MenuButton("bbrMenuTagReplHist")->isEnabled());
+    w->MenuButton("bbrMenuTagReplHist")->click();
+    TfrmMain::OpenTextFileHook() = previous;
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).fileName(), "tag_replacement_history.txt");
+    EXPECT_EQ(
+        tmp.read("tag_replacement_history.txt"),
+        "Old Tag     New tag     Replaced on  Notified on\r\n200000001   300000001   31/01/2024   ***\r\n");
+    for (const char* handler : {"AnimalSummaryClick", "MovementHistoryClick", "AnimalMovementHistoryClick"})
+        EXPECT_TRUE(w->MenuButton(handler)->isEnabled()) << handler;
 }
 
 TEST_F(MainWindow, AdminShortcutRefusesWhileATransactionIsOpen) {

@@ -1,0 +1,149 @@
+// Renders the active animals list and a departure register of N animals
+// (50,000 by default) to PDF and prints the time of reading (the query and
+// every lookup) and of drawing, next to the bare SELECT of the same rows
+// through the data layer, measured in the same run.
+//   report_bench [animals]
+#include "Schemas.h"
+#include "TRvSystem.h"
+#include "dGlobal.h"
+#include "uSQLStateMents.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace oxr;
+
+namespace {
+
+double secondsOf(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void fill(TdmGlobal& dm, int animals) {
+    FbDatabase& st = dm.SQLLookup;
+    st.StartTransaction();
+    for (int b = 1; b <= 20; ++b)
+        st.Exec("INSERT INTO LIT_BREED (ANML_BREED, ANML_TYPE, BREED_DESC) VALUES (:B, 1, :D)",
+                {{"B", b}, {"D", QStringLiteral("Breed %1").arg(b)}});
+    for (int c = 1; c <= 5; ++c)
+        st.Exec("INSERT INTO LIT_CLASS (ANML_CLASS, ANML_TYPE, CLASS_DESC) VALUES (:C, 1, :D)",
+                {{"C", c}, {"D", QStringLiteral("Class %1").arg(c)}});
+    st.Exec("INSERT INTO LIT_PRODTNTYPE (PRODTN_TYPE, ANML_TYPE, PRODTN_TYPE_DESC) VALUES (1, 1, 'Beef')");
+    st.Exec("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, ESTAB_CDE) VALUES ('H1', 11, 'E1')");
+    st.Commit();
+
+    FbDatabase& db = dm.SQLMain;
+    db.StartTransaction();
+    db.Exec("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (1, 'E1', 'Camp North')");
+    for (int c = 1; c <= 5; ++c)
+        db.Exec(
+            "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, RPT_GRP, ANML_CLASS) VALUES (:C, 1, "
+            ":D, "
+            "'Adult', :C)",
+            {{"C", c}, {"D", QStringLiteral("Class %1").arg(c)}});
+    db.Exec(
+        "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, HERD_EDI, PERMIT_NO) VALUES (1, 'D', 11, 'P1')");
+    for (int i = 1; i <= animals; ++i) {
+        db.Exec(
+            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, VID, ANIMAL_STAT, ANIMAL_ACTIVE, ANIMAL_TYPE, "
+            "ANIMAL_CLASS, "
+            "ANML_BREED, PRODTN_TYPE, SUB_HERD_NO, LSKEEP_EDI, ESTAB_EDI, SRC_REF) VALUES (:N, :T, :V, 'A', "
+            "'A', 1, :C, :B, 1, 1, 1, 101, :R)",
+            {{"N", i},
+             {"T", QString::number(200000000 + i)},
+             {"V", QStringLiteral("V%1").arg(i)},
+             {"C", i % 5 + 1},
+             {"B", i % 20 + 1},
+             {"R", QStringLiteral("Ref %1").arg(i)}});
+        db.Exec(
+            "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:N, "
+            "1, 1, "
+            "'D', 1)",
+            {{"N", i}});
+    }
+    db.Commit();
+}
+
+struct Figures {
+    double raw, read, draw;
+    int pages;
+};
+
+Figures measure(TdmGlobal& dm, TSQLQuery& q, const QStringList& sql, const std::function<void()>& bind,
+                TRvSystem& rv, const QString& pdf) {
+    Figures f{};
+    auto open = [&] {
+        q.Close();
+        q.SQL = sql;
+        bind();
+        q.Open();
+    };
+    open();  // warm the caches of the engine and the statement
+    f.raw = secondsOf(open);
+    f.read = secondsOf([&] {
+        open();
+        rv.Prepare();
+    });
+    f.draw = secondsOf([&] {
+        QPdfWriter w(pdf);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setResolution(600);
+        TReportCanvas c(w);
+        rv.RvSystemPrint(c);
+        f.pages = rv.PageCount();
+    });
+    return f;
+}
+
+void print(const char* name, int rows, const Figures& f) {
+    std::printf("%s: %d rows, %d pages\n", name, rows, f.pages);
+    std::printf("  raw SELECT (reference)  %8.3f s\n", f.raw);
+    std::printf("  reading                 %8.3f s  ratio %5.2f  (target <= 2)\n", f.read, f.read / f.raw);
+    std::printf("  drawing                 %8.3f s\n", f.draw);
+    std::printf("  whole PDF               %8.3f s  ratio %5.2f  (target <= 30)\n", f.read + f.draw,
+                (f.read + f.draw) / f.raw);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    std::printf("filling %d animals ...\n", animals);
+    fill(dm, animals);
+
+    QStringList sql;
+    BuildSQLStatements(sql, SqlStatement::Act_Anml, 0);
+    TRvSystem active(dm);
+    active.ReportToPrint = 1;
+    const Figures a = measure(
+        dm, dm.QueryN(1), sql, [&] { dm.QueryN(1).SetParam("LSKEEP_EDI", 1); }, active,
+        dir.filePath("active.pdf"));
+    print("Active animals", animals, a);
+
+    BuildSQLStatements(sql, SqlStatement::Register_Animals, 1);
+    TRvSystem dep(dm);
+    dep.ReportToPrint = 3;
+    dep.RegisterDoc.herdEdi = 11;
+    dep.RegisterDoc.permitNo = "P1";
+    const Figures d = measure(
+        dm, dm.QueryReport, sql, [] {}, dep, dir.filePath("departure.pdf"));
+    print("Departure register", animals, d);
+    return 0;
+}
