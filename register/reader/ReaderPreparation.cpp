@@ -199,9 +199,9 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
                    kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 "),
                    QStringLiteral("Order By RFID_TRN.ANML_NO, RFID_TRN.READ_DATE Desc ")},
                   edi);
-        for (w.First(); !w.Eof(); w.Next())
-            weighings[integer(w, "ANML_NO")] << TWeighing{w.FieldByName(QStringLiteral("READ_DATE")).toDate(),
-                                                          w.FieldByName(QStringLiteral("WGHT")).toDouble()};
+        // By position: 160,000 rows would otherwise look every name up again.
+        for (const std::vector<Variant>& row : w.Rows().rows)
+            weighings[static_cast<int>(row[0].toInt())] << TWeighing{row[1].toDate(), row[2].toDouble()};
     }
     for (int i = 0; i < out.size(); ++i) {
         out[i].calves = calves.value(out[i].tag);
