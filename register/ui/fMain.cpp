@@ -7,6 +7,7 @@
 #include "fAnimalClass.h"
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
+#include "fMainReader.h"
 #include "fMemberDetail.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
@@ -194,11 +195,21 @@ TMenuTable MainMenuTable() {
     item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
     item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
     item("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click");
-    item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations");
+    // The reader commands open the selection window themselves, parented by the main window.
+    auto herdSelect = [](TfrmMain& m) -> TRunHerdSelect {
+        return [&m](int Select_What, const THerdSelectInput& input) {
+            TfrmHerdSelect w(m.DataModule(), Select_What, input, m.WindowWidget());
+            w.exec();
+            return w.Result();
+        };
+    };
+    item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations",
+         [herdSelect](TfrmMain& m) { bbrMenuPrepRDXRegistrations(m.DataModule(), m, herdSelect(m)); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters",
-         "bbrMenuPrepRDXDeptRegisters");
+         "bbrMenuPrepRDXDeptRegisters", [](TfrmMain& m) { bbrMenuPrepRDXDeptRegisters(m.DataModule(), m); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers",
-         "bbrMenuPrepRDXArrRegisters");
+         "bbrMenuPrepRDXArrRegisters",
+         [herdSelect](TfrmMain& m) { bbrMenuPrepRDXArrRegisters(m.DataModule(), m, herdSelect(m)); });
     item("Import from RDX 3000 Reader", "Import Animal Observations from RDX", "bbrMenuIportNewAnimals");
     item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters");
     item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");

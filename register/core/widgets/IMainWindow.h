@@ -15,6 +15,11 @@ struct TSessionSelections {
     int SiuNo = -1;         // herd selected last in the registers window
     int SortOrder = -1;     // order of the registers window's list
     int Selected_Siu = -1;  // herd selected last in a herd list of any window
+    // Options of the last reader preparation; the departure program uses
+    // Nine_Digit as the observation or arrival preparation left it.
+    bool Extended_Prep = false;
+    bool Fast_Prep = true;
+    bool Nine_Digit = false;
 };
 
 class IMainWindow : public IExchangeProgress {

@@ -1,0 +1,161 @@
+// The extended observation preparation without the transfer: the animals with
+// their history read, the program and "RDX.$$$" made and written, for 20,000
+// active animals weighed eight times each and 2,000 dams with two calves each.
+// Next to it the plain SELECTs of the same rows (animals, weighings, calves)
+// through the data layer, measured in the same run.
+//   reader_prep_bench [animals] [dams]
+#include "ReaderDatabase.h"
+#include "ReaderPreparation.h"
+#include "ReaderPrograms.h"
+#include "ReaderTransfer.h"
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "dGlobal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace oxr;
+
+namespace {
+
+constexpr int kRepeats = 3;
+constexpr int kWeighings = 8;
+constexpr int kCalvesPerDam = 2;
+constexpr int kHerds = 40;
+constexpr int kEstab = 2001;
+
+void insertRows(FbDatabase& db, const QString& sql, int rows,
+                const std::function<std::vector<Variant>(int)>& row) {
+    db.StartTransaction();
+    auto& p = db.Prepare(sql);
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<Variant> v = row(i);
+        std::vector<const Variant*> params;
+        for (const Variant& x : v) params.push_back(&x);
+        db.Execute(p, params);
+    }
+    db.Commit();
+}
+
+// Best of kRepeats, in milliseconds.
+double best(const std::function<void()>& work) {
+    double ms = 1e18;
+    QElapsedTimer t;
+    for (int i = 0; i < kRepeats; ++i) {
+        t.start();
+        work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int animals = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int dams = argc > 2 ? std::min(std::atoi(argv[2]), animals / (kCalvesPerDam + 1)) : 2000;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    dmGlobal = &dm;
+    ScopedScriptedDialogs dialogs;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+
+    insertRows(dm.SQLMain,
+               "INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (:P1, 'E1', "
+               ":P2, :P3)",
+               kHerds, [](int h) -> std::vector<Variant> {
+                   return {h + 1, QStringLiteral("Camp %1").arg(h + 1), QStringLiteral("C%1").arg(h + 1)};
+               });
+    insertRows(
+        dm.SQLMain,
+        "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND) VALUES (:P1, 1, :P2, "
+        ":P2, :P3)",
+        4, [](int c) -> std::vector<Variant> {
+            return {c + 1, QStringLiteral("CLASS%1").arg(c + 1), QStringLiteral("CLASS%1").arg(c + 1),
+                    c % 2 ? QStringLiteral("M") : QStringLiteral("F")};
+        });
+    // Animals 1..dams are the dams; the next dams * 2 their calves.
+    insertRows(
+        dm.SQLMain,
+        "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, VID, ANIMAL_ACTIVE, ANIMAL_TYPE, SUB_HERD_NO, ANIMAL_CLASS, "
+        "LSKEEP_KEY, ESTAB_CDE, ESTAB_EDI, SB_CDE, BIRTH_DATE, REMARK, DAM_NO) VALUES (:P1, :P2, :P3, 'A', "
+        "1, "
+        ":P4, :P5, 'K1', 'E1', :P6, 'SB1', :P7, :P8, :P9)",
+        animals, [dams](int i) -> std::vector<Variant> {
+            const int no = i + 1;
+            const bool calf = no > dams && no <= dams * (kCalvesPerDam + 1);
+            return {no,
+                    QString::number(100000000 + no),
+                    QStringLiteral("%1-%2").arg(no % 100, 2, 10, QLatin1Char('0')).arg(no % 10000),
+                    no % kHerds + 1,
+                    no % 4 + 1,
+                    kEstab,
+                    QDate(2015, 1, 1).addDays(no % 3000),
+                    QStringLiteral("remark %1").arg(no),
+                    calf ? (no - dams - 1) / kCalvesPerDam + 1 : 0};
+        });
+    insertRows(dm.SQLMain, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (:P1, :P2, :P3)",
+               animals * kWeighings, [](int i) -> std::vector<Variant> {
+                   return {i / kWeighings + 1, QDate(2024, 1, 1).addDays(i % kWeighings * 30),
+                           150.0 + i % kWeighings * 12.5};
+               });
+
+    // The plain reads: the same rows, without joins, ordering or grouping.
+    std::size_t rawRows = 0;
+    const double raw = best([&] {
+        rawRows =
+            dm.SQLMain
+                .Exec(
+                    "SELECT ANIMAL_NO, TAG_NO, SUB_HERD_NO, ANIMAL_CLASS, SB_CDE, VID, BIRTH_DATE, REMARK, "
+                    "LSKEEP_KEY, DAM_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' AND ESTAB_EDI = 2001")
+                .rows.size();
+        rawRows +=
+            dm.SQLMain.Exec("SELECT ANML_NO, READ_DATE, WGHT FROM RFID_TRN WHERE WGHT > 0").rows.size();
+        rawRows +=
+            dm.SQLMain.Exec("SELECT DAM_NO, BIRTH_DATE, TAG_NO, ANIMAL_CLASS FROM ANIMAL WHERE DAM_NO > 0")
+                .rows.size();
+    });
+
+    std::size_t bytes = 0;
+    const double prep = best([&] {
+        const TObservationSetup setup = ReadObservationSetup(dm, "E1", kEstab);
+        const bool history = setup.Weights || setup.Dams;
+        const QList<TExtendedAnimal> list = ReadExtendedAnimals(dm, kEstab, history);
+        TRecordOptions o;
+        o.establishment = "E1";
+        o.history = history;
+        o.today = QDate(2025, 1, 1);
+        const QByteArray database = ProgramText(ExtendedRecordLines(list, o));
+        TObservationProgramInput in;
+        in.mode = TObservationMode::Extended;
+        in.herds = setup.herds;
+        in.classes = setup.classes;
+        in.establishment = "E1";
+        in.history = history;
+        in.version = "1.0";
+        QString error;
+        if (!WriteReaderFiles(dir.path(), ProgramText(ObservationProgram(in).lines), database, &error))
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        bytes = database.size();
+    });
+    if (!dialogs.shown.empty()) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.Texts().join('\n')));
+        return 1;
+    }
+    std::printf("%d animals, %d weighings each, %d dams with %d calves; RDX.$$$ %zu bytes; best of %d\n",
+                animals, kWeighings, dams, kCalvesPerDam, bytes, kRepeats);
+    std::printf("extended preparation    %8.2f ms   plain SELECTs (%zu rows) %8.2f ms   ratio %.2f\n", prep,
+                rawRows, raw, prep / raw);
+    dmGlobal = nullptr;
+    return 0;
+}
