@@ -6,6 +6,7 @@
 #include "dGlobal.h"
 #include "fAnimalClass.h"
 #include "fMemberDetail.h"
+#include "fRegisters.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uStaticUpdate.h"
@@ -175,9 +176,14 @@ TMenuTable MainMenuTable() {
                      QString::fromUtf8(hint), std::move(run)});
     };
     // Sections and items in menu order.
-    item("Registers", "Arrival", "bbrMenuSections0Items0Click");
-    item("Registers", "Departure", "bbrMenuSections0Items1Click");
-    item("Registers", "Termination", "bbrMenuSections0Items2Click");
+    auto registers = [&](const char* caption, const char* handler, const char* type) {
+        t.push_back(WindowRow("Registers", caption, handler, [type](TdmGlobal& dm, IMainWindow& m) {
+            return std::make_unique<TfrmRegister>(dm, QString::fromLatin1(type), &m);
+        }));
+    };
+    registers("Arrival", "bbrMenuSections0Items0Click", "A");
+    registers("Departure", "bbrMenuSections0Items1Click", "D");
+    registers("Termination", "bbrMenuSections0Items2Click", "T");
     item("Registers", "Tag Replacement History", "bbrMenuTagReplHist");
     item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
     item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
