@@ -65,16 +65,19 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     setWindowTitle(RegisterTypeWord(registerType_) + QStringLiteral(" Register Maintenance"));
     actPrint->setEnabled(false);  // reports come later
 
-    auto command = [this](const char* name, const char* caption, const char* hint,
-                          void (TfrmRegister::*h)()) {
+    // The register's own commands get a bar of their own below the common one.
+    auto* commands = new QToolBar(this);
+    commands->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Body()->addWidget(commands);
+    auto command = [this, commands](const char* name, const char* caption, const char* hint,
+                                    void (TfrmRegister::*h)()) {
         auto* a = new QAction(QString::fromLatin1(caption), this);
         a->setObjectName(QString::fromLatin1(name));
         a->setStatusTip(QString::fromLatin1(hint));
         connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
-        toolBar->addAction(a);
+        commands->addAction(a);
         return a;
     };
-    toolBar->addSeparator();
     actOpenClose = command("actOpenClose", "Close Register", "Close or open the selected register",
                            &TfrmRegister::actOpenCloseExecute);
     actLookup = command("actLookup", "Lookup", "Look up a Velmora herd or establishment",
@@ -499,6 +502,7 @@ void TfrmRegister::showHeader() {
         edPermitDate_->setDate(Date());
         edDepDate_->setDate(Date());
         edRegDate_->setDate(Date());
+        boxEstabType_->setCurrentIndex(-1);
         lblRefDetail_->clear();
         lblStatus_->clear();
         herdInd_ = false;
