@@ -9,6 +9,7 @@
 #include "fHerdSelect.h"
 #include "fMainReader.h"
 #include "fMemberDetail.h"
+#include "fRegisters.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uProgramUpdate.h"
@@ -186,9 +187,14 @@ TMenuTable MainMenuTable() {
                      QString::fromUtf8(hint), std::move(run)});
     };
     // Sections and items in menu order.
-    item("Registers", "Arrival", "bbrMenuSections0Items0Click");
-    item("Registers", "Departure", "bbrMenuSections0Items1Click");
-    item("Registers", "Termination", "bbrMenuSections0Items2Click");
+    auto registers = [&](const char* caption, const char* handler, const char* type) {
+        t.push_back(WindowRow("Registers", caption, handler, [type](TdmGlobal& dm, IMainWindow& m) {
+            return std::make_unique<TfrmRegister>(dm, QString::fromLatin1(type), &m);
+        }));
+    };
+    registers("Arrival", "bbrMenuSections0Items0Click", "A");
+    registers("Departure", "bbrMenuSections0Items1Click", "D");
+    registers("Termination", "bbrMenuSections0Items2Click", "T");
     item("Registers", "Tag Replacement History", "bbrMenuTagReplHist",
          [](TfrmMain& m) { m.bbrMenuTagReplHist(); });
     item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");

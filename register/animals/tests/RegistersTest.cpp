@@ -1,0 +1,502 @@
+// The registers window against real databases with the demo reference data:
+// two herds of the installation exchanging a register, the permit rules,
+// closing and reopening, the register and weight files, batch weights, and
+// the Velmora lookup.
+#include "LookUp.h"
+#include "MaintenanceFixture.h"
+#include "RegisterData.h"
+#include "RegisterFile.h"
+#include "fHerdSelect.h"
+#include "fRegisters.h"
+#include "uGlobFunc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace oxr;
+
+namespace {
+
+// Herd A: keeper K100001 on Arvelo Downs (E1001, ARV1); herd B: keeper
+// K100002 on Brannock Feedlot (E1002, BRN7). Both are kept by this database.
+constexpr int kHerdA = 5001, kHerdB = 5002;
+const QStringList kTags = {"100000101", "100000102", "100000103"};
+
+// Presses "Ok" on every selection window that opens while it lives.
+class SelectionAcceptor {
+public:
+    SelectionAcceptor() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* w = qobject_cast<TfrmHerdSelect*>(QApplication::activeModalWidget())) {
+                ++accepted;
+                w->actOkExecute();
+            }
+        });
+        timer_.start();
+    }
+    int accepted = 0;
+
+private:
+    QTimer timer_;
+};
+
+class Registers : public test::MaintenanceTest {
+protected:
+    Registers() {
+        SetNowProvider([] { return QDateTime(QDate(2026, 3, 14), QTime(10, 30)); });
+        Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('HA000001', "
+            "5001, "
+            "'K100001', 'E1001', 'ARV1')",
+            {}, 1);
+        Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('HB000002', "
+            "5002, "
+            "'K100002', 'E1002', 'BRN7')",
+            {}, 1);
+        Link("K100001", 100001);
+        Link("K100002", 100002);
+        Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (7, 'E1002', "
+            "'Feedlot pens', 'PENS')");
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND, ANML_CLASS) VALUES "
+            "(5, 1, "
+            "'Calf, young', 'CALF', 'M', 5)");
+        Sql("INSERT INTO SYS_ADDR (ADDR_NO, NAME, TEL_WRK, CELL_NO, E_MAIL) VALUES (0, 'T. Arvelo', '   ', "
+            "'082 555 0101', 'tamsin@arvelo.example')");
+        for (int i = 0; i < kTags.size(); ++i)
+            Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, LSKEEP_KEY, LSKEEP_EDI, "
+                "SB_CDE, "
+                "SB_EDI, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, ANIMAL_CLASS, ANML_BREED, PRODTN_TYPE, "
+                "SUB_HERD_NO) VALUES (:N, :T, 'E1001', 2001, 'K100001', 100001, 'ARV1', 3001, 'A', 'A', 1, "
+                "5, 2, "
+                "1, 1)",
+                {{"N", i + 1}, {"T", kTags[i]}});
+    }
+    ~Registers() override { SetNowProvider({}); }
+
+    std::unique_ptr<TfrmRegister> open(const char* type, int herdEdi) {
+        TRegisterWindowHooks hooks;
+        hooks.workFolder = tmp.path();
+        hooks.openDocument = [this](const QString& f) { opened << f; };
+        auto w = std::make_unique<TfrmRegister>(dm, QString::fromLatin1(type), &main, hooks);
+        w->show();
+        auto* herds = w->findChild<QComboBox*>("boxSIU");
+        herds->setCurrentIndex(herds->findData(herdEdi));
+        return w;
+    }
+    template <class T>
+    static T* child(TfrmRegister& w, const char* name) {
+        return w.findChild<T*>(QString::fromLatin1(name));
+    }
+    // Adds a register header of an arrival or departure window.
+    void addHeader(TfrmRegister& w, const QString& permit, const QString& ref,
+                   const char* estabType = "FARM") {
+        w.actDataAddExecute();
+        auto* p = child<QLineEdit>(w, "edPermitNo");
+        p->setText(permit);
+        emit p->editingFinished();
+        auto* types = child<QComboBox>(w, "boxEstabType");
+        types->setCurrentIndex(types->findText(QString::fromLatin1(estabType)));
+        child<QLineEdit>(w, "edRefId")->setText(ref);
+        w.saveExecute();
+    }
+    void addAnimal(TfrmRegister& w, const QString& tag) {
+        w.SetAnimalView(true);
+        w.actDataAddExecute();
+        auto* e = child<QLineEdit>(w, "edTag");
+        e->setText(tag);
+        emit e->editingFinished();
+        w.saveExecute();
+    }
+    void selectAnimal(TfrmRegister& w, const QString& tag) {
+        auto* l = child<QListWidget>(w, "lbAnimals");
+        l->setCurrentItem(l->findItems(tag, Qt::MatchExactly).value(0));
+    }
+    QString active(const QString& tag, const char* estab) {
+        const ResultSet r = Sql("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE = :E",
+                                {{"T", tag}, {"E", estab}});
+        return r.rows.empty() ? QStringLiteral("-") : r.rows[0][0].toString();
+    }
+    int registerOf(const char* type, int herdEdi) {
+        return static_cast<int>(
+            Sql("SELECT MAX(REGISTER_NO) FROM REGISTER WHERE REGISTER_TYPE = :T AND HERD_EDI = :H",
+                {{"T", type}, {"H", herdEdi}})
+                .rows[0][0]
+                .toInt());
+    }
+    // A departure register of herd A with the three animals, through the window.
+    void departAll(const QString& permit = "P0000001") {
+        auto w = open("D", kHerdA);
+        addHeader(*w, permit, "HB000002");
+        for (const QString& t : kTags) addAnimal(*w, t);
+        w->SetAnimalView(false);
+    }
+
+    test::TMainWindowStub main;
+    QStringList opened;
+};
+
+TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
+    departAll();
+    const int dep = registerOf("D", kHerdA);
+    EXPECT_EQ(Count("ANIMAL_TRN"), 3);
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+
+    // Export from A.
+    const QString file = tmp.path() + "/P0000001.oxr";
+    {
+        auto w = open("D", kHerdA);
+        EXPECT_EQ(w->actImportExport->text(), "Export Register");
+        dialogs.inputs = {file};
+        w->actImportExportExecute();
+    }
+    EXPECT_EQ(dialogs.Messages().last(), "Register is exported.");
+    ASSERT_TRUE(QFile::exists(file));
+
+    // B's arrival register of the same permit: the counterpart is found, linking declined.
+    auto b = open("A", kHerdB);
+    dialogs.Clear();
+    dialogs.answers = {mrNo};
+    addHeader(*b, "P0000001", "HA000001");
+    EXPECT_EQ(
+        dialogs.Messages(),
+        QStringList{"A total of 3 animal(s) can automatically be linked to this register. Do you want to "
+                    "continue?"});
+    const int arr = registerOf("A", kHerdB);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL_TRN WHERE REGISTER_NO = :R", {{"R", arr}}).rows[0][0].toInt(),
+              0);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+
+    // Import the file into it.
+    EXPECT_EQ(b->actImportExport->text(), "Import Register");
+    dialogs.Clear();
+    dialogs.inputs = {file};
+    dialogs.answers = {mrYes};
+    {
+        SelectionAcceptor accept;
+        b->actImportExportExecute();
+        EXPECT_EQ(accept.accepted, 3);  // management herd, breed, class
+    }
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{"The file contains 3 Departure Register records for Permit: P0000001\r\n"
+                           "Do you want to import?",
+                           "A total of 3 animals have been imported!"}));
+    for (const QString& t : kTags) {
+        EXPECT_EQ(active(t, "E1002"), "A");
+        EXPECT_EQ(active(t, "E1001"), "I");
+    }
+    EXPECT_EQ(
+        Sql("SELECT MIN(TRN_SEQ), MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE REGISTER_NO = :R", {{"R", arr}}).rows[0],
+        (std::vector<Variant>{2, 2}));
+
+    // A later movement of the third tag on B: its link stays.
+    Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) SELECT ANIMAL_NO, "
+        "3, 1, "
+        "'T', 999 FROM ANIMAL WHERE TAG_NO = '100000103' AND ESTAB_CDE = 'E1002'");
+    b->SetAnimalView(true);
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    selectAnimal(*b, kTags[2]);
+    b->actDataDeleteExecute();
+    EXPECT_TRUE(dialogs.Messages().last().startsWith("Animal 100000103 has moved on"));
+    EXPECT_EQ(active(kTags[2], "E1002"), "A");
+
+    // Removing the first link on B puts the animal back in A.
+    selectAnimal(*b, kTags[0]);
+    b->actDataDeleteExecute();
+    EXPECT_EQ(active(kTags[0], "E1001"), "A");
+    EXPECT_EQ(active(kTags[0], "E1002"), "-");  // the row arrival made is gone with its only movement
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL_TRN WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0][0].toInt(),
+              2);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+TEST_F(Registers, AcceptedAutomaticLinkingLinksTheCounterpartsAnimals) {
+    departAll();
+    auto b = open("A", kHerdB);
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    {
+        SelectionAcceptor accept;
+        addHeader(*b, "P0000001", "HA000001");
+        EXPECT_EQ(accept.accepted, 1);
+    }
+    EXPECT_EQ(dialogs.Messages().last(), "A total of 3 animals have been imported!");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL WHERE ESTAB_CDE = 'E1002' AND ANIMAL_ACTIVE = 'A' AND "
+                  "SUB_HERD_NO = 7")
+                  .rows[0][0]
+                  .toInt(),
+              3);
+}
+
+TEST_F(Registers, PermitRulesAndDeleteWhileLinked) {
+    departAll("P0000001");
+    // The own second register with that permit is refused, and so is an unrelated herd's.
+    struct Case {
+        const char* type;
+        int herd;
+        const char* ref;
+        bool saved;
+    };
+    for (const Case& c : {Case{"D", kHerdA, "HB000002", false}, Case{"A", kHerdA, "HB000002", false},
+                          Case{"A", kHerdB, "HA000001", true}}) {
+        dialogs.Clear();
+        dialogs.answers = {mrNo};
+        const int before = Count("REGISTER");
+        auto w = open(c.type, c.herd);
+        addHeader(*w, "P0000001", c.ref);
+        EXPECT_EQ(Count("REGISTER") - before, c.saved ? 1 : 0) << c.type << c.herd;
+        if (!c.saved) {
+            EXPECT_EQ(dialogs.Messages().value(0),
+                      "This Permit number exist on the system! You will not be able to post the record!");
+            EXPECT_EQ(w->AppFunc(), fnAdd);
+            w->actTransCancelExecute();
+        }
+    }
+    // A herd referring to itself is not a valid link.
+    auto w = open("D", kHerdA);
+    dialogs.Clear();
+    w->actDataAddExecute();
+    child<QLineEdit>(*w, "edRefId")->setText("HA000001");
+    EXPECT_EQ(dialogs.Messages(), QStringList{"From and to Herds must be different!"});
+    EXPECT_FALSE(w->Valid_Link());
+    w->actTransCancelExecute();
+
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    w->actDataDeleteExecute();
+    EXPECT_EQ(dialogs.Messages().last(), "Please first remove all animals linked to this register!");
+    EXPECT_EQ(Count("REGISTER"), 2);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+TEST_F(Registers, ReopenAfterAMoveUnderAnotherRowAsksTwiceAndListsTheAnimals) {
+    departAll();
+    const int dep = registerOf("D", kHerdA);
+    Sql("INSERT INTO UP_LOAD_RUN (RUN, UPD_DATE) VALUES (4, '03-02-2026')");
+    Sql("UPDATE REGISTER SET UP_LOAD_RUN = 4 WHERE REGISTER_NO = :R", {{"R", dep}});
+    auto w = open("D", kHerdA);
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    w->actOpenCloseExecute();
+    EXPECT_EQ(
+        dialogs.Messages().value(1),
+        "This register was previously closed as it was flagged to be uploaded to the Velmora system on "
+        "Monday, 2 March 2026\r\nChanges to this register will necessitate it to be up loaded again!\r\n"
+        "Do you want to flag it for uploading again?");
+    EXPECT_EQ(Sql("SELECT REG_STAT, UP_LOAD_RUN FROM REGISTER WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0],
+              (std::vector<Variant>{"P", Variant()}));
+    EXPECT_EQ(w->actOpenClose->text(), "Open Register");
+
+    // The second tag arrived in B under a new animal row.
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, SB_CDE, ANIMAL_ACTIVE) VALUES (50, '100000102', "
+        "'E1002', "
+        "'BRN7', 'A')");
+    Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (50, 2, 1, "
+        "'A', "
+        "77)");
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    w->actOpenCloseExecute();
+    EXPECT_EQ(dialogs.Messages().size(), 2);
+    EXPECT_TRUE(dialogs.Messages().value(0).contains("A total of 1 animals\r\n"));
+    EXPECT_EQ(dialogs.Messages().value(1), "Do you still want to open this register?");
+    ASSERT_EQ(opened, QStringList{tmp.path() + "/Work/Affected_Animals.TXT"});
+    QFile f(opened[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(),
+              "Try not to change any of the following animals, else make sure to check\r\n"
+              "all the relevant registers as well:\r\n"
+              "\r\n"
+              "SB Code   Number    Register      Permit    Register Date \r\n"
+              "ARV1      100000102 Departure     P0000001  14/03/2026    \r\n"
+              "\r\n"
+              "Please handle this option responsibly as this can effect traceability!\r\n");
+    EXPECT_EQ(Sql("SELECT REG_STAT FROM REGISTER WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0][0], "O");
+}
+
+TEST_F(Registers, RegisterFileGoldenBytesAndRefusedImports) {
+    for (int i = 4; i <= 12; ++i)
+        Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_TYPE, ANIMAL_CLASS, "
+            "ANML_BREED, "
+            "PRODTN_TYPE) VALUES (:N, :T, 'E1001', 'A', 1, 5, 2, 1)",
+            {{"N", i}, {"T", QString::number(100000100 + i)}});
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO, DEP_DATE) VALUES "
+        "(1, 'D', "
+        "'O', 'HA000001', 'P0000009', '03-14-2026')");
+    for (int i = 1; i <= 12; ++i)
+        Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:N, "
+            "1, 1, 'D', "
+            "1)",
+            {{"N", i}});
+    // A weighing late on the movement day counts; one the day after does not.
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (1, '03-14-2026 17:45:00', 412)");
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (1, '03-15-2026 08:00:00', 500)");
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (2, '03-01-2026', 380.5)");
+
+    TRegisterFileHeader h;
+    h.contact = ReadContactDetails(dm);
+    h.exportDate = QDate(2026, 3, 20);
+    h.estabCde = "E1001";
+    h.permitNo = "P0000009";
+    h.movementDate = QDate(2026, 3, 14);
+    const QByteArray text = RegisterFileText(h, RegisterFileAnimals(dm, 1, h.movementDate));
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 15);  // 14 lines and the empty text after the last line end
+    EXPECT_EQ(lines[0],
+              "\"H\",\"T. Arvelo\",\"082 555 0101\",\"tamsin@arvelo.example\",,0,20/03/2026,\"E1001\"\r");
+    EXPECT_EQ(lines[1], "\"D\",\"P0000009\",100000101,1,1,2,5,1,14/03/2026,412,,\r");
+    EXPECT_EQ(lines[2], "\"D\",\"P0000009\",100000102,1,1,2,5,1,14/03/2026,380.5,,\r");
+    EXPECT_EQ(lines[3], "\"D\",\"P0000009\",100000103,1,1,2,5,1,14/03/2026,0,,\r");
+    EXPECT_EQ(lines[13], "\"Q\",13\r");
+
+    // Its own reading takes the twelve tags; cut or miscounted files take nothing.
+    EXPECT_EQ(ParseRegisterFile(text, "P0000009").tags.size(), 12);
+    EXPECT_TRUE(ParseRegisterFile(text, "P0000008").tags.isEmpty());
+    QByteArray noTrailer = text.left(text.lastIndexOf("\"Q\""));
+    QByteArray wrongCount = text;
+    wrongCount.replace("\"Q\",13", "\"Q\",12");
+    for (const QByteArray& bad : {noTrailer, wrongCount, QByteArray("\"X\",1\r\n\"Q\",1\r\n")})
+        EXPECT_EQ(ParseRegisterFile(bad, "P0000009").check, TRegisterFileCheck::BadFormat);
+
+    // An incomplete contact (blanks only) writes nothing.
+    TContactDetails c;
+    c.name = "Someone";
+    c.eMail = "a@b";
+    c.telWrk = "  ";
+    EXPECT_FALSE(ContactComplete(c));
+}
+
+TEST_F(Registers, WeightExportPutsDatesAboveTheirWeights) {
+    Sql("UPDATE ANIMAL SET REMARK = 'lame, left \"fore\"', SRC_REF = 'P1', BIRTH_DATE = '01-05-2025'");
+    Sql("UPDATE ANIMAL SET ANIMAL_CLASS = 5, SUB_HERD_NO = NULL");
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (1, 'D', "
+        "'O', "
+        "'HA000001', 'P1')");
+    Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (1, 1, 1, "
+        "'D', 1)");
+    Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (2, 1, 1, "
+        "'D', 1)");
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (1, '02-01-2026', 300)");
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (2, '03-01-2026', 320)");
+    EXPECT_EQ(
+        QString::fromUtf8(WeightExportText(dm, 1)),
+        "Tag Number,Class,Breed,Establishment,OXR Herd,Arrival permit # / Tag Date, Birth Date, Remark, "
+        "VID,01/02/2026,01/03/2026\r\n"
+        "100000101,\"Calf, young\",ORVANE LONGHORN,ARVELO DOWNS,,P1,05/01/2025,\"lame, left \"\"fore\"\"\",,"
+        "300,0\r\n"
+        "100000102,\"Calf, young\",ORVANE LONGHORN,ARVELO DOWNS,,P1,05/01/2025,\"lame, left \"\"fore\"\"\",,"
+        "0,320\r\n");
+    EXPECT_TRUE(WeightExportText(dm, 2).isEmpty());
+    EXPECT_EQ(VelmoraListText({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}),
+              "1,2,3,4,5,6,7,8,9,\r\n10");
+}
+
+TEST_F(Registers, BatchWeightsAllOrNothing) {
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, HERD_EDI, PERMIT_NO, DEP_DATE) "
+        "VALUES "
+        "(1, 'D', 'O', 'HA000001', 5001, 'P1', '03-10-2026')");
+    for (int i = 1; i <= 10; ++i) {
+        if (i > 3)
+            Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE) VALUES (:N, :T, 'E1001', "
+                "'I')",
+                {{"N", i}, {"T", QString::number(100000100 + i)}});
+        Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:N, "
+            "1, 1, "
+            "'D', 1)",
+            {{"N", i}});
+    }
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (1, '03-10-2026', 10, 'scale')");
+    auto w = open("D", kHerdA);
+    struct Case {
+        const char* total;
+        const char* message;
+    };
+    for (const Case& c : {Case{"400", "An average weight of 40kg seems hardly possible. Please try again!"},
+                          Case{"heavy", "heavyIs not a valid value!"}}) {
+        dialogs.Clear();
+        dialogs.answers = {mrYes};
+        dialogs.inputs = {c.total};
+        w->actBatchWeightsExecute();
+        EXPECT_EQ(dialogs.Messages().last(), c.message);
+        EXPECT_EQ(Count("RFID_TRN"), 1);
+    }
+    // A write failing at the seventh animal leaves none.
+    Sql("ALTER TABLE RFID_TRN ADD CONSTRAINT CHK_TEST CHECK (ANML_NO <> 7)");
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    dialogs.inputs = {"4990"};
+    w->actBatchWeightsExecute();
+    EXPECT_EQ(dialogs.Messages().last(), "Post Error! Rollback occurred!");
+    EXPECT_EQ(Sql("SELECT WGHT FROM RFID_TRN").rows, (std::vector<std::vector<Variant>>{{10.0}}));
+    Sql("ALTER TABLE RFID_TRN DROP CONSTRAINT CHK_TEST");
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    dialogs.inputs = {" 4990 "};
+    w->actBatchWeightsExecute();
+    EXPECT_EQ(dialogs.Messages().value(1),
+              "Do you want to create weight records for 10 animals to the vaue of 499kg?");
+    EXPECT_EQ(
+        Sql("SELECT COUNT(*), MIN(WGHT), MAX(WGHT) FROM RFID_TRN WHERE REMARK = 'Batch Entry' AND READ_DATE "
+            "= '03-10-2026'")
+            .rows[0],
+        (std::vector<Variant>{10, 499.0, 499.0}));
+}
+
+TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
+    TfrmLookup l(dm);
+    l.Estab_Desc = "ABATTOIR";
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(l.Herd_Ind);  // an abattoir is not identified by herd
+        l.SetNames("", "S");
+        EXPECT_FALSE(l.SearchEnabled());
+        l.SetNames("", "Sa");
+        EXPECT_TRUE(l.SearchEnabled());
+        l.BitBtn1Click();
+        ASSERT_EQ(l.ResultList()->topLevelItemCount(), 1);
+        EXPECT_EQ(l.ResultList()->topLevelItem(0)->text(0), "E1004");
+        l.SetNames("", "Zz");
+        l.BitBtn1Click();  // nothing: the earlier result stays
+        EXPECT_EQ(l.ResultList()->topLevelItemCount(), 1);
+        l.ChooseType("Any Type WITH Herds");
+        EXPECT_TRUE(l.Herd_Ind);
+        l.SetNames("A", "");
+        EXPECT_FALSE(l.SearchEnabled());
+        l.SetNames("Ar", "");
+        l.BitBtn1Click();
+        ASSERT_GE(l.ResultList()->topLevelItemCount(), 1);
+        l.ChooseRow(0);
+    });
+    l.exec();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Nothing was found!"});
+    EXPECT_EQ(l.Selected_Type, "FARM");
+    EXPECT_EQ(l.Estab_Desc, "Any Type WITH Herds");
+    const QString chosen = l.Selected_Id;
+    EXPECT_FALSE(chosen.isEmpty());
+    // Reopened and left without a choice: nothing chosen.
+    QTimer::singleShot(0, [&] { l.reject(); });
+    l.exec();
+    EXPECT_TRUE(l.Selected_Id.isEmpty());
+}
+
+// Each register type's window paints; with OXR2_SCREENSHOTS set the pictures are kept there.
+TEST_F(Registers, EachTypesWindowPaints) {
+    const QString dir = qEnvironmentVariable("OXR2_SCREENSHOTS");
+    departAll();
+    for (const char* type : {"A", "D", "T", "I"}) {
+        auto w = open(type, QString::fromLatin1(type) == "A" ? kHerdB : kHerdA);
+        if (QString::fromLatin1(type) == "D") w->SetAnimalView(true);
+        QApplication::processEvents();
+        const QPixmap p = w->grab();
+        EXPECT_FALSE(p.isNull());
+        if (!dir.isEmpty()) p.save(dir + "/register-" + type + ".png");
+    }
+}
+
+}  // namespace
