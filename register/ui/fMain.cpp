@@ -5,6 +5,7 @@
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "fAnimalClass.h"
+#include "fImportRegistrations.h"
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
 #include "fMainReader.h"
@@ -200,7 +201,10 @@ TMenuTable MainMenuTable() {
     item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
     item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
     item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
-    item("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click");
+    t.push_back(WindowRow("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click",
+                          [](TdmGlobal& dm, IMainWindow& m) {
+                              return std::make_unique<TfrmImportRegistrations>(dm, &m, true);
+                          }));
     // The reader commands open the selection window themselves, parented by the main window.
     auto herdSelect = [](TfrmMain& m) -> TRunHerdSelect {
         return [&m](int Select_What, const THerdSelectInput& input) {
@@ -216,9 +220,14 @@ TMenuTable MainMenuTable() {
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers",
          "bbrMenuPrepRDXArrRegisters",
          [herdSelect](TfrmMain& m) { bbrMenuPrepRDXArrRegisters(m.DataModule(), m, herdSelect(m)); });
-    item("Import from RDX 3000 Reader", "Import Animal Observations from RDX", "bbrMenuIportNewAnimals");
-    item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters");
-    item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters");
+    t.push_back(WindowRow("Import from RDX 3000 Reader", "Import Animal Observations from RDX",
+                          "bbrMenuIportNewAnimals", [](TdmGlobal& dm, IMainWindow& m) {
+                              return std::make_unique<TfrmImportRegistrations>(dm, &m, false);
+                          }));
+    item("Import from RDX 3000 Reader", "Import Departure Register from RDX", "bbrMenuIportNewRegisters",
+         [](TfrmMain& m) { RunRegisterImport(m.DataModule(), m, true); });
+    item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters",
+         [](TfrmMain& m) { RunRegisterImport(m.DataModule(), m, false); });
     item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
     item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
          [](TfrmMain& m) { m.bbrMenuUpdateVelmoraStatic(); });

@@ -1,0 +1,796 @@
+#include "uImportRegistrations.h"
+
+#include "Dialogs.h"
+#include "TSQLQuery.h"
+#include "TTransaction.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+#include "uSQLStateMents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace oxr {
+
+namespace {
+
+using Params = std::vector<std::pair<QString, Variant>>;
+
+ResultSet Select(FbDatabase& db, const QString& sql, const Params& params = {}) {
+    TSQLQuery q(QStringLiteral("ImportRegistrations"), &db);
+    q.SQL = QStringList{sql};
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    q.Open();
+    return q.Rows();
+}
+
+int Exec(FbDatabase& db, const QString& sql, const Params& params) {
+    TSQLQuery q(QStringLiteral("ImportRegistrationsW"), &db);
+    q.SQL = QStringList{sql};
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    return q.ExecSQL();
+}
+
+int IntOf(const ResultSet& r, int col = 0, int none = -1) {
+    if (r.rows.empty() || r.rows[0][static_cast<size_t>(col)].isNull()) return none;
+    return static_cast<int>(r.rows[0][static_cast<size_t>(col)].toInt());
+}
+QString TextOf(const ResultSet& r, int col = 0) {
+    return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
+}
+
+// Field positions of one line (-1: the layout has no such field). Grep
+// kObservationTable in ReaderPrograms.cpp when the observation programs change.
+struct TLayout {
+    int tor = 4, wght = 5, rpl = -1, cmt = -1, est = -1, lsk = -1, sb = -1;
+    int vid = -1, dob = -1, rmk = -1, dam = -1, bry = -1;
+    int minFields = 4;
+    bool extended = false, kcr = false;
+};
+
+TLayout LayoutOf(const QStringList& f, bool excel, bool kcr) {
+    TLayout l;
+    if (excel) {
+        l.tor = -1;
+        l.wght = -1;
+        l.minFields = 4;
+    } else if (kcr) {
+        l.kcr = true;
+        l.rpl = 6, l.bry = 7, l.est = 8, l.lsk = 9, l.sb = 10;
+        l.minFields = 11;
+    } else if (f.size() >= 13) {
+        l.extended = true;
+        l.vid = 6, l.sb = 7, l.dob = 8, l.cmt = 9, l.rmk = 10, l.rpl = 12, l.est = 13, l.lsk = 14, l.dam = 15;
+        l.minFields = 15;
+    } else {
+        l.rpl = 6, l.cmt = 7, l.est = 8, l.lsk = 9, l.sb = 10;
+        l.minFields = 11;
+    }
+    return l;
+}
+
+QString Field(const QStringList& f, int i) {
+    return i < 0 ? QString() : f.value(i).trimmed();
+}
+
+// 23 characters are the reader's long form, kept whole for CheckCheckDigit;
+// anything else is cut to 9 and padded to 8.
+QString NormaliseTag(const QString& field, bool cut) {
+    QString tag = field.trimmed();
+    if (tag.size() != 23 && cut) tag = tag.left(9);
+    if (tag.size() <= 7) tag = tag.rightJustified(8, u'0');
+    return tag;
+}
+bool ZeroTag(const QString& tag) {
+    return tag == QLatin1String("00000000") || tag == QLatin1String("000000000");
+}
+
+struct TLine {
+    QString raw;
+    QStringList f;
+    TLayout layout;
+    THerdContext herd;
+    QString tag;
+    int animalNo = 0;  // set once written
+};
+
+struct TWriteFailed {
+    QString text;
+};
+
+class TImport {
+public:
+    explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm) {}
+    TRegistrationImportResult Run();
+
+private:
+    bool readLines(const QString& path, std::vector<TLine>& lines);
+    void firstPass(std::vector<TLine>& lines);
+    bool replaceTag(QString oldTag, const QString& newTag, const THerdContext& herd);
+    void writeErrorFile();
+    bool validate();
+    void insertNew(TLine& l);
+    void updateExisting(TLine& l);
+    QDateTime readTime(const TLine& l) const;
+    int damOf(const TLine& l);
+    int subHerd(const QString& estab, const QString& name);
+    int classNo(const QString& name);
+    void history(int animalNo, int type, const Variant& from, const Variant& to, const QString& fromDescr,
+                 const QString& toDescr);
+
+    const TRegistrationImportInput& in_;
+    TdmGlobal& dm_;
+    TRegistrationImportResult res_;
+    std::vector<TLine*> AList, GList, weighOnly_;
+    QStringList CheckDigitError, PrevOnEstabError, EList;
+    std::vector<std::pair<QString, int>> SList;
+    QSet<QString> seen_, replaced_;
+    THerdContext selected_;
+    int nextAnimal_ = 0;
+    std::map<std::pair<QString, QString>, int> herdNos_;
+    std::map<QString, int> classNos_;
+};
+
+bool TImport::readLines(const QString& path, std::vector<TLine>& lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Dialogs().Warning(QStringLiteral("The file %1 cannot be read!").arg(path));
+        return false;
+    }
+    const QString text = QString::fromLatin1(f.readAll());
+    const bool reader = !in_.ImportFromExcel;
+    // rdx ends every line with the separator and CR LF: anything else was cut.
+    if (reader && !text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
+        Dialogs().Warning(QStringLiteral("The reader file %1 is incomplete: its last line is cut off. "
+                                         "Nothing was imported.")
+                              .arg(path));
+        return false;
+    }
+    QStringList all = text.split(u'\n');
+    int n = 0;
+    for (QString line : all) {
+        ++n;
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        const QChar sep = line.contains(u';') ? u';' : u',';
+        if (reader && line.startsWith(u'0') && line.indexOf(sep) == 9) line.remove(0, 1);
+        TLine l;
+        l.raw = line;
+        l.f = SplitReaderLine(line);
+        l.layout = LayoutOf(l.f, in_.ImportFromExcel, in_.kcr);
+        if (reader && (!line.endsWith(sep) || l.f.size() < l.layout.minFields)) {
+            Dialogs().Warning(
+                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
+                    .arg(n)
+                    .arg(path, line));
+            return false;
+        }
+        lines.push_back(l);
+    }
+    return true;
+}
+
+THerdContext LineHerd(TdmGlobal& dm, const TLine& l, const THerdContext& selected, bool excel) {
+    if (excel) return selected;
+    return HerdByCodes(dm, Field(l.f, l.layout.est), Field(l.f, l.layout.lsk), Field(l.f, l.layout.sb));
+}
+
+void TImport::firstPass(std::vector<TLine>& lines) {
+    const bool excel = in_.ImportFromExcel;
+    for (TLine& l : lines) {
+        const QString oldTag = Field(l.f, l.layout.rpl);
+        if (Field(l.f, 1) == QLatin1String("*Do not Use*") || Field(l.f, 3).isEmpty() ||
+            (!excel && Field(l.f, 4).isEmpty()))
+            continue;
+        QString tag = NormaliseTag(l.f.value(0), true);
+        if (ZeroTag(tag) || tag.trimmed().isEmpty()) {
+            CheckDigitError << l.raw;
+            ++res_.refused;
+            continue;
+        }
+        if (!CheckCheckDigit(dm_, tag)) {
+            CheckDigitError << l.raw;
+            ++res_.refused;
+            continue;
+        }
+        l.tag = tag;
+        l.f[0] = tag;
+        l.herd = LineHerd(dm_, l, selected_, excel);
+        if (!l.herd.valid) {
+            Dialogs().Warning(QStringLiteral("New Animal: ") + tag + QStringLiteral(" cannot be processed!") +
+                              QStringLiteral("\r\r") +
+                              QStringLiteral("An invalid combination of Livestock Keeper (") +
+                              l.herd.Lskeep_Key + QStringLiteral(") and Stockbrand (") + l.herd.SB_cde +
+                              QStringLiteral(") have been selected on the reader for Establishment (") +
+                              l.herd.Estab_cde + QStringLiteral(")") + QStringLiteral("\r\r") +
+                              QStringLiteral("Find and rectify the record on the reader and try again."));
+            ++res_.refused;
+            continue;
+        }
+        // A tag met again in this file is one animal: its later lines only weigh it.
+        if (seen_.contains(tag)) {
+            weighOnly_.push_back(&l);
+            continue;
+        }
+        if (replaced_.contains(tag)) {
+            ++res_.refused;
+            continue;
+        }
+        const ResultSet rows = Select(
+            dm_.SQLMain,
+            QStringLiteral("SELECT ANIMAL_ACTIVE, ESTAB_EDI, ANIMAL_STAT FROM ANIMAL WHERE TAG_NO = :T"),
+            {{"T", tag}});
+        int inactive = 0, active = 0, activeEstab = -1;
+        bool registeredOnly = false;
+        for (const auto& r : rows.rows) {
+            const QString a = r[0].toString().trimmed();
+            if (a == QLatin1String("I")) ++inactive;
+            if (a == QLatin1String("A")) {
+                ++active;
+                activeEstab = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
+            }
+            if (r[2].toString().trimmed() == QLatin1String("T")) registeredOnly = true;
+        }
+        if (inactive > 0 && active == 0) {
+            Dialogs().Warning(tag +
+                              QStringLiteral(" was previously active on one of your Establishments - it "
+                                             "cannot be registered/updated again!!"));
+            PrevOnEstabError << l.raw;
+            ++res_.refused;
+            continue;
+        }
+        if (activeEstab != -1 && activeEstab != l.herd.Estab_Edi) {
+            Dialogs().Warning(tag + QStringLiteral(" is currently on another Establishment - it cannot be "
+                                                   "registered/updated!!"));
+            PrevOnEstabError << l.raw;
+            ++res_.refused;
+            continue;
+        }
+        if (Field(l.f, 1).isEmpty() || Field(l.f, 2).isEmpty()) {
+            Dialogs().Warning(
+                QStringLiteral("Animal: ") + tag +
+                QStringLiteral(" is incomplete - the OXR herd and or OXR Animal class is missing. It "
+                               "will be ignored!"));
+            ++res_.refused;
+            continue;
+        }
+        seen_.insert(tag);
+        if (active > 0) {
+            GList.push_back(&l);
+        } else if (registeredOnly) {
+            Dialogs().Warning(tag +
+                              QStringLiteral(" has been registered as a tag and cannot be imported, please "
+                                             "apply the tag manualy!!"));
+            ++res_.refused;
+        } else if (oldTag.size() >= 8 && !ZeroTag(oldTag)) {
+            if (replaceTag(oldTag, tag, l.herd)) {
+                GList.push_back(&l);
+            } else if (Dialogs().Confirm(
+                           QStringLiteral("The attempt to replace tag: ") + oldTag +
+                           QStringLiteral(" with tag ") + tag + QStringLiteral(" have failed!") +
+                           QStringLiteral("\r\r") + QStringLiteral("You can still import tag: ") + tag +
+                           QStringLiteral(
+                               " as a new animal. This however will most propably create a duplicated "
+                               "animal on OXR!") +
+                           QStringLiteral("\r\r") + QStringLiteral("Do you want to import tag: ") + tag +
+                           QStringLiteral("?"))) {
+                AList.push_back(&l);
+            } else {
+                ++res_.refused;
+            }
+        } else {
+            AList.push_back(&l);
+        }
+    }
+}
+
+bool TImport::replaceTag(QString oldTag, const QString& newTag, const THerdContext& herd) {
+    oldTag = oldTag.trimmed().left(9);
+    if (oldTag.isEmpty()) return false;
+    if (oldTag.size() < 8) oldTag = oldTag.rightJustified(8, u'0');
+    if (!CheckCheckDigit(dm_, oldTag) || oldTag == newTag) return false;
+    if (!Select(dm_.SQLMain,
+                QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND TAG_TYPE = 1"),
+                {{"T", newTag}})
+             .rows.empty()) {
+        Dialogs().Warning(QStringLiteral("Tag: ") + newTag +
+                          QStringLiteral(" does exist! It can therefore not be a replacement for tag: ") +
+                          oldTag);
+        return false;
+    }
+    const int animalNo = IntOf(Select(
+        dm_.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A'"),
+        {{"T", oldTag}}));
+    if (animalNo < 0) {
+        Dialogs().Warning(QStringLiteral("Animal: ") + oldTag +
+                          QStringLiteral(" does not exist! Tag replacement not allowed!"));
+        return false;
+    }
+    if (!Select(dm_.SQLMain,
+                QStringLiteral(
+                    "SELECT OLD_TAG FROM TAG_REPL WHERE OLD_TAG = :T OR NEW_TAG = :T OR OLD_TAG = :O"),
+                {{"T", newTag}, {"O", oldTag}})
+             .rows.empty()) {
+        Dialogs().Warning(QStringLiteral("The new tag: ") + newTag +
+                          QStringLiteral(" was replaced previously. Tag replacement not allowed!"));
+        return false;
+    }
+    if (Select(dm_.SQLMain,
+               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTB AND "
+                              "ANIMAL_ACTIVE = 'A' "),
+               {{"TAG_NO", oldTag}, {"ESTB", herd.Estab_Edi}})
+            .rows.empty()) {
+        Dialogs().Warning(
+            QStringLiteral("Animal: ") + oldTag +
+            QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
+        return false;
+    }
+    Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
+         {{"T", newTag}, {"N", animalNo}});
+    Exec(dm_.SQLMain,
+         QStringLiteral(
+             "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
+         {{"O", oldTag}, {"N", animalNo}, {"T", newTag}, {"D", DB_Date(Date())}});
+    replaced_.insert(oldTag);
+    return true;
+}
+
+void TImport::writeErrorFile() {
+    const QString path =
+        QDir(QDir(in_.folder).absolutePath()).absoluteFilePath(QStringLiteral("import_errors.txt"));
+    QFile::remove(path);
+    if (CheckDigitError.isEmpty() && PrevOnEstabError.isEmpty()) return;
+    QStringList out;
+    if (!CheckDigitError.isEmpty())
+        out << QStringLiteral("Tags with check digit errors:") << CheckDigitError << QString();
+    if (!PrevOnEstabError.isEmpty())
+        out << QStringLiteral("Animal was previously on establishment errors:") << PrevOnEstabError;
+    if (!WriteTextFile(path, out)) {
+        Dialogs().Warning(QStringLiteral("The error file %1 could not be written!").arg(path));
+        return;
+    }
+    if (in_.openFile) in_.openFile(path);
+}
+
+int TImport::subHerd(const QString& estab, const QString& name) {
+    const auto key = std::make_pair(estab, name);
+    auto it = herdNos_.find(key);
+    if (it == herdNos_.end())
+        it = herdNos_
+                 .emplace(key, IntOf(Select(
+                                   dm_.SQLMain,
+                                   QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE TRIM(SHORT_DESC) "
+                                                  "= :S AND ESTAB_CDE = :E ORDER BY SUB_HERD_NO"),
+                                   {{"S", name}, {"E", estab}})))
+                 .first;
+    return it->second;
+}
+
+int TImport::classNo(const QString& name) {
+    auto it = classNos_.find(name);
+    if (it == classNos_.end())
+        it = classNos_
+                 .emplace(name, IntOf(Select(
+                                    dm_.SQLMain,
+                                    QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND "
+                                                   "TRIM(SHORT_DESC) = :S ORDER BY CLASS_NO"),
+                                    {{"S", name}})))
+                 .first;
+    return it->second;
+}
+
+// Every line's own keeper, herd and class: a line refers to its own herd.
+bool TImport::validate() {
+    QSet<QString> keepers, herds, classes;
+    std::vector<TLine*> all = AList;
+    all.insert(all.end(), GList.begin(), GList.end());
+    for (TLine* l : all) {
+        const QString key = l->herd.Lskeep_Key;
+        if (!keepers.contains(key)) {
+            keepers.insert(key);
+            if (Select(dm_.SQLMain, QStringLiteral("SELECT LSKEEP_KEY FROM LSKEEP WHERE LSKEEP_KEY = :K"),
+                       {{"K", key}})
+                    .rows.empty())
+                EList << QStringLiteral("Livestock Keeper Key ") + key +
+                             QStringLiteral(" is not valid on this OXR database!");
+        }
+    }
+    if (!EList.isEmpty()) return false;
+    for (TLine* l : all) {
+        const QString name = Field(l->f, 1);
+        if (name == QLatin1String("Not Assigned") || herds.contains(l->herd.Estab_cde + u'|' + name))
+            continue;
+        herds.insert(l->herd.Estab_cde + u'|' + name);
+        if (subHerd(l->herd.Estab_cde, name) < 0)
+            EList << QStringLiteral("OXR Herd: ") + name + QStringLiteral(" not found!");
+    }
+    if (!EList.isEmpty()) return false;
+    for (const auto& [name, count] : SList) {
+        if (name == QLatin1String("Not Assigned")) continue;
+        if (classNo(name) < 0)
+            EList << QStringLiteral("OXR Animal Class: ") + name + QStringLiteral(" not found!");
+    }
+    return EList.isEmpty();
+}
+
+QDateTime TImport::readTime(const TLine& l) const {
+    const QString t = l.layout.tor >= 0 ? Field(l.f, l.layout.tor) : QString();
+    const QDateTime dt = ReadDateTime(Field(l.f, 3), t.isEmpty() ? QStringLiteral("00:00:00") : t);
+    return dt.isValid() ? dt : Now();
+}
+
+int TImport::damOf(const TLine& l) {
+    QString dam = Field(l.f, l.layout.dam);
+    if (dam.isEmpty()) return -1;
+    dam = dam.rightJustified(8, u'0');
+    if (ZeroTag(dam)) return -1;
+    if (dam == l.tag) {
+        Dialogs().Warning(QStringLiteral("Invalid Dam captured for: ") + l.tag +
+                          QStringLiteral(" - cannot link to itself!"));
+        return -1;
+    }
+    if (!IsStrANumber(dam)) return -1;
+    const ResultSet repl =
+        Select(dm_.SQLMain, QStringLiteral("SELECT NEW_TAG FROM TAG_REPL WHERE OLD_TAG = :T"), {{"T", dam}});
+    if (!repl.rows.empty()) dam = TextOf(repl);
+    const int no = IntOf(Select(
+        dm_.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO DESC"),
+        {{"T", dam}}));
+    if (no < 0)
+        Dialogs().Warning(QStringLiteral("Invalid Dam captured for: ") + l.tag +
+                          QStringLiteral(" - Dam unknown to OXR, link not possible"));
+    return no;
+}
+
+void TImport::insertNew(TLine& l) {
+    const QDateTime read = readTime(l);
+    const THerdContext& h = l.herd;
+    const int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
+    const int cls = classNo(Field(l.f, 2));
+    const int no = nextAnimal_++;
+    Exec(dm_.SQLMain,
+         QStringLiteral(
+             "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
+             "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
+             "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
+             ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, 102, 'A', :H, :C, 1, 1, :U, 1)"),
+         {{"N", no},
+          {"T", l.tag},
+          {"E", h.Estab_cde},
+          {"EE", h.Estab_Edi},
+          {"K", h.Lskeep_Key},
+          {"KE", h.LsKeep_edi},
+          {"S", h.SB_cde},
+          {"SE", h.Sb_Edi},
+          {"TD", DB_DateTime(read)},
+          {"SR", QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy"))},
+          {"B", in_.breed},
+          {"H", herdNo < 0 ? Variant() : Variant(herdNo)},
+          {"C", cls < 0 ? Variant() : Variant(cls)},
+          {"U", DB_Date(Date())}});
+    l.animalNo = no;
+    ++res_.inserted;
+    const TLayout& y = l.layout;
+    if (y.extended) {
+        const QDate dob = QDate::fromString(Field(l.f, y.dob), QStringLiteral("dd/MM/yyyy"));
+        const int dam = damOf(l);
+        Exec(
+            dm_.SQLMain,
+            QStringLiteral(
+                "UPDATE ANIMAL SET VID = :V, REMARK = :R, DAM_NO = :D, BIRTH_DATE = :B WHERE ANIMAL_NO = :N"),
+            {{"V", Field(l.f, y.vid)},
+             {"R", Field(l.f, y.rmk)},
+             {"D", dam < 0 ? Variant() : Variant(dam)},
+             {"B",
+              dob.isValid() ? Variant(QLocale::c().toString(dob, QStringLiteral("dd-MMM-yyyy"))) : Variant()},
+             {"N", no}});
+    }
+    if (y.kcr && !Field(l.f, y.bry).isEmpty())
+        Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
+             {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
+}
+
+void TImport::history(int animalNo, int type, const Variant& from, const Variant& to,
+                      const QString& fromDescr, const QString& toDescr) {
+    const int seq =
+        IntOf(Select(dm_.SQLMain, QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
+                     {{"N", animalNo}}),
+              0, 0) +
+        1;
+    Exec(dm_.SQLMain,
+         QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
+                        "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
+         {{"N", animalNo},
+          {"S", seq},
+          {"F", from},
+          {"T", to},
+          {"FD", fromDescr},
+          {"TD", toDescr},
+          {"U", DB_Date(Date())},
+          {"Y", type}});
+}
+
+void TImport::updateExisting(TLine& l) {
+    const THerdContext& h = l.herd;
+    const ResultSet a = Select(
+        dm_.SQLMain,
+        QStringLiteral(
+            "SELECT ANIMAL.ANIMAL_NO, ANIMAL.SUB_HERD_NO, ANIMAL.ANIMAL_CLASS, ANIMAL.SB_EDI, "
+            "ANIMAL.SB_CDE, ANIMAL.LSKEEP_EDI, ANIMAL.LSKEEP_KEY, ANML_CLASS.SHORT_DESC, "
+            "SUB_HERD.SHORT_DESC FROM ANIMAL LEFT OUTER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = "
+            "ANML_CLASS.CLASS_NO) LEFT OUTER JOIN SUB_HERD ON (ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO "
+            "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.TAG_NO = :T AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
+        {{"T", l.tag}, {"E", h.Estab_cde}});
+    if (a.rows.empty()) throw TWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
+    const auto& r = a.rows[0];
+    const int no = static_cast<int>(r[0].toInt());
+    const int oldHerd = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
+    const int oldClass = r[2].isNull() ? -1 : static_cast<int>(r[2].toInt());
+    const QString oldClassName = r[7].toString().trimmed(), oldHerdName = r[8].toString().trimmed();
+    int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
+    int cls = classNo(Field(l.f, 2));
+    auto decide = [&](TLinkOption opt, int oldV, int newV, const QString& question) {
+        if (newV == oldV || newV < 0) return oldV;
+        switch (opt) {
+            case TLinkOption::Ignore:
+                return oldV;
+            case TLinkOption::Apply:
+                return newV;
+            case TLinkOption::Confirm:
+                return Dialogs().Confirm(question) ? newV : oldV;
+        }
+        return oldV;
+    };
+    herdNo = decide(in_.HerdLink, oldHerd, herdNo,
+                    QStringLiteral("Move animal ") + l.tag + QStringLiteral(" from  ") + oldHerdName +
+                        QStringLiteral(" to ") + Field(l.f, 1) + QStringLiteral("?"));
+    cls = decide(in_.ClassLink, oldClass, cls,
+                 QStringLiteral("Change animal ") + l.tag + QStringLiteral(" from  ") + oldClassName +
+                     QStringLiteral(" to ") + Field(l.f, 2) + QStringLiteral("?"));
+    Exec(dm_.SQLMain,
+         QStringLiteral(
+             "UPDATE ANIMAL SET LSKEEP_KEY = :K, LSKEEP_EDI = :KE, SB_CDE = :S, SB_EDI = :SE, TAG_DATE = "
+             ":TD, ANIMAL_ACTIVE = 'A', SUB_HERD_NO = :H, ANIMAL_CLASS = :C, UPD_DATE_TIME = :U WHERE "
+             "ANIMAL_NO = :N"),
+         {{"K", h.Lskeep_Key},
+          {"KE", h.LsKeep_edi},
+          {"S", h.SB_cde},
+          {"SE", h.Sb_Edi},
+          {"TD", DB_DateTime(readTime(l))},
+          {"H", herdNo < 0 ? Variant() : Variant(herdNo)},
+          {"C", cls < 0 ? Variant() : Variant(cls)},
+          {"U", DB_Date(Date())},
+          {"N", no}});
+    l.animalNo = no;
+    ++res_.updated;
+    const TLayout& y = l.layout;
+    if (y.kcr && !Field(l.f, y.bry).isEmpty())
+        Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
+             {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
+    if (y.extended) {
+        auto set = [&](const char* column, const Variant& v) {
+            Exec(dm_.SQLMain,
+                 QStringLiteral("UPDATE ANIMAL SET %1 = :V WHERE ANIMAL_NO = :N").arg(QLatin1String(column)),
+                 {{"V", v}, {"N", no}});
+        };
+        if (!Field(l.f, y.vid).isEmpty()) set("VID", Field(l.f, y.vid));
+        if (!Field(l.f, y.rmk).isEmpty()) set("REMARK", Field(l.f, y.rmk));
+        const QDate dob = QDate::fromString(Field(l.f, y.dob), QStringLiteral("dd/MM/yyyy"));
+        if (dob.isValid()) set("BIRTH_DATE", QLocale::c().toString(dob, QStringLiteral("dd-MMM-yyyy")));
+        const int dam = damOf(l);
+        if (dam >= 0) set("DAM_NO", dam);
+    }
+    if (cls != oldClass)
+        history(no, 2, oldClass < 0 ? Variant() : Variant(oldClass), cls, oldClassName, Field(l.f, 2));
+    if (herdNo != oldHerd)
+        history(no, 3, oldHerd < 0 ? Variant() : Variant(oldHerd), herdNo, oldHerdName, Field(l.f, 1));
+    if (r[5].toString() != QString::number(h.LsKeep_edi))
+        history(no, 4, r[5], h.LsKeep_edi, r[6].toString().trimmed(), h.Lskeep_Key);
+    if (r[3].toString() != QString::number(h.Sb_Edi))
+        history(no, 5, r[3], h.Sb_Edi, r[4].toString().trimmed(), h.SB_cde);
+}
+
+TRegistrationImportResult TImport::Run() {
+    const bool excel = in_.ImportFromExcel;
+    QString path;
+    if (excel) {
+        path = in_.file;
+        if (path.isEmpty() || !QFile::exists(path)) return res_;
+        selected_ = HerdByEdi(dm_, in_.herdEdi);
+    } else {
+        if (!ReceiveReaderFile(in_.folder, in_.fileOnly, in_.runReader)) return res_;
+        path =
+            QDir(QDir(in_.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
+    }
+    std::vector<TLine> lines;
+    if (!readLines(path, lines)) return res_;
+
+    TTransaction t(dm_.SQLMain);
+    if (!t.Begin()) return res_;
+    QString failure;
+    bool failed = false, commit = false;
+    try {
+        nextAnimal_ = std::max(
+            1, IntOf(Select(dm_.SQLMain, QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
+        firstPass(lines);
+        for (const std::vector<TLine*>* list : {&AList, &GList})
+            for (TLine* l : *list) {
+                const QString cls = Field(l->f, 2);
+                auto it =
+                    std::find_if(SList.begin(), SList.end(), [&](const auto& e) { return e.first == cls; });
+                if (it == SList.end()) {
+                    if (SList.size() >= 1001)
+                        throw TWriteFailed{QStringLiteral("More than 1001 animal classes.")};
+                    SList.emplace_back(cls, 1);
+                } else {
+                    ++it->second;
+                }
+            }
+        if (in_.showClasses) in_.showClasses(SList);
+        writeErrorFile();
+        if (!validate()) {
+            QString text = QStringLiteral(
+                "Sorry, the dataset was not created with a compatible version RDX "
+                "application!\r\rThe import cannot continue. Check the following problems:");
+            for (const QString& e : EList) text += QStringLiteral("\r\r") + e;
+            Dialogs().MessageDlg(text, MsgType::Custom, mbOK);
+        } else if (AList.empty() && GList.empty()) {
+            Dialogs().MessageDlg(QStringLiteral("Nothing to Import!"), MsgType::Custom, mbOK);
+        } else if (!Dialogs().Confirm(
+                       QStringLiteral("A total of ") + QString::number(AList.size()) +
+                       QStringLiteral(" new tagged and ") + QString::number(GList.size()) +
+                       QStringLiteral(" existing animals in ") + QString::number(SList.size()) +
+                       QStringLiteral(" classes have been detected!") + QStringLiteral("\r\r") +
+                       QStringLiteral("Do you want to continue with the import?"))) {
+            res_.outcome = TRegistrationImportResult::Outcome::Cancelled;
+        } else {
+            if (excel && !GList.empty())
+                Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
+                                     mbOK);
+            for (TLine* l : AList) insertNew(*l);
+            if (!excel) {
+                for (TLine* l : GList) updateExisting(*l);
+                std::vector<TLine*> weigh = AList;
+                weigh.insert(weigh.end(), GList.begin(), GList.end());
+                for (TLine* l : weighOnly_) {
+                    for (TLine* w : weigh)
+                        if (w->tag == l->tag && w->animalNo) l->animalNo = w->animalNo;
+                }
+                weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
+                for (TLine* l : weigh) {
+                    if (!l->animalNo) continue;
+                    const bool kcr = l->layout.kcr;
+                    const int w = kcr ? 0 : ReadWeight(Field(l->f, l->layout.wght));
+                    const QString remark = kcr ? QString() : Field(l->f, l->layout.cmt);
+                    if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
+                }
+            }
+            commit = true;
+        }
+    } catch (const FbError& e) {
+        failed = true;
+        failure = e.message();
+    } catch (const TWriteFailed& e) {
+        failed = true;
+        failure = e.text;
+    }
+    if (!failed && commit && !t.Commit()) {
+        failed = true;
+        failure = t.LastError();
+    }
+    if (failed) {
+        t.Rollback(false);
+        ShowRollback(failure);
+        const int refused = res_.refused;
+        res_ = {};
+        res_.refused = refused;
+        res_.outcome = TRegistrationImportResult::Outcome::RolledBack;
+        return res_;
+    }
+    if (!commit) {
+        t.Rollback(false);
+        return res_;
+    }
+    res_.outcome = TRegistrationImportResult::Outcome::Committed;
+    Dialogs().MessageDlg(QStringLiteral("Import completed") +
+                             QStringLiteral("\r\rNew animals inserted: %1\rExisting animals updated: %2\r"
+                                            "Weighings written: %3\rLines refused: %4")
+                                 .arg(res_.inserted)
+                                 .arg(res_.updated)
+                                 .arg(res_.weighings)
+                                 .arg(res_.refused),
+                         MsgType::Custom, mbOK);
+    return res_;
+}
+
+}  // namespace
+
+THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi) {
+    THerdContext h;
+    const ResultSet r = Select(
+        dm.SQLLookup,
+        QStringLiteral("SELECT HERD_ID, ESTAB_CDE, SB_CDE, LSKEEP_KEY FROM LIT_HERD WHERE HERD_EDI = :E"),
+        {{"E", herdEdi}});
+    if (r.rows.empty()) return h;
+    h = HerdByCodes(dm, TextOf(r, 1), TextOf(r, 3), TextOf(r, 2));
+    return h;
+}
+
+THerdContext HerdByCodes(TdmGlobal& dm, const QString& estab, const QString& keeper, const QString& brand) {
+    THerdContext h;
+    h.Estab_cde = estab;
+    h.Lskeep_Key = keeper;
+    h.SB_cde = brand;
+    h.Estab_Edi =
+        IntOf(Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"),
+                     {{"C", estab}}));
+    h.Sb_Edi = IntOf(
+        Select(dm.SQLLookup, QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"), {{"C", brand}}));
+    h.LsKeep_edi =
+        IntOf(Select(dm.SQLLookup, QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"),
+                     {{"C", keeper}}));
+    const ResultSet herd =
+        Select(dm.SQLLookup,
+               QStringLiteral("SELECT HERD_ID FROM LIT_HERD WHERE ESTAB_CDE = :E AND LSKEEP_KEY = "
+                              ":K AND SB_CDE = :S"),
+               {{"E", estab}, {"K", keeper}, {"S", brand}});
+    h.Herd_Id = TextOf(herd);
+    // No -1 identifier may reach an animal row.
+    h.valid = !herd.rows.empty() && h.Estab_Edi >= 0 && h.Sb_Edi >= 0 && h.LsKeep_edi >= 0;
+    return h;
+}
+
+TListEntries2 ImportHerds(TdmGlobal& dm) {
+    TListEntries2 out;
+    const ResultSet keepers = Select(dm.SQLMain, QStringLiteral("SELECT * FROM LSKEEP"));
+    QSet<QString> excluded;
+    for (const auto& r : Select(dm.SQLMain, QStringLiteral("SELECT * FROM HERD_EXCLUDE")).rows)
+        excluded.insert(r[0].toString().trimmed());
+    const int ediCol = static_cast<int>(keepers.columns.indexOf(QStringLiteral("LSKEEP_EDI")));
+    for (const auto& k : keepers.rows) {
+        QStringList sql;
+        BuildSQLStatements(sql, 31, static_cast<int>(k[static_cast<size_t>(ediCol)].toInt()));
+        TSQLQuery q(QStringLiteral("ImportHerds"), &dm.SQLLookup);
+        q.SQL = sql;
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            if (excluded.contains(q.FieldByName(QStringLiteral("HERD_ID")).toString().trimmed())) continue;
+            out.emplace_back(q.FieldByName(QStringLiteral("FULL_NAME")).toString().trimmed() + u' ' +
+                                 q.FieldByName(QStringLiteral("ESTAB_NAME")).toString().trimmed() +
+                                 QStringLiteral(" (") +
+                                 q.FieldByName(QStringLiteral("SB_CDE")).toString().trimmed() + u')',
+                             static_cast<int>(q.FieldByName(QStringLiteral("HERD_EDI")).toInt()));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TListEntries2 ImportBreeds(TdmGlobal& dm) {
+    TListEntries2 out;
+    QStringList sql;
+    BuildSQLStatements(sql, 8, 1);
+    TSQLQuery q(QStringLiteral("ImportBreeds"), &dm.SQLLookup);
+    q.SQL = sql;
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        out.emplace_back(q.FieldByName(QStringLiteral("BREED_DESC")).toString().trimmed(),
+                         static_cast<int>(q.FieldByName(QStringLiteral("ANML_BREED")).toInt()));
+    return out;
+}
+
+QString KcrIdentifier(const QString& year, const QString& number) {
+    const QString n = number.trimmed().isEmpty() ? QStringLiteral("0") : number.trimmed();
+    return year.trimmed().rightJustified(2, u'0') + u'-' + n.rightJustified(4, u'0');
+}
+
+TRegistrationImportResult ImportRegistrations(const TRegistrationImportInput& in) {
+    return TImport(in).Run();
+}
+
+}  // namespace oxr

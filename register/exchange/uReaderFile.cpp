@@ -1,0 +1,186 @@
+#include "uReaderFile.h"
+
+#include "Dialogs.h"
+#include "TSQLQuery.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+
+namespace oxr {
+
+QStringList ReceiveArguments(const QString& folder) {
+    const QDir dir(QDir(folder).absolutePath());
+    return {QStringLiteral("-g"), dir.absoluteFilePath(QString::fromLatin1(kReaderReceiveFile)),
+            QStringLiteral("/nw")};
+}
+
+bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& runReader) {
+    const QDir dir(QDir(folder).absolutePath());
+    const QString path = dir.absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
+    if (fileOnly) {
+        if (QFile::exists(path)) return true;
+        Dialogs().Warning(QStringLiteral("The reader file %1 does not exist!").arg(path));
+        return false;
+    }
+    if (!Dialogs().Confirm(QStringLiteral("Is the RDX 3000 reader connected?"))) return false;
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        Dialogs().Warning(QStringLiteral("The old reader file %1 could not be deleted!").arg(path));
+        return false;
+    }
+    const QDateTime started = Now();
+    const TReaderManagerResult r = runReader ? runReader(ReceiveArguments(folder))
+                                             : RunReaderManager(ReaderManagerPath(), ReceiveArguments(folder),
+                                                                ReaderManagerDataFolder());
+    if (!r.ok) {
+        Dialogs().Warning(r.error);
+        return false;
+    }
+    if (!QFile::exists(path)) {
+        Dialogs().Warning(QStringLiteral("No data was received from the RDX 3000 reader!"));
+        return false;
+    }
+    // The history copy is a convenience: a failure to make it stops nothing.
+    if (dir.mkpath(QStringLiteral("RdxHist"))) {
+        const QString copy = dir.absoluteFilePath(QStringLiteral("RdxHist/") +
+                                                  started.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                                                  QStringLiteral(".$$$$"));
+        if (!QFile::exists(copy)) QFile::copy(path, copy);
+    }
+    return true;
+}
+
+QStringList SplitReaderLine(const QString& line) {
+    return line.contains(u';') ? SetSourceStringCommaPoint(line) : SetSourceString(line);
+}
+
+TReaderLines ReadReaderFile(const QString& path, int minFields) {
+    TReaderLines r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("The reader file %1 cannot be read!").arg(path);
+        return r;
+    }
+    const QString text = QString::fromLatin1(f.readAll());
+    if (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
+        r.error = QStringLiteral(
+                      "The reader file %1 is incomplete: its last line is cut off. "
+                      "Nothing was imported.")
+                      .arg(path);
+        return r;
+    }
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();  // after the last CR LF
+    int n = 0;
+    for (const QString& line : lines) {
+        ++n;
+        if (line.trimmed().isEmpty()) continue;
+        const QChar sep = line.contains(u';') ? u';' : u',';
+        const QStringList fields = SplitReaderLine(line);
+        if (!line.endsWith(sep) || fields.size() < minFields) {
+            r.error =
+                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
+                    .arg(n)
+                    .arg(path, line);
+            r.lines.clear();
+            r.raw.clear();
+            return r;
+        }
+        r.lines.push_back(fields);
+        r.raw.push_back(line);
+    }
+    r.ok = true;
+    return r;
+}
+
+QString NormaliseReaderTag(const QString& field) {
+    QString tag = field.trimmed();
+    if (tag.size() == 9 && tag.startsWith(u'0')) tag.remove(0, 1);
+    if (tag.size() < 8) tag = tag.rightJustified(8, u'0');
+    bool allZero = true;
+    for (QChar c : tag)
+        if (c != u'0') allZero = false;
+    return allZero ? QString() : tag;
+}
+
+QDateTime ReadDateTime(const QString& date, const QString& time) {
+    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QString t = time.trimmed();
+    QTime tm(0, 0);
+    if (!t.isEmpty()) {
+        tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+        if (!tm.isValid()) tm = QTime::fromString(t, QStringLiteral("HH:mm"));
+    }
+    if (!d.isValid() || !tm.isValid()) return {};
+    return QDateTime(d, tm);
+}
+
+int ReadWeight(const QString& text) {
+    bool ok = false;
+    const double w = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(w) || std::fabs(w) > 2e9) return 0;
+    return static_cast<int>(w);
+}
+
+bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark) {
+    TSQLQuery q(QStringLiteral("Weighing"), &dm.SQLMain);
+    q.SQL = QStringList{
+        QStringLiteral("SELECT WGHT, REMARK FROM RFID_TRN WHERE ANML_NO = :N AND READ_DATE = :D")};
+    q.SetParam(QStringLiteral("N"), animalNo);
+    q.SetParam(QStringLiteral("D"), DB_DateTime(when));
+    q.Open();
+    if (!q.IsEmpty()) {
+        if (q.Field(0).toDouble() == weight && q.Field(1).toString() == remark) return false;
+        TSQLQuery u(QStringLiteral("WeighingUpd"), &dm.SQLMain);
+        u.SQL = QStringList{QStringLiteral(
+            "UPDATE RFID_TRN SET WGHT = :W, REMARK = :R WHERE ANML_NO = :N AND READ_DATE = :D")};
+        u.SetParam(QStringLiteral("W"), weight);
+        u.SetParam(QStringLiteral("R"), remark);
+        u.SetParam(QStringLiteral("N"), animalNo);
+        u.SetParam(QStringLiteral("D"), DB_DateTime(when));
+        u.ExecSQL();
+        return true;
+    }
+    TSQLQuery i(QStringLiteral("WeighingIns"), &dm.SQLMain);
+    i.SQL = QStringList{
+        QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)")};
+    i.SetParam(QStringLiteral("N"), animalNo);
+    i.SetParam(QStringLiteral("D"), DB_DateTime(when));
+    i.SetParam(QStringLiteral("W"), weight);
+    i.SetParam(QStringLiteral("R"), remark);
+    i.ExecSQL();
+    return true;
+}
+
+bool WriteTextFile(const QString& path, const QStringList& lines) {
+    const QString tmp = path + QStringLiteral(".tmp");
+    {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        QByteArray data;
+        for (const QString& l : lines) data += l.toLatin1() + "\r\n";
+        if (f.write(data) != data.size() || !f.flush()) {
+            f.close();
+            QFile::remove(tmp);
+            return false;
+        }
+    }
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+void ShowRollback(const QString& engineText) {
+    QString text = QStringLiteral("Post Error! Rollback occurred!");
+    if (!engineText.trimmed().isEmpty()) text += QStringLiteral("\r\r") + engineText.trimmed();
+    Dialogs().Warning(text);
+}
+
+}  // namespace oxr

@@ -1,0 +1,70 @@
+#pragma once
+// What every import of the reader's captures shares: fetching "RDX.$$$$"
+// with `rdx -g`, keeping its copy in RdxHist, reading it line by line with
+// the completeness check, tag normalisation, read times and weighing rows.
+#include "ReaderTransfer.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace oxr {
+
+class TdmGlobal;
+
+inline constexpr char kReaderReceiveFile[] = "RDX.$$$$";
+
+// Starts the reader manager with the given arguments and waits; empty: the
+// real one (ReaderManagerPath, errors.dat in ReaderManagerDataFolder).
+using TRunReader = std::function<TReaderManagerResult(const QStringList& arguments)>;
+
+// "-g", the absolute path of "RDX.$$$$" in folder, "/nw".
+QStringList ReceiveArguments(const QString& folder);
+
+// Asks whether the reader is connected, deletes the old "RDX.$$$$", runs
+// `rdx -g` and copies what it wrote to RdxHist. False (message shown, or the
+// user said No) means nothing may be imported. With fileOnly nothing is run
+// and the existing file is used; its absence is reported too.
+bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& runReader);
+
+// The lines of a reader file, each split into its fields. rdx ends every field
+// with the separator and every line with CR LF, so a last line without them
+// or a line with fewer than minFields fields means the file was cut: error
+// names the line and no line is returned.
+struct TReaderLines {
+    bool ok = false;
+    QString error;
+    std::vector<QStringList> lines;
+    std::vector<QString> raw;  // the lines as read, without CR LF
+};
+TReaderLines ReadReaderFile(const QString& path, int minFields);
+
+// Fields of a line: ";" when the line holds one, else ",".
+QStringList SplitReaderLine(const QString& line);
+
+// The reader's tag as the register keeps it: trimmed, a nine-character tag
+// with a leading "0" loses it, shorter tags are padded with "0" to 8.
+// Empty when nothing usable remains (empty or all zeros).
+QString NormaliseReaderTag(const QString& field);
+
+// "DD/MM/YYYY" and "HH:MM:SS" (or "HH:MM", or no time): invalid when either is
+// not a date or time.
+QDateTime ReadDateTime(const QString& date, const QString& time);
+
+// The integer part of a weight as read; 0 when it is not a number.
+int ReadWeight(const QString& text);
+
+// Writes the weighing of animalNo at when: updates the row of that animal and
+// time (the last reading wins), else inserts one. Throws FbError.
+// Returns true when a row was inserted or changed.
+bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark);
+
+// Writes lines (each followed by CR LF) to path through a temporary file.
+bool WriteTextFile(const QString& path, const QStringList& lines);
+
+// The rollback message with the engine's text.
+void ShowRollback(const QString& engineText);
+
+}  // namespace oxr

@@ -1,0 +1,491 @@
+#include "uRegisterImport.h"
+
+#include "Dialogs.h"
+#include "MovementService.h"
+#include "TSQLQuery.h"
+#include "TTransaction.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <map>
+
+namespace oxr {
+
+namespace {
+
+// Field positions of the reader programs' TABLE sections; grep kDeparture in
+// ReaderPrograms.cpp if the programs change.
+namespace dep {
+constexpr int Permit = 0, Eid = 1, Dor = 2, Tor = 3, Wght = 4, Rpl = 5, Cmt = 6, Count = 7;
+}
+namespace arr {
+constexpr int Permit = 0, Eid = 1, Class = 2, Herd = 3, Dor = 4, Tor = 5, Wght = 6, Cmt = 8, Count = 9;
+}
+
+ResultSet Select(FbDatabase& db, const QString& sql, const std::vector<std::pair<QString, Variant>>& params) {
+    TSQLQuery q(QStringLiteral("RegisterImport"), &db);
+    q.SQL = QStringList{sql};
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    q.Open();
+    return q.Rows();
+}
+
+int Exec(FbDatabase& db, const QString& sql, const std::vector<std::pair<QString, Variant>>& params) {
+    TSQLQuery q(QStringLiteral("RegisterImportW"), &db);
+    q.SQL = QStringList{sql};
+    for (const auto& [name, value] : params) q.SetParam(name, value);
+    return q.ExecSQL();
+}
+
+QString Text(const ResultSet& r, int col = 0) {
+    return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
+}
+
+// An open register of the import's type and the Velmora herd it belongs to.
+struct TPermitContext {
+    int Register_no = 0;
+    QString Estab_cde, LSKeep_Key, sb_cde;
+    int Estab_edi = 0, Sb_edi = 0, LsKeep_edi = 0;
+};
+
+enum class PermitState { Open, NotOpen, NoHerd };
+
+PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& type, bool withEdi,
+                          TPermitContext& ctx) {
+    const ResultSet reg =
+        Select(dm.SQLMain,
+               QStringLiteral("SELECT REGISTER_NO, HERD_ID FROM REGISTER WHERE PERMIT_NO = :P "
+                              "AND REGISTER_TYPE = :T AND REG_STAT = 'O' ORDER BY REGISTER_NO"),
+               {{"P", permit}, {"T", type}});
+    if (reg.rows.empty()) return PermitState::NotOpen;
+    ctx.Register_no = static_cast<int>(reg.rows[0][0].toInt());
+    const ResultSet herd = Select(
+        dm.SQLLookup, QStringLiteral("SELECT ESTAB_CDE, LSKEEP_KEY, SB_CDE FROM LIT_HERD WHERE HERD_ID = :H"),
+        {{"H", reg.rows[0][1].toString().trimmed()}});
+    if (herd.rows.empty()) return PermitState::NoHerd;
+    ctx.Estab_cde = Text(herd, 0);
+    ctx.LSKeep_Key = Text(herd, 1);
+    ctx.sb_cde = Text(herd, 2);
+    if (ctx.Estab_cde.isEmpty()) return PermitState::NoHerd;
+    if (!withEdi) return PermitState::Open;
+    const ResultSet e =
+        Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"),
+               {{"C", ctx.Estab_cde}});
+    const ResultSet s = Select(dm.SQLLookup, QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"),
+                               {{"C", ctx.sb_cde}});
+    const ResultSet k =
+        Select(dm.SQLLookup, QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"),
+               {{"C", ctx.LSKeep_Key}});
+    if (e.rows.empty() || s.rows.empty() || k.rows.empty()) return PermitState::NoHerd;
+    ctx.Estab_edi = static_cast<int>(e.rows[0][0].toInt());
+    ctx.Sb_edi = static_cast<int>(s.rows[0][0].toInt());
+    ctx.LsKeep_edi = static_cast<int>(k.rows[0][0].toInt());
+    return PermitState::Open;
+}
+
+// One reading kept for the import.
+struct TReading {
+    QStringList f;
+    QString tag;
+    QDateTime read;
+    TPermitContext* permit = nullptr;
+};
+
+struct TPrepared {
+    std::vector<TReading> readings;
+    std::map<QString, TPermitContext> permits;
+    QStringList permitOrder;  // first seen
+    QStringList errors;
+};
+
+// Sorts the readings out: those of an open register whose herd resolves, with
+// a tag and a readable time, are kept; the others are listed.
+void Prepare(TdmGlobal& dm, const TReaderLines& file, bool departure, TPrepared& p) {
+    const QString type = departure ? QStringLiteral("D") : QStringLiteral("A");
+    const QString kind = departure ? QStringLiteral("Departure") : QStringLiteral("Arrival");
+    std::map<QString, PermitState> states;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const QStringList& f = file.lines[i];
+        TReading r;
+        r.f = f;
+        r.tag = NormaliseReaderTag(f[departure ? dep::Eid : arr::Eid]);
+        const QString permit = f[0].trimmed();
+        if (r.tag.isEmpty()) {
+            p.errors << file.raw[i] + QStringLiteral(" -> No tag was read, the reading cannot be imported!");
+            continue;
+        }
+        auto st = states.find(permit);
+        if (st == states.end()) {
+            TPermitContext ctx;
+            st = states.emplace(permit, ResolvePermit(dm, permit, type, !departure, ctx)).first;
+            if (st->second == PermitState::Open) p.permits.emplace(permit, ctx);
+        }
+        if (st->second == PermitState::NotOpen) {
+            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" is not an open ") +
+                            kind + QStringLiteral(" Register!");
+            continue;
+        }
+        if (st->second == PermitState::NoHerd) {
+            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe");
+            continue;
+        }
+        r.read = departure ? ReadDateTime(f[dep::Dor], f[dep::Tor]) : ReadDateTime(f[arr::Dor], f[arr::Tor]);
+        if (!r.read.isValid()) {
+            p.errors << r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
+                            (departure ? f[dep::Dor] + u' ' + f[dep::Tor] : f[arr::Dor] + u' ' + f[arr::Tor]);
+            continue;
+        }
+        r.permit = &p.permits.at(permit);
+        if (!p.permitOrder.contains(permit)) p.permitOrder << permit;
+        p.readings.push_back(r);
+    }
+}
+
+int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
+    const ResultSet r = Select(
+        dm.SQLMain,
+        QStringLiteral(
+            "SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO"),
+        {{"T", tag}});
+    return r.rows.empty() ? 0 : static_cast<int>(r.rows[0][0].toInt());
+}
+
+// Why a departing tag is not active on the register's establishment.
+QString NotActiveReason(TdmGlobal& dm, const QString& tag) {
+    const ResultSet r =
+        Select(dm.SQLMain,
+               QStringLiteral(
+                   "SELECT ANIMAL_ACTIVE, ESTAB_EDI FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO DESC"),
+               {{"T", tag}});
+    if (r.rows.empty())
+        return tag +
+               QStringLiteral(" -> Animal does not exist at all, make sure to register or arrive it first!");
+    if (r.rows[0][0].toString().trimmed() != QLatin1String("A"))
+        return tag + QStringLiteral(" -> Animal is no langer active, it cannot depart!");
+    const ResultSet e =
+        Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_NAME FROM LIT_ESTAB WHERE ESTAB_EDI = :E"),
+               {{"E", r.rows[0][1]}});
+    return tag + QStringLiteral(" -> Animal is resident on ") + Text(e);
+}
+
+// The departure reading's old tag replaced by the tag read, on the register's
+// establishment. Refusals are shown; a failed write throws.
+bool Replace_Tag(TdmGlobal& dm, QString oldTag, const QString& newTag, const QString& Estab_cde) {
+    oldTag = oldTag.trimmed().left(9);
+    if (oldTag.isEmpty()) return false;
+    if (oldTag.size() < 8) oldTag = oldTag.rightJustified(8, u'0');
+    if (!CheckCheckDigit(dm, oldTag) || oldTag == newTag) return false;
+    const int animalNo = ActiveAnimal(dm, oldTag);
+    if (animalNo == 0) {
+        Dialogs().Warning(QStringLiteral("Animal: ") + oldTag +
+                          QStringLiteral(" does not exist! Tag replacement not allowed!"));
+        return false;
+    }
+    // Two rows of one tag would make every later lookup ambiguous.
+    if (!Select(dm.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND TAG_TYPE = 1"),
+                {{"T", newTag}})
+             .rows.empty()) {
+        Dialogs().Warning(QStringLiteral("Tag: ") + newTag +
+                          QStringLiteral(" does exist! It can therefore not be a replacement for tag: ") +
+                          oldTag);
+        return false;
+    }
+    if (!Select(dm.SQLMain,
+                QStringLiteral(
+                    "SELECT OLD_TAG FROM TAG_REPL WHERE OLD_TAG = :T OR NEW_TAG = :T OR OLD_TAG = :O"),
+                {{"T", newTag}, {"O", oldTag}})
+             .rows.empty()) {
+        Dialogs().Warning(QStringLiteral("The new tag: ") + newTag +
+                          QStringLiteral(" was replaced previously. Tag replacement not allowed!"));
+        return false;
+    }
+    if (Select(dm.SQLMain,
+               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTB AND "
+                              "ANIMAL_ACTIVE = 'A' "),
+               {{"TAG_NO", oldTag}, {"ESTB", Estab_cde}})
+            .rows.empty()) {
+        Dialogs().Warning(
+            QStringLiteral("Animal: ") + oldTag +
+            QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
+        return false;
+    }
+    Exec(dm.SQLMain, QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
+         {{"T", newTag}, {"N", animalNo}});
+    Exec(dm.SQLMain,
+         QStringLiteral(
+             "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
+         {{"O", oldTag}, {"N", animalNo}, {"T", newTag}, {"D", DB_Date(Date())}});
+    return true;
+}
+
+// Raised when a write failed: the whole file is rolled back.
+struct TWriteFailed {
+    QString text;
+};
+
+void Count(TRegisterImportResult& r, const MoveResult& m) {
+    switch (m.outcome) {
+        case MoveOutcome::Linked:
+            ++r.linked;
+            break;
+        case MoveOutcome::Changed:
+            ++r.changed;
+            break;
+        case MoveOutcome::Repaired:
+            ++r.repaired;
+            break;
+        case MoveOutcome::Refused:
+            ++r.refused;
+            break;
+        case MoveOutcome::Failed:
+            throw TWriteFailed{m.error};
+    }
+}
+
+QString Summary(const TRegisterImportResult& r) {
+    QString s =
+        QStringLiteral("\r\rAnimals put on registers: %1\rWeighings written: %2\rReadings refused: %3")
+            .arg(r.linked)
+            .arg(r.weighings)
+            .arg(r.refused);
+    if (r.changed) s += QStringLiteral("\rAnimals already on the register updated: %1").arg(r.changed);
+    if (r.repaired) s += QStringLiteral("\rAnimals repaired, not put on a register: %1").arg(r.repaired);
+    if (r.replaced) s += QStringLiteral("\rTags replaced: %1").arg(r.replaced);
+    return s;
+}
+
+void ReportErrors(const TRegisterImportInput& in, QStringList errors) {
+    if (errors.isEmpty()) return;
+    errors.sort();
+    const QString path = QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QStringLiteral("errors.txt"));
+    if (!WriteTextFile(path, errors)) {
+        Dialogs().Warning(QStringLiteral("The error file %1 could not be written!").arg(path));
+        return;
+    }
+    if (Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(errors.size()) +
+                          QStringLiteral(" animals are not active on this Establishment!") +
+                          QStringLiteral("\r\r") + QStringLiteral("The error file is: ") + path +
+                          QStringLiteral("\r\r") +
+                          QStringLiteral("All animals with errors will be ignored!") +
+                          QStringLiteral("\r\r") + QStringLiteral("Do you want to open the error file?")) &&
+        in.openFile)
+        in.openFile(path);
+}
+
+bool OpenPermitsExist(TdmGlobal& dm, const char* type) {
+    const ResultSet r =
+        Select(dm.SQLMain,
+               QStringLiteral("SELECT REGISTER.PERMIT_NO FROM   REGISTER WHERE  REGISTER.REG_STAT = "
+                              "'O' AND REGISTER.REGISTER_TYPE = :T ORDER BY PERMIT_NO "),
+               {{"T", QString::fromLatin1(type)}});
+    if (r.rows.empty()) Dialogs().Warning(QStringLiteral("No open permits found!"));
+    return !r.rows.empty();
+}
+
+// Receive, read, sort out and ask; the readings kept, or nullopt to stop.
+std::optional<TPrepared> Gather(const TRegisterImportInput& in, bool departure, TRegisterImportResult& res) {
+    if (!OpenPermitsExist(in.dm, departure ? "D" : "A")) return std::nullopt;
+    if (!ReceiveReaderFile(in.folder, in.fileOnly, in.runReader)) return std::nullopt;
+    const QString path =
+        QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
+    const TReaderLines file = ReadReaderFile(path, departure ? dep::Count : arr::Count);
+    if (!file.ok) {
+        Dialogs().Warning(file.error);
+        return std::nullopt;
+    }
+    TPrepared p;
+    Prepare(in.dm, file, departure, p);
+    res.refused = static_cast<int>(p.errors.size());
+    if (p.readings.empty()) {
+        Dialogs().Warning(QStringLiteral(
+            "None of the permits retrieved from the RDX are available\r\rNothing will be imported!"));
+        res.errors = p.errors;
+        ReportErrors(in, p.errors);
+        return std::nullopt;
+    }
+    if (!Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(p.readings.size()) +
+                           QStringLiteral(" tags linked to available permits have been detected!") +
+                           QStringLiteral("\r\r") +
+                           QStringLiteral("Do you want to continue with the import?"))) {
+        res.outcome = TRegisterImportResult::Outcome::Cancelled;
+        return std::nullopt;
+    }
+    return p;
+}
+
+// Runs work in the one transaction of the file; reports the rollback with the
+// engine's text, or commits and lists the refusals.
+bool RunImport(const TRegisterImportInput& in, TRegisterImportResult& res,
+               const std::function<void()>& work) {
+    TTransaction t(in.dm.SQLMain);
+    if (!t.Begin()) {
+        res.outcome = TRegisterImportResult::Outcome::RolledBack;
+        return false;
+    }
+    QString failure;
+    bool failed = false;
+    try {
+        work();
+    } catch (const FbError& e) {
+        failed = true;
+        failure = e.message();
+    } catch (const TWriteFailed& e) {
+        failed = true;
+        failure = e.text;
+    }
+    if (!failed && !t.Commit()) {
+        failed = true;
+        failure = t.LastError();
+    }
+    if (failed) {
+        t.Rollback(false);
+        ShowRollback(failure);
+        const int refusedBefore = res.refused;
+        res = {};
+        res.refused = refusedBefore;
+        res.outcome = TRegisterImportResult::Outcome::RolledBack;
+        return false;
+    }
+    res.outcome = TRegisterImportResult::Outcome::Committed;
+    return true;
+}
+
+}  // namespace
+
+TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
+    TRegisterImportResult res;
+    std::optional<TPrepared> p = Gather(in, true, res);
+    if (!p) return res;
+    QStringList errors = p->errors;
+    const bool ok = RunImport(in, res, [&] {
+        MovementService moves(in.dm);
+        for (const QString& permit : p->permitOrder) {
+            std::vector<TReading*> lines;
+            for (TReading& r : p->readings)
+                if (r.permit == &p->permits.at(permit)) lines.push_back(&r);
+            const TPermitContext& ctx = p->permits.at(permit);
+            QSet<QString> notActive;
+            for (TReading* r : lines) {
+                const QString old = r->f[dep::Rpl].trimmed();
+                if (!old.isEmpty()) {
+                    if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde))
+                        ++res.replaced;
+                    else
+                        Dialogs().Error(QStringLiteral("Tag ") + r->tag +
+                                        QStringLiteral(" not replaced with ") + old);
+                }
+                if (Select(in.dm.SQLMain,
+                           QStringLiteral(
+                               "SELECT * FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB AND "
+                               "ANIMAL_ACTIVE = 'A'"),
+                           {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}})
+                        .rows.empty() &&
+                    !notActive.contains(r->tag)) {
+                    notActive.insert(r->tag);
+                    errors << NotActiveReason(in.dm, r->tag);
+                    ++res.refused;
+                }
+            }
+            for (TReading* r : lines) {
+                if (notActive.contains(r->tag)) continue;
+                // The departure makes the animal inactive: its number is read first.
+                const ResultSet active =
+                    Select(in.dm.SQLMain,
+                           QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
+                                          "ESTAB_CDE = :E AND ANIMAL_ACTIVE = 'A'"),
+                           {{"T", r->tag}, {"E", ctx.Estab_cde}});
+                const int animalNo = active.rows.empty() ? 0 : static_cast<int>(active.rows[0][0].toInt());
+                const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde,
+                                                              ctx.LSKeep_Key, ctx.sb_cde);
+                Count(res, m);
+                if (!m.IsLinked()) continue;
+                if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWeight(r->f[dep::Wght]),
+                                              r->f.value(dep::Cmt).trimmed()))
+                    ++res.weighings;
+            }
+        }
+    });
+    if (!ok) return res;
+    res.errors = errors;
+    ReportErrors(in, errors);
+    Dialogs().Warning(QStringLiteral("Import completed. Please make sure to check the register!") +
+                      Summary(res));
+    return res;
+}
+
+TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& in) {
+    TRegisterImportResult res;
+    std::optional<TPrepared> p = Gather(in, false, res);
+    if (!p) return res;
+    std::optional<int> breed = in.chooseBreed ? in.chooseBreed() : std::nullopt;
+    if (!breed) {
+        res.outcome = TRegisterImportResult::Outcome::Cancelled;
+        return res;
+    }
+    QStringList errors = p->errors;
+    const bool ok = RunImport(in, res, [&] {
+        MovementService moves(in.dm);
+        for (TReading& r : p->readings) {
+            const TPermitContext& ctx = *r.permit;
+            const QString herdName = r.f[arr::Herd].trimmed();
+            const QString className = r.f[arr::Class].trimmed();
+            const ResultSet herd =
+                Select(in.dm.SQLMain,
+                       QStringLiteral(
+                           "SELECT SUB_HERD_NO FROM SUB_HERD WHERE TRIM(SHORT_DESC) = :S AND ESTAB_CDE = :E"),
+                       {{"S", herdName}, {"E", ctx.Estab_cde}});
+            const ResultSet cls =
+                Select(in.dm.SQLMain,
+                       QStringLiteral(
+                           "SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND TRIM(SHORT_DESC) = :S"),
+                       {{"S", className}});
+            if (herd.rows.empty() || cls.rows.empty()) {
+                errors << r.tag +
+                              (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
+                                                 : QStringLiteral(" -> OXR Animal Class: ") + className) +
+                              QStringLiteral(" not found!");
+                ++res.refused;
+                continue;
+            }
+            const ResultSet key = Select(
+                in.dm.SQLMain,
+                QStringLiteral("SELECT ANIMAL.ANIMAL_NO FROM ANIMAL INNER JOIN ANIMAL_TRN ON "
+                               "(ANIMAL.ANIMAL_NO = ANIMAL_TRN.ANIMAL_NO) WHERE TAG_NO = :ANIMAL_NO  AND "
+                               "REGISTER_NO = :REGISTER_NO "),
+                {{"ANIMAL_NO", r.tag}, {"REGISTER_NO", ctx.Register_no}});
+            ArrivalInput a;
+            a.Key = key.rows.empty() ? 0 : static_cast<int>(key.rows[0][0].toInt());
+            a.Prodtn_type = 102;
+            a.Animal_Class = static_cast<int>(cls.rows[0][0].toInt());
+            a.Breed_no = *breed;
+            a.Sub_herd_no = static_cast<int>(herd.rows[0][0].toInt());
+            a.Estab_edi = ctx.Estab_edi;
+            a.Sb_edi = ctx.Sb_edi;
+            a.LsKeep_edi = ctx.LsKeep_edi;
+            a.Register_no = ctx.Register_no;
+            a.Tag_no = r.tag;
+            a.permit = r.f[arr::Permit].trimmed();
+            a.Estab_cde = ctx.Estab_cde;
+            a.LSKeep_Key = ctx.LSKeep_Key;
+            a.sb_cde = ctx.sb_cde;
+            a.add_mode = a.Key == 0;
+            const MoveResult m = moves.Validate_Arrival(a);
+            Count(res, m);
+            if (m.outcome != MoveOutcome::Linked && m.outcome != MoveOutcome::Changed) continue;
+            const int animalNo = ActiveAnimal(in.dm, r.tag);
+            if (animalNo && WriteWeighing(in.dm, animalNo, r.read, ReadWeight(r.f[arr::Wght]),
+                                          r.f.value(arr::Cmt).trimmed()))
+                ++res.weighings;
+        }
+    });
+    if (!ok) return res;
+    res.errors = errors;
+    ReportErrors(in, errors);
+    Dialogs().MessageDlg(QStringLiteral("Import completed!") + Summary(res), MsgType::Custom, mbOK);
+    return res;
+}
+
+}  // namespace oxr
