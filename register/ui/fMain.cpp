@@ -7,6 +7,7 @@
 #include "fAnimalClass.h"
 #include "ContactDetails.h"
 #include "fMemberDetail.h"
+#include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uProgramUpdate.h"
@@ -218,8 +219,12 @@ TMenuTable MainMenuTable() {
     t.push_back(
         WindowRow("Setup", "Contact Detail", "bbrMenuMemberDetail",
                   [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmMemberdetail>(dm, &m); }));
-    item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click");
-    item("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click");
+    item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click",
+         [](TfrmMain& m) { oxr::bbrMenuSections4Items0Click(m.DataModule().SQLMain); });
+    t.push_back(WindowRow("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click",
+                          [](TdmGlobal& dm, IMainWindow& m) {
+                              return std::make_unique<TfrmRestoreDB>(dm, &m, QStringLiteral(".BCK*"));
+                          }));
     item("Reports", "Animal Summary", "AnimalSummaryClick");
     item("Reports", "Register Summary", "MovementHistoryClick");
     item("Reports", "Animal Movement History", "AnimalMovementHistoryClick");
