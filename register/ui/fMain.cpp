@@ -10,6 +10,7 @@
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "uActivation.h"
 #include "uProgramUpdate.h"
 #include "uSchemaUpgrade.h"
 #include "uStaticUpdate.h"
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -292,6 +295,7 @@ void TfrmMain::FormCreate(const TStartOptions& options) {
         dmGlobal = ownedDm_.get();
     }
     dm_ = dmGlobal;
+    params_ = options.params;
     OpenContactForm = [this] {
         OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this));
         return ContactRowExists(*dm_);
@@ -310,6 +314,23 @@ void TfrmMain::IdleHandler() {
     if (activationRun_ || !started_) return;
     activationRun_ = true;  // before the call: the checks may process events
     if (auto& hook = ActivationHook()) hook(*this);
+}
+
+void TfrmMain::Activation() {
+    TActivationInput in{*dm_, *this};
+    in.params = params_;
+    in.programFolder = QCoreApplication::applicationDirPath();
+    in.CheckProgramUpdates = [this] { bbrMenuCheckProgramUpdates(true); };
+    in.OpenContactForm = [this] { OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this)); };
+    in.OpenKeeperForm = [this] { OpenForm(std::make_unique<TfrmSelectSB>(*dm_, this)); };
+    in.OpenAnimalClassForm = [this] { OpenForm(std::make_unique<TfrmAnimalClass>(*dm_, this)); };
+    in.OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    in.Terminate = [this] { close(); };
+    try {
+        oxr::Activation(in);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
