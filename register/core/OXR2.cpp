@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     oxr::TStartOptions options = oxr::ParseCommandLine(app.arguments().mid(1));
     oxr::SetStartOptions(options);
 
+    oxr::TfrmMain::ActivationHook() = [](oxr::TfrmMain& m) { m.Activation(); };
     oxr::TfrmMain frmMain(options);
     if (!frmMain.Started()) return 1;
     frmMain.show();

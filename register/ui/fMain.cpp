@@ -11,8 +11,10 @@
 #include "fMainReader.h"
 #include "fMemberDetail.h"
 #include "fRegisters.h"
+#include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "uActivation.h"
 #include "uProgramUpdate.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -39,7 +42,6 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBox>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace oxr {
@@ -251,8 +253,12 @@ TMenuTable MainMenuTable() {
     t.push_back(
         WindowRow("Setup", "Contact Detail", "bbrMenuMemberDetail",
                   [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmMemberdetail>(dm, &m); }));
-    item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click");
-    item("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click");
+    item("Backup and Restore", "Backup Database", "bbrMenuSections4Items0Click",
+         [](TfrmMain& m) { oxr::bbrMenuSections4Items0Click(m.DataModule().SQLMain); });
+    t.push_back(WindowRow("Backup and Restore", "Restore Database", "bbrMenuSections4Items1Click",
+                          [](TdmGlobal& dm, IMainWindow& m) {
+                              return std::make_unique<TfrmRestoreDB>(dm, &m, QStringLiteral(".BCK*"));
+                          }));
     item("Reports", "Animal Summary", "AnimalSummaryClick", [](TfrmMain& m) { m.AnimalSummaryClick(); });
     item("Reports", "Register Summary", "MovementHistoryClick",
          [](TfrmMain& m) { m.MovementHistoryClick(); });
@@ -366,6 +372,7 @@ void TfrmMain::FormCreate(const TStartOptions& options) {
         if (!r.ok) return std::nullopt;
         return TReportSelection{r.Convert_SIU, r.Report_Selection, r.From_Date, r.To_Date};
     };
+    params_ = options.params;
     OpenContactForm = [this] {
         OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this));
         return ContactRowExists(*dm_);
@@ -391,6 +398,23 @@ void TfrmMain::IdleHandler() {
     if (activationRun_ || !started_) return;
     activationRun_ = true;  // before the call: the checks may process events
     if (auto& hook = ActivationHook()) hook(*this);
+}
+
+void TfrmMain::Activation() {
+    TActivationInput in{*dm_, *this};
+    in.params = params_;
+    in.programFolder = QCoreApplication::applicationDirPath();
+    in.CheckProgramUpdates = [this] { bbrMenuCheckProgramUpdates(true); };
+    in.OpenContactForm = [this] { OpenForm(std::make_unique<TfrmMemberdetail>(*dm_, this)); };
+    in.OpenKeeperForm = [this] { OpenForm(std::make_unique<TfrmSelectSB>(*dm_, this)); };
+    in.OpenAnimalClassForm = [this] { OpenForm(std::make_unique<TfrmAnimalClass>(*dm_, this)); };
+    in.OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    in.Terminate = [this] { close(); };
+    try {
+        oxr::Activation(in);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,8 @@ public:
     // Called once, at the first idle moment after start (the start-up checks).
     static std::function<void(TfrmMain&)>& ActivationHook();
     bool ActivationRun() const { return activationRun_; }
+    // The start-up checks with the real windows (what the program installs as the hook).
+    void Activation();
 
     // Shows `form` modally with `statHelp` receiving the hints, then frees it.
     void OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp = nullptr);
@@ -136,6 +138,7 @@ private:
     TMenuTable menu_;
     std::vector<QPushButton*> buttons_;  // one per menu row
     TSessionSelections selections_;
+    QStringList params_;
     TFtpClient IdFTP1;
     QToolBox* bbrMenu = nullptr;
     QProgressBar* spSkinGauge1 = nullptr;

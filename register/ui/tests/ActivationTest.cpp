@@ -1,0 +1,206 @@
+#include "DbFixture.h"
+#include "ExchangeProgress.h"
+#include "uActivation.h"
+#include "uGlobFunc.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace oxr;
+using namespace oxr::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 6, 15), QTime(9, 30, 0));
+
+// A register that needs nothing: contact row, a keeper, its classes, checks done today.
+class Activation : public DbTest {
+protected:
+    Activation() : now_(kNow) {
+        Sql("INSERT INTO SYS_ADDR (ADDR_NO, NAME) VALUES (0, 'Keeper')");
+        Sql("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)");
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (1, 1, 'Cows', 5)");
+        QDir().mkpath("prog/Update");
+        tmp.write("prog/Update/OXR.CHK", "15/06/2024\n");
+        tmp.write("invalid_data_check.lk", "15/06/2024\n");
+    }
+    void Animal(int no, const QString& tag, const QString& active, int cls = 1, const QString& estab = "E1") {
+        Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, ANIMAL_ACTIVE, "
+            "ANIMAL_TYPE, "
+            "ANIMAL_CLASS, PRODTN_TYPE) VALUES (:N, :T, 'K1', :E, 'S1', :A, 1, :C, 100)",
+            {{"N", no}, {"T", tag}, {"E", estab}, {"A", active}, {"C", cls}});
+    }
+    void Move(int animal, int seq, const QString& type, const QDate& d) {
+        Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, UPD_DATE_TIME) "
+            "VALUES (:N, :S, 1, :R, :D)",
+            {{"N", animal}, {"S", seq}, {"R", type}, {"D", d}});
+    }
+    QString Active(int no) {
+        auto r = Sql("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N", {{"N", no}});
+        return r.rows.empty() ? QString("gone") : r.rows[0][0].toString();
+    }
+    void Run(const QStringList& params = {}, const QString& gbak = "gbak") {
+        TActivationInput in{dm, progress};
+        in.params = params;
+        in.programFolder = tmp.file("prog");
+        in.gbak = gbak;
+        in.CheckProgramUpdates = [this] { opened << "update check"; };
+        in.OpenContactForm = [this] { opened << "contact"; };
+        in.OpenKeeperForm = [this] { opened << "keeper"; };
+        in.OpenAnimalClassForm = [this] { opened << "classes"; };
+        in.OpenFile = [this](const QString& f) { opened << QFileInfo(f).fileName(); };
+        in.Terminate = [this] { opened << "terminate"; };
+        oxr::Activation(in);
+    }
+    int Backups() { return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DATA_CHECK"}, QDir::Files).size(); }
+
+    ScopedNow now_;
+    TSilentProgress progress;
+    QStringList opened;
+};
+
+TEST_F(Activation, CleanRegisterAsksNothingAndASecondStartFindsNothing) {
+    Animal(1, "100000001", "A");
+    for (int run = 0; run < 2; ++run) {
+        Run();
+        EXPECT_EQ(dialogs.Messages(), QStringList{});
+        EXPECT_EQ(opened, QStringList{});
+    }
+    EXPECT_EQ(Backups(), 0);
+}
+
+TEST_F(Activation, FreshDatabaseOpensContactThenKeeper) {
+    Sql("DELETE FROM SYS_ADDR");
+    Sql("DELETE FROM LSKEEP");
+    Run();
+    EXPECT_EQ(opened, (QStringList{"contact", "keeper"}));
+    ASSERT_EQ(dialogs.Messages().size(), 2);
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("You need to update your contact details!"));
+    EXPECT_TRUE(dialogs.Messages()[1].startsWith("You need to link/register a Livestock Keeper"));
+    EXPECT_EQ(Sql("SELECT NAME, E_MAIL FROM SYS_ADDR WHERE ADDR_NO = 0").rows[0][1].toString(), " ");
+}
+
+TEST_F(Activation, UpdateNoticeOrCheckByTheMarkersAge) {
+    struct Case {
+        QByteArray chk;  // empty: no file
+        bool check;
+    };
+    for (const Case& c :
+         {Case{"12/06/2024", false}, Case{"11/06/2024", true}, Case{"", true}, Case{"garbage", true}}) {
+        QFile::remove("prog/Update/OXR.CHK");
+        if (!c.chk.isEmpty()) tmp.write("prog/Update/OXR.CHK", c.chk);
+        opened.clear();
+        Run();
+        EXPECT_EQ(opened.contains("update check"), c.check) << c.chk.toStdString();
+    }
+    opened.clear();
+    Run({"UPDATED"});
+    EXPECT_FALSE(opened.contains("update check"));
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+    EXPECT_TRUE(dialogs.Messages().last().contains("Copy the newly downloaded file " + tmp.file("prog") +
+                                                   "/Update/OXR2.EXE to the folder " + tmp.file("prog") +
+                                                   "/"));
+}
+
+TEST_F(Activation, MissingClassesDairyAndSeveralActiveRows) {
+    Animal(1, "100000001", "A", 7);
+    Animal(2, "100000002", "A", 7);
+    Animal(3, "100000003", "A");
+    Animal(4, "100000003", "A");
+    Sql("UPDATE ANIMAL SET PRODTN_TYPE = 101");
+    dialogs.answers = {mrNo};  // no dairy cattle
+    Run();
+    EXPECT_EQ(
+        dialogs.Messages(),
+        (QStringList{"Oops: 1 missing Animal Classes have been detected and have been recreated as Unknown! "
+                     "Please check and correct them.",
+                     "Do you have DAIRY cattle?"}));
+    EXPECT_EQ(Sql("SELECT CLASS_DESC, ANML_CLASS FROM ANML_CLASS WHERE CLASS_NO = 7").rows[0][0].toString(),
+              "Unknown1");
+    EXPECT_EQ(Count("ANIMAL WHERE PRODTN_TYPE = 102"), 4);
+    EXPECT_EQ(Active(3), "I");
+    EXPECT_EQ(Active(4), "A");
+
+    // Dairy: Yes changes nothing.
+    Sql("UPDATE ANIMAL SET PRODTN_TYPE = 101");
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    Run();
+    EXPECT_EQ(Count("ANIMAL WHERE PRODTN_TYPE = 101"), 4);
+}
+
+TEST_F(Activation, UnlinkedClassesOpenTheClassWindowAndEnd) {
+    Sql("UPDATE ANML_CLASS SET ANML_CLASS = -1");
+    Animal(3, "100000003", "A");
+    Animal(4, "100000003", "A");
+    Run();
+    EXPECT_EQ(opened, (QStringList{"classes", "terminate"}));
+    EXPECT_EQ(dialogs.Messages().last(), "Please restart the Application!");
+    EXPECT_EQ(Active(3), "A");  // the checks after it did not run
+}
+
+TEST_F(Activation, DeepCheckByTheMarkersAge) {
+    struct Case {
+        QByteArray lk;
+        bool runs;
+    };
+    for (const Case& c : {Case{"16/05/2024", false}, Case{"15/05/2024", true}, Case{"31/02/xx", true}}) {
+        tmp.write("invalid_data_check.lk", c.lk);
+        QDir("Backup").removeRecursively();
+        Run();
+        EXPECT_EQ(Backups(), c.runs ? 1 : 0) << c.lk.toStdString();
+        EXPECT_EQ(tmp.read("invalid_data_check.lk").trimmed(), c.runs ? "15/06/2024" : c.lk);
+    }
+}
+
+TEST_F(Activation, DeepCheckMergesDuplicatesAndMendsTheStatus) {
+    QFile::remove("invalid_data_check.lk");
+    // Three rows of one tag: history, readings, replacements and a calf's dam on each.
+    Animal(10, "100000010", "I", 1);
+    Animal(11, "100000010", "I", 1);
+    Animal(12, "100000010", "A", 2);
+    Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (2, 1, 'Heifers', 5)");
+    Move(10, 1, "A", QDate(2020, 1, 1));
+    Move(11, 1, "D", QDate(2021, 1, 1));
+    Move(12, 1, "A", QDate(2022, 1, 1));
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
+    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('100000099', '100000010', 12)");
+    Animal(20, "100000020", "A");
+    Sql("UPDATE ANIMAL SET DAM_NO = 12 WHERE ANIMAL_NO = 20");
+    // An inactive row whose newest movement is an arrival; one with no movement stays.
+    Animal(30, "100000030", "I");
+    Move(30, 1, "A", QDate(2023, 1, 1));
+    Animal(31, "100000031", "I");
+    Run();
+    EXPECT_EQ(Active(11), "gone");
+    EXPECT_EQ(Active(12), "gone");
+    EXPECT_EQ(Active(10), "A");
+    EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 2);
+    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 3);
+    EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 10"), 1);
+    EXPECT_EQ(Count("TAG_REPL WHERE ANIMAL_NO = 10"), 1);
+    EXPECT_EQ(Sql("SELECT DAM_NO FROM ANIMAL WHERE ANIMAL_NO = 20").rows[0][0].toInt(), 10);
+    EXPECT_EQ(Active(30), "A");
+    EXPECT_EQ(Active(31), "I");
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"Inconsistent data found!\r\nThe status of 1 animals have been changed!"});
+    EXPECT_EQ(opened, QStringList{"invalid_data_check.txt"});
+    EXPECT_TRUE(tmp.read("invalid_data_check.txt").startsWith("Activate 100000030 30 E1"));
+    EXPECT_EQ(Backups(), 1);
+}
+
+TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
+    QFile::remove("invalid_data_check.lk");
+    Animal(10, "100000010", "I");
+    Animal(11, "100000010", "A");
+    Run({}, "/nonexistent/gbak");
+    EXPECT_EQ(Active(11), "A");
+    EXPECT_EQ(Active(10), "I");
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("The automatic backup before the data check failed!"));
+    EXPECT_EQ(Count("ANIMAL"), 2);
+    EXPECT_TRUE(dm.SQLMain.Connected());
+}
+
+}  // namespace

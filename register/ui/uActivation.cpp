@@ -1,0 +1,462 @@
+#include "uActivation.h"
+
+#include "BackupRestore.h"
+#include "ContactDetails.h"
+#include "Dialogs.h"
+#include "ExchangeProgress.h"
+#include "TTransaction.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace oxr {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The date on the first line of `path` ("DD/MM/YYYY"); invalid when the file
+// is missing or the line is no date.
+QDate firstLineDate(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    return QDate::fromString(line, QStringLiteral("dd/MM/yyyy"));
+}
+
+// Whole days, so a mark of 30 days ago is not yet too old at any hour today.
+bool olderThan(const QDate& d, int days) {
+    return !d.isValid() || d.daysTo(Date()) > days;
+}
+
+bool writeLines(const QString& path, const QStringList& lines) {
+    QFile f(path + QStringLiteral(".tmp"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    QTextStream out(&f);
+    for (const QString& l : lines) out << l << '\n';
+    out.flush();
+    f.close();
+    QFile::remove(path);
+    return QFile::rename(f.fileName(), path);
+}
+
+QString estabName(TdmGlobal& dm, const QString& cde) {
+    if (!dm.SQLLookup.Connected()) return {};
+    try {
+        ResultSet r =
+            dm.SQLLookup.Exec(QStringLiteral("SELECT ESTAB_NAME FROM LIT_ESTAB WHERE ESTAB_CDE = :CDE"),
+                              {{QStringLiteral("CDE"), cde}});
+        return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
+    } catch (const FbError&) {
+        return {};
+    }
+}
+
+void programUpdate(const TActivationInput& in) {
+    const QString folder = in.programFolder;
+    if (in.params.value(0) == QLatin1String("UPDATED")) {
+        Dialogs().MessageDlg(
+            QStringLiteral(
+                "OXR2 should now be successfully updated!\r\n\r\nIf however can happen that the update may "
+                "have failed in which case you can either retry the process or you can manualy do the "
+                "install as follows:\r\n\r\nCopy the newly downloaded file ") +
+                folder + QStringLiteral("/Update/OXR2.EXE to the folder ") + folder + QStringLiteral("/") +
+                kCrLf + QStringLiteral("Ensure in the process to overrdide ") + folder +
+                QStringLiteral("/oxr2 (Windows will ask you)") + kCrLf + kCrLf +
+                QStringLiteral("Please remember to close OXR2 before you try to copy or else it will fail.") +
+                kCrLf + QStringLiteral("A backup of the previous program is available at ") + folder +
+                QStringLiteral("/oxr2_OLD"),
+            MsgType::Information, mbOK);
+        return;
+    }
+    if (olderThan(firstLineDate(folder + QStringLiteral("/Update/OXR.CHK")), kUpdateCheckDays) &&
+        in.CheckProgramUpdates)
+        in.CheckProgramUpdates();
+}
+
+void contactAndKeeper(const TActivationInput& in) {
+    TdmGlobal& dm = in.dm;
+    if (!ContactRowExists(dm)) {
+        VariantArray cols, vals;
+        for (const char* c : {"ADDR_NO", "NAME", "ADDR_1", "ADDR_2", "ADDR_3", "POST_CDE", "TEL_HOME",
+                              "TEL_WRK", "CELL_NO", "FAX_NO", "E_MAIL"}) {
+            cols.emplace_back(c);
+            vals.emplace_back(vals.empty() ? Variant(0) : Variant(QStringLiteral(" ")));
+        }
+        dm.INS_REC(QStringLiteral("SYS_ADDR"), Variant(cols), Variant(vals), 0);
+        Dialogs().MessageDlg(
+            QStringLiteral("You need to update your contact details!\r\nYour name, telephone "
+                           "number and e-mail adress are needed for electronic delivery of data."),
+            MsgType::Information, mbOK);
+        if (in.OpenContactForm) in.OpenContactForm();
+    }
+    if (dm.SQLMain.Exec(QStringLiteral("SELECT COUNT(*) AS CNT FROM LSKEEP")).rows[0][0].toInt() == 0) {
+        Dialogs().MessageDlg(
+            QStringLiteral(
+                "You need to link/register a Livestock Keeper before OXR can function normal!\r\nYou will "
+                "now be presented with the opportunity to link/select a Keeper."),
+            MsgType::Information, mbOK);
+        if (in.OpenKeeperForm) in.OpenKeeperForm();
+    }
+}
+
+void missingClasses(TdmGlobal& dm) {
+    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
+        "SELECT DISTINCT ANIMAL.ANIMAL_CLASS, ANIMAL_TYPE, COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' "
+        "AND (ANIMAL_CLASS NOT IN (SELECT ANML_CLASS.CLASS_NO FROM ANML_CLASS)) GROUP BY ANIMAL_CLASS, "
+        "ANIMAL_TYPE"));
+    int n = 0;
+    for (const auto& row : r.rows) {
+        if (row[0].isNull()) continue;
+        ++n;
+        const QString unknown = QStringLiteral("Unknown") + QString::number(n);
+        dm.INS_REC(QStringLiteral("ANML_CLASS"),
+                   Variant::List({"CLASS_NO", "ANML_TYPE", "CLASS_DESC", "GEND", "SHORT_DESC", "RPT_GRP",
+                                  "ANML_CLASS"}),
+                   Variant::List({row[0], Variant(1), Variant(unknown), Variant(QStringLiteral("F")),
+                                  Variant(unknown), Variant(QStringLiteral("Unknown")), Variant(101)}),
+                   0);
+    }
+    if (n > 0)
+        Dialogs().MessageDlg(
+            QStringLiteral("Oops: ") + QString::number(n) +
+                QStringLiteral(" missing Animal Classes have been detected and have been recreated "
+                               "as Unknown! Please check and correct them."),
+            MsgType::Warning, mbOK);
+}
+
+void herdsOnOtherEstablishments(const TActivationInput& in) {
+    ResultSet r = in.dm.SQLMain.Exec(QStringLiteral(
+        "SELECT ANIMAL.TAG_NO, ANIMAL.ESTAB_CDE, ANIMAL.SB_CDE FROM ANIMAL LEFT OUTER JOIN SUB_HERD ON "
+        "(ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO) WHERE (ANIMAL.ANIMAL_ACTIVE = 'A') AND "
+        "(ANIMAL.ESTAB_CDE <> "
+        "SUB_HERD.ESTAB_CDE) ORDER BY ANIMAL.ESTAB_CDE, ANIMAL.TAG_NO"));
+    if (r.rows.empty()) return;
+    if (Dialogs().MessageDlg(
+            QStringLiteral("Some animals are not linked to valid OXR herds. This may have been "
+                           "caused by a previous unstable version of OXR.\r\nDo you want to see a "
+                           "list of these animals?"),
+            MsgType::Confirmation, mbYesNo) != mrYes)
+        return;
+    QStringList lines;
+    QString estab;
+    bool first = true;
+    for (const auto& row : r.rows) {
+        const QString cde = row[1].toString();
+        if (first || cde != estab) {
+            lines << QString() << estabName(in.dm, cde) << QStringLiteral("Tag No   SB Code")
+                  << QStringLiteral("----------------");
+            estab = cde;
+            first = false;
+        }
+        lines << row[0].toString() + QLatin1Char(' ') + row[2].toString();
+    }
+    const QString file = QStringLiteral("invalid_oxr_herds.txt");
+    if (!writeLines(file, lines)) {
+        Dialogs().MessageDlg(QStringLiteral("File to Display not found!"), MsgType::Warning, mbOK);
+        return;
+    }
+    if (in.OpenFile) in.OpenFile(QFileInfo(file).absoluteFilePath());
+    Dialogs().MessageDlg(
+        QStringLiteral("Please find these animals in the active animals function and modify them "
+                       "to reflect a vailid OXR Herd!\r\nPlease report to Torvane if this problem "
+                       "reoccurs after the animals were fixed!"),
+        MsgType::Information, mbOK);
+}
+
+void dairy(TdmGlobal& dm) {
+    if (dm.SQLMain
+            .Exec(QStringLiteral(
+                "select count(*) as CNT from ANIMAL where ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"))
+            .rows[0][0]
+            .toInt() <= 0)
+        return;
+    if (Dialogs().MessageDlg(QStringLiteral("Do you have DAIRY cattle?"), MsgType::Confirmation, mbYesNo) ==
+        mrNo)
+        dm.SQLMain.Exec(QStringLiteral(
+            "update ANIMAL set PRODTN_TYPE = 102 where ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"));
+}
+
+// False when the program must end.
+bool unlinkedClasses(const TActivationInput& in) {
+    if (in.dm.SQLMain.Exec(QStringLiteral("SELECT * FROM ANML_CLASS WHERE ANML_CLASS = -1")).rows.empty())
+        return true;
+    Dialogs().MessageDlg(
+        QStringLiteral("You need to update all your Animal Class detail records with valid links "
+                       "to Velmora2 Animal Classes!\r\nYou have do do this prior to continue "
+                       "working with OXR2!"),
+        MsgType::Information, mbOK);
+    if (in.OpenAnimalClassForm) in.OpenAnimalClassForm();
+    Dialogs().MessageDlg(QStringLiteral("Please restart the Application!"), MsgType::Information, mbOK);
+    if (in.Terminate) in.Terminate();
+    return false;
+}
+
+void severalActiveRows(TdmGlobal& dm) {
+    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
+        "SELECT ANIMAL.TAG_NO, count(*) AS CNT FROM ANIMAL WHERE (ANIMAL_ACTIVE = 'A') GROUP BY "
+        "ANIMAL.TAG_NO ORDER BY CNT"));
+    for (const auto& row : r.rows) {
+        if (row[1].toInt() <= 1) continue;
+        ResultSet rows = dm.SQLMain.Exec(
+            QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG AND ANIMAL_ACTIVE = 'A' "
+                           "ORDER BY ANIMAL_NO DESC"),
+            {{QStringLiteral("TAG"), row[0]}});
+        for (size_t i = 1; i < rows.rows.size(); ++i)
+            dm.UPD_REC(QStringLiteral("ANIMAL"), Variant(QStringLiteral("ANIMAL_ACTIVE")),
+                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), rows.rows[i][0],
+                       0);
+    }
+}
+
+void deepCheck(const TActivationInput& in) {
+    const QString marker = QString::fromLatin1(kDataCheckMarker);
+    if (!olderThan(firstLineDate(marker), kDeepCheckDays)) return;
+    QFile::remove(QString::fromLatin1(kDataCheckCfg));
+    const TBackupResult b =
+        BackupDatabase({in.dm.SQLMain, QStringLiteral("AUTO_BEFORE_DATA_CHECK"), in.gbak});
+    if (!b.ok) {
+        Dialogs().MessageDlg(
+            QStringLiteral("The automatic backup before the data check failed!\r\nThe data check "
+                           "will be done at the next start."),
+            MsgType::Warning, mbOK);
+        return;
+    }
+    QStringList combineLog, statusLog;
+    int changed = 0;
+    try {
+        CombineDuplicateAnimals(in.dm, in.progress, combineLog);
+        changed = CheckAnimalStatus(in.dm, in.progress, statusLog);
+    } catch (const FbError& e) {
+        statusLog << e.message();
+    }
+    writeLines(QStringLiteral("combine-animals.txt"), combineLog);
+    writeLines(QStringLiteral("invalid_data_check.txt"), statusLog);
+    in.progress.SetGaugeVisible(false);
+    if (changed > 0) {
+        Dialogs().MessageDlg(QStringLiteral("Inconsistent data found!\r\nThe status of ") +
+                                 QString::number(changed) + QStringLiteral(" animals have been changed!"),
+                             MsgType::Information, mbOK);
+        if (in.OpenFile) in.OpenFile(QFileInfo(QStringLiteral("invalid_data_check.txt")).absoluteFilePath());
+    }
+    writeLines(marker, {Date().toString(QStringLiteral("dd/MM/yyyy"))});
+}
+
+void schemaUpgrades(TdmGlobal& dm) {
+    // Each fails when already in place.
+    for (const char* sql :
+         {"CREATE INDEX IDX_RFID_TRN ON RFID_TRN(READ_DATE)", "ALTER TABLE ANIMAL ADD DAM_NO INTEGER",
+          "CREATE INDEX IDX_ANIMAL1 ON ANIMAL(DAM_NO)"}) {
+        try {
+            dm.SQLMain.Exec(QString::fromLatin1(sql));
+        } catch (const FbError&) {}
+    }
+    if (dm.SQLLookup.Connected()) {
+        try {
+            dm.SQLLookup.Exec(QStringLiteral("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50)"));
+        } catch (const FbError&) {}
+    }
+}
+
+void gauge(IExchangeProgress& p, int i, int max, const QString& text) {
+    if (i % 10 != 0) return;
+    p.SetGaugeMaximum(max);
+    p.SetGaugeValue(i);
+    p.SetGaugeText(text);
+    p.SetGaugeVisible(true);
+    p.Repaint();
+}
+
+}  // namespace
+
+void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+    FbDatabase& db = dm.SQLMain;
+    ResultSet groups = db.Exec(QStringLiteral(
+        "Select Count(ANIMAL.ANIMAL_NO) AS CNT, ANIMAL.TAG_NO, ANIMAL.LSKEEP_KEY, ANIMAL.ESTAB_CDE, "
+        "ANIMAL.SB_CDE "
+        "From ANIMAL Group By ANIMAL.TAG_NO, ANIMAL.LSKEEP_KEY, ANIMAL.ESTAB_CDE, ANIMAL.SB_CDE Order By "
+        "Count(ANIMAL.ANIMAL_NO) DESC"));
+    const int max = static_cast<int>(groups.rows.size());
+    const QString text = QStringLiteral("Checking for duplicate animal records...  ");
+    for (int g = 0; g < max; ++g) {
+        gauge(progress, g, max, text);
+        const auto& grp = groups.rows[g];
+        if (grp[0].toInt() <= 1) break;  // ordered by count
+        ResultSet rows = db.Exec(
+            QStringLiteral(
+                "SELECT ANIMAL_NO, ANIMAL_ACTIVE, ANIMAL_CLASS, ANML_BREED, SUB_HERD_NO, DAM_NO FROM "
+                "ANIMAL WHERE TAG_NO IS NOT DISTINCT FROM :TAG AND LSKEEP_KEY IS NOT DISTINCT FROM :K "
+                "AND ESTAB_CDE IS NOT DISTINCT FROM :C AND SB_CDE IS NOT DISTINCT FROM :S ORDER BY "
+                "ANIMAL_NO"),
+            {{QStringLiteral("TAG"), grp[1]},
+             {QStringLiteral("K"), grp[2]},
+             {QStringLiteral("C"), grp[3]},
+             {QStringLiteral("S"), grp[4]}});
+        if (rows.rows.size() < 2) continue;
+        const Variant target = rows.rows[0][0];
+        for (size_t i = 1; i < rows.rows.size(); ++i) {
+            const auto& s = rows.rows[i];
+            log << grp[1].toString();
+            log << target.toString() + QStringLiteral(" <- ") + s[0].toString() + QStringLiteral(" - ") +
+                       s[1].toString();
+            // One source row at a time: a failure leaves both rows as they were.
+            const auto outcome = RunInTransaction(
+                db,
+                [&] {
+                    const Variant m =
+                        db.Exec(QStringLiteral("SELECT COALESCE(MAX(TRN_SEQ), 0) FROM ANIMAL_TRN "
+                                               "WHERE ANIMAL_NO = :A"),
+                                {{QStringLiteral("A"), target}})
+                            .rows[0][0];
+                    db.Exec(QStringLiteral(
+                                "UPDATE ANIMAL_TRN SET ANIMAL_TRN.ANIMAL_NO = :TO , TRN_SEQ = TRN_SEQ + "
+                                ":INC WHERE ANIMAL_TRN.ANIMAL_NO = :FROM"),
+                            {{QStringLiteral("TO"), target},
+                             {QStringLiteral("INC"), m},
+                             {QStringLiteral("FROM"), s[0]}});
+                    db.Exec(QStringLiteral(
+                                "UPDATE RFID_TRN SET RFID_TRN.ANML_NO = :TO WHERE RFID_TRN.ANML_NO = :FROM"),
+                            {{QStringLiteral("TO"), target}, {QStringLiteral("FROM"), s[0]}});
+                    db.Exec(
+                        QStringLiteral(
+                            "UPDATE TAG_REPL SET TAG_REPL.ANIMAL_NO = :TO WHERE TAG_REPL.ANIMAL_NO = :FROM"),
+                        {{QStringLiteral("TO"), target}, {QStringLiteral("FROM"), s[0]}});
+                    db.Exec(QStringLiteral("UPDATE ANIMAL SET DAM_NO = :TO WHERE DAM_NO = :FROM"),
+                            {{QStringLiteral("TO"), target}, {QStringLiteral("FROM"), s[0]}});
+                    db.Exec(QStringLiteral("DELETE FROM ANIMAL WHERE ANIMAL.ANIMAL_NO = :FROM"),
+                            {{QStringLiteral("FROM"), s[0]}});
+                    db.Exec(QStringLiteral(
+                                "UPDATE ANIMAL SET ANIMAL_ACTIVE = :A_ACTIVE, ANIMAL_CLASS = :A_CLASS, "
+                                "ANML_BREED = :A_BREED, SUB_HERD_NO = :A_HERD, DAM_NO = :DAM WHERE "
+                                "ANIMAL_NO = :ANML"),
+                            {{QStringLiteral("A_ACTIVE"), s[1]},
+                             {QStringLiteral("A_CLASS"), s[2]},
+                             {QStringLiteral("A_BREED"), s[3]},
+                             {QStringLiteral("A_HERD"), s[4]},
+                             {QStringLiteral("DAM"), s[5].isNull() ? Variant(0) : s[5]},
+                             {QStringLiteral("ANML"), target}});
+                    return true;
+                },
+                false);
+            log << (outcome == TransactionOutcome::Committed
+                        ? s[1].toString()
+                        : QStringLiteral("Combine error ") + s[0].toString());
+        }
+        // The movements of the target in date order.
+        ResultSet trn =
+            db.Exec(QStringLiteral("SELECT TRN_SEQ FROM ANIMAL_TRN WHERE ANIMAL_NO = :ANML AND TRN_TYPE = "
+                                   "1 ORDER BY UPD_DATE_TIME"),
+                    {{QStringLiteral("ANML"), target}});
+        if (!trn.rows.empty()) {
+            int p = trn.rows[0][0].toInt();
+            for (size_t i = 1; i < trn.rows.size(); ++i) {
+                const int seq = trn.rows[i][0].toInt();
+                if (seq >= p) {
+                    p = seq;
+                    continue;
+                }
+                const int next =
+                    db.Exec(QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :A"),
+                            {{QStringLiteral("A"), target}})
+                        .rows[0][0]
+                        .toInt() +
+                    1;
+                try {
+                    db.Exec(QStringLiteral(
+                                "UPDATE ANIMAL_TRN SET TRN_SEQ = :TO WHERE ANIMAL_NO = :ANML AND TRN_SEQ = "
+                                ":TRN"),
+                            {{QStringLiteral("TO"), next},
+                             {QStringLiteral("ANML"), target},
+                             {QStringLiteral("TRN"), seq}});
+                    log << QStringLiteral("Change trn seq ") + QString::number(seq) + QStringLiteral("to ") +
+                               QString::number(next);
+                } catch (const FbError&) {
+                    log << QStringLiteral("Seq error ") + QString::number(next);
+                }
+                p = next;
+            }
+        }
+        log << QString();
+    }
+}
+
+int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+    FbDatabase& db = dm.SQLMain;
+    int changed = 0;
+    const auto groupsOf = [&](const char* flag) {
+        return db.Exec(
+            QStringLiteral("SELECT DISTINCT ANIMAL.TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, SRC_REF, "
+                           "MAX(ANIMAL.ANIMAL_NO) AS ANIMAL_NO FROM ANIMAL WHERE (ANIMAL.ANIMAL_ACTIVE = '") +
+            QLatin1String(flag) +
+            QStringLiteral("') GROUP BY TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, SRC_REF"));
+    };
+    const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no, const char* flag) {
+        return !db.Exec(QStringLiteral(
+                            "SELECT FIRST 1 ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE IS NOT "
+                            "DISTINCT FROM :C AND ANIMAL_NO <> :N AND ANIMAL_ACTIVE = '") +
+                            QLatin1String(flag) + QLatin1Char('\''),
+                        {{QStringLiteral("T"), tag}, {QStringLiteral("C"), cde}, {QStringLiteral("N"), no}})
+                    .rows.empty();
+    };
+    const auto setActive = [&](const Variant& no, const char* flag) {
+        db.Exec(QStringLiteral("UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N"),
+                {{QStringLiteral("F"), QString::fromLatin1(flag)}, {QStringLiteral("N"), no}});
+    };
+
+    ResultSet inactive = groupsOf("I");
+    const int ni = static_cast<int>(inactive.rows.size());
+    for (int i = 0; i < ni; ++i) {
+        gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
+        const auto& g = inactive.rows[i];
+        if (otherRow(g[0], g[2], g[5], "A")) continue;
+        ResultSet mv =
+            db.Exec(QStringLiteral("SELECT T.REGISTER_TYPE FROM ANIMAL_TRN T JOIN ANIMAL A ON A.ANIMAL_NO "
+                                   "= T.ANIMAL_NO WHERE A.TAG_NO = :T AND A.ESTAB_CDE IS NOT DISTINCT FROM "
+                                   ":C AND T.TRN_TYPE = 1 ORDER BY T.ANIMAL_NO DESC, T.TRN_SEQ DESC"),
+                    {{QStringLiteral("T"), g[0]}, {QStringLiteral("C"), g[2]}});
+        // A row with no movement is left alone.
+        if (mv.rows.empty() || mv.rows[0][0].toString() != QLatin1String("A")) continue;
+        ++changed;
+        log << QStringLiteral("Activate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
+        setActive(g[5], "A");
+    }
+
+    ResultSet active = groupsOf("A");
+    const int na = static_cast<int>(active.rows.size());
+    for (int i = 0; i < na; ++i) {
+        gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
+        const auto& g = active.rows[i];
+        if (otherRow(g[0], g[2], g[5], "I")) continue;
+        ResultSet mv =
+            db.Exec(QStringLiteral("SELECT REGISTER_TYPE FROM ANIMAL_TRN WHERE ANIMAL_NO = :N AND TRN_TYPE "
+                                   "= 1 ORDER BY TRN_SEQ DESC"),
+                    {{QStringLiteral("N"), g[5]}});
+        if (mv.rows.empty() || mv.rows[0][0].toString() == QLatin1String("A")) continue;
+        ++changed;
+        log << QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
+        setActive(g[5], "I");
+    }
+    return changed;
+}
+
+void Activation(const TActivationInput& in) {
+    // Dates here are always read and written as "dd/MM/yyyy"; nothing
+    // process-wide needs setting.
+    programUpdate(in);
+    contactAndKeeper(in);
+    missingClasses(in.dm);
+    herdsOnOtherEstablishments(in);
+    dairy(in.dm);
+    if (!unlinkedClasses(in)) return;
+    severalActiveRows(in.dm);
+    deepCheck(in);
+    schemaUpgrades(in.dm);
+}
+
+}  // namespace oxr
