@@ -1,13 +1,44 @@
 // Program body of the register: the application, the main window, the loop.
 #include "QtDialogs.h"
+#include "dGlobal.h"
 #include "fMain.h"
 #include "uGlobal.h"
 #include "uVersion.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal only writes its number into a pipe; the loop reads it and ends the
+// program the way closing the main window does. Installed after the first
+// attachment, so these handlers take the place of the database client's,
+// which would shut its engine down under the open window.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int sig) {
+    const unsigned char c = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+bool installSignalHandlers() {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before any window or database: the program update asks a downloaded program this.
@@ -31,8 +62,21 @@ int main(int argc, char** argv) {
     oxr::TfrmMain::ActivationHook() = [](oxr::TfrmMain& m) { m.Activation(); };
     oxr::TfrmMain frmMain(options);
     if (!frmMain.Started()) return 1;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (installSignalHandlers()) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app, [&app] {
+            unsigned char sig = 0;
+            if (::read(signalPipe[0], &sig, 1) != 1) return;
+            app.exit(128 + sig);  // every loop ends, a modal window's too
+        });
+    }
     frmMain.show();
     const int rc = app.exec();
+    // What is not committed is rolled back and both connections closed before
+    // the window goes.
+    frmMain.DataModule().SQLMain.Close();
+    frmMain.DataModule().SQLLookup.Close();
     oxr::SetDialogs(nullptr);
     return rc;
 }
