@@ -4,5 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+# A lock folder of the test run's own: engine processes of an earlier run that
+# were killed can leave the shared one in a state that stalls new attachments.
+export FIREBIRD_LOCK="$PWD/build/firebird-lock"
+rm -rf "$FIREBIRD_LOCK"
+mkdir -p "$FIREBIRD_LOCK"
 cd build
 ctest --output-on-failure -j "$(nproc)" "$@"
