@@ -110,16 +110,29 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
 // 0 means no number could be made.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
+    // The rows of the tag by their index, each row's highest number through
+    // the movement key: a join grouped over ANIMAL_TRN would let the engine
+    // scan every movement when its index statistics are old.
     TSQLQuery& q = use(history_, dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
-                        QStringLiteral("FROM ANIMAL "),
-                        QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
-                        QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
-                        QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "), QStringLiteral("ORDER BY 2 DESC")});
+                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, "),
+                        QStringLiteral("(SELECT MAX(ANIMAL_TRN.TRN_SEQ) FROM ANIMAL_TRN "
+                                       "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) AS MAX_SEQ "),
+                        QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
+                        QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
-    const int keyAnimal =
-        q.Eof() ? animalNo : static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+    int keyAnimal = animalNo;
+    qint64 highest = 0;
+    bool any = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const Variant& seq = q.FieldByName(QStringLiteral("MAX_SEQ"));
+        if (seq.isNull()) continue;
+        if (!any || seq.toInt() > highest) {
+            any = true;
+            highest = seq.toInt();
+            keyAnimal = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+        }
+    }
     q.Close();
     return dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"), QStringLiteral("ANIMAL_NO"),
                        keyAnimal, 0);
