@@ -1,0 +1,211 @@
+// The registers window and the register file import on a register database of
+// 50,000 animals with a herd of 500 registers, one of them holding 2,000
+// animals, each next to the bare work through the data layer, measured here:
+// selecting that register in the window against the raw Reg and
+// Register_Animals SELECTs; importing a 2,000-animal file into an arrival
+// register (parse and Validate_Arrival per line, one transaction) against the
+// raw prepared inserts of the same ANIMAL and ANIMAL_TRN rows.
+#include "MovementService.h"
+#include "RegisterFile.h"
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "TTransaction.h"
+#include "dGlobal.h"
+#include "fRegisters.h"
+#include "uSQLStateMents.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace oxr;
+
+namespace {
+
+void insertRows(FbDatabase& db, const QString& sql, int rows,
+                const std::function<std::vector<Variant>(int)>& row) {
+    db.StartTransaction();
+    auto& p = db.Prepare(sql);
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<Variant> v = row(i);
+        std::vector<const Variant*> params;
+        for (const Variant& x : v) params.push_back(&x);
+        db.Execute(p, params);
+    }
+    db.Commit();
+}
+
+double best(int repeats, const std::function<void()>& work) {
+    double ms = 1e18;
+    QElapsedTimer t;
+    for (int i = 0; i < repeats; ++i) {
+        t.start();
+        work();
+        ms = std::min(ms, t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+void report(const char* what, double ms, double ref, double limit) {
+    std::printf("%-40s %9.1f ms  reference %9.1f ms  ratio %.2f (limit %.0f)\n", what, ms, ref, ms / ref,
+                limit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    constexpr int kAnimals = 50000, kRegisters = 500, kOnRegister = 2000;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    dmGlobal = &dm;
+    ScopedScriptedDialogs dialogs;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+
+    dm.SQLLookup.Exec(
+        "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, LSKEEP_STAT) VALUES ('K1', 1, "
+        "'Keeper', 'Y')");
+    dm.SQLLookup.Exec("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES ('E1', 11, 'Farm')");
+    dm.SQLLookup.Exec("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('S1', 21)");
+    dm.SQLLookup.Exec(
+        "INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H0000001', "
+        "31, 'K1', 'E1', 'S1')");
+    dm.SQLMain.Exec("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)");
+    insertRows(
+        dm.SQLMain,
+        "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, HERD_EDI, PERMIT_NO, DEP_DATE, "
+        "PERMIT_DATE) VALUES (:N, 'D', 'P', 'H0000001', 31, :P, :D, :D)",
+        kRegisters, [](int i) -> std::vector<Variant> {
+            const QDate d = QDate(2020, 1, 1).addDays(i);
+            return {i + 1, QStringLiteral("P%1").arg(i + 1), d, d};
+        });
+    insertRows(
+        dm.SQLMain,
+        "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_TYPE) VALUES (:N, :T, 'E1', "
+        "'I', 1)",
+        kAnimals, [](int i) -> std::vector<Variant> {
+            return {i + 1, QString::number(200000000 + i)};
+        });
+    // Register 500 (the newest) holds 2,000 animals; the rest spread over the others.
+    insertRows(
+        dm.SQLMain,
+        "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:N, 1, 1, "
+        "'D', :R)",
+        kAnimals, [](int i) -> std::vector<Variant> {
+            return {i + 1, i < kOnRegister ? kRegisters : 1 + i % (kRegisters - 1)};
+        });
+
+    // Selecting the register in the window.
+    TfrmRegister w(dm, "D");
+    w.show();
+    auto* list = w.findChild<QListWidget*>("lbRegisters");
+    auto* animalList = w.findChild<QListWidget*>("lbAnimals");
+    auto rowOf = [&](int key) {
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == key) return i;
+        return -1;
+    };
+    const int bigRow = rowOf(kRegisters), otherRow = rowOf(kRegisters - 1);
+    if (bigRow < 0 || otherRow < 0 || !animalList) {
+        std::fprintf(stderr, "the window does not list the herd's registers\n");
+        return 1;
+    }
+    const double window = best(5, [&] {
+        list->setCurrentRow(otherRow);
+        list->setCurrentRow(bigRow);
+    });
+    if (w.SelectedRegister() != kRegisters || animalList->count() != kOnRegister) {
+        std::fprintf(stderr, "the window shows %d animals on register %d\n", animalList->count(),
+                     w.SelectedRegister());
+        return 1;
+    }
+    const double raw = best(5, [&] {
+        for (int reg : {kRegisters - 1, kRegisters}) {
+            QStringList sql;
+            BuildSQLStatements(sql, SqlStatement::Reg, 2);
+            dm.SQLMain.Exec(sql.join('\n'), {{"HERD_ID", "H0000001"}});
+            BuildSQLStatements(sql, SqlStatement::Register_Animals, reg);
+            dm.SQLMain.Exec(sql.join('\n'));
+        }
+    });
+    report("select a 2,000-animal register", window, raw, 2);
+
+    // Importing a 2,000-animal file into a new arrival register.
+    TRegisterFileHeader h;
+    h.contact.name = "K";
+    h.exportDate = QDate(2026, 1, 1);
+    h.estabCde = "E9";
+    h.permitNo = "PX";
+    h.movementDate = QDate(2026, 1, 1);
+    QList<TRegisterFileAnimal> animals;
+    for (int i = 0; i < kOnRegister; ++i)
+        animals << TRegisterFileAnimal{QString::number(300000000 + i), 1, 1, 1, 1, 0};
+    const QByteArray file = RegisterFileText(h, animals);
+    dm.SQLMain.Exec(
+        "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (900, "
+        "'A', 'O', 'H0000001', 'PX')");
+    MovementService svc(dm);
+    int linked = 0;
+    QElapsedTimer t;
+    t.start();
+    {
+        const TRegisterFileImport parsed = ParseRegisterFile(file, "PX");
+        TTransaction tr(dm.SQLMain);
+        if (!tr.Begin()) return 1;
+        for (const QString& tag : parsed.tags) {
+            ArrivalInput in;
+            in.Prodtn_type = 102;
+            in.Estab_edi = 11;
+            in.Sb_edi = 21;
+            in.LsKeep_edi = 1;
+            in.Register_no = 900;
+            in.Tag_no = tag;
+            in.permit = "PX";
+            in.Estab_cde = "E1";
+            in.LSKeep_Key = "K1";
+            in.sb_cde = "S1";
+            if (svc.Validate_Arrival(in).IsLinked()) ++linked;
+        }
+        tr.Rollback();
+    }
+    const double import = t.nsecsElapsed() / 1e6;
+    if (linked != kOnRegister) {
+        std::fprintf(stderr, "the import linked %d of %d animals\n", linked, kOnRegister);
+        return 1;
+    }
+    t.start();
+    dm.SQLMain.StartTransaction();
+    {
+        auto& a = dm.SQLMain.Prepare(
+            "INSERT INTO ANIMAL (ANIMAL_NO, ESTAB_EDI, ESTAB_CDE, TAG_NO, LSKEEP_EDI, LSKEEP_KEY, TAG_DATE, "
+            "ANIMAL_CLASS, ANML_BREED, SUB_HERD_NO, ANIMAL_STAT, ANIMAL_ACTIVE, UPD_DATE_TIME, SRC_REF, "
+            "SB_EDI, "
+            "SB_CDE, PRODTN_TYPE, QTY, TAG_TYPE, ANIMAL_TYPE) VALUES (:N, 11, 'E1', :T, 1, 'K1', "
+            "'01-01-2026', "
+            "0, 0, "
+            "0, 'N', 'A', '01-01-2026', 'PX', 21, 'S1', 102, 1, 1, 1)");
+        auto& m = dm.SQLMain.Prepare(
+            "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, "
+            "UPD_DATE_TIME, "
+            "TRN_TYPE) VALUES (:N, 1, 'A', 900, '', '01-01-2026', 1)");
+        for (int i = 0; i < kOnRegister; ++i) {
+            const Variant no = 100000 + i, tag = QString::number(300000000 + i);
+            dm.SQLMain.Execute(a, {&no, &tag});
+            dm.SQLMain.Execute(m, {&no});
+        }
+    }
+    dm.SQLMain.Rollback();
+    const double inserts = t.nsecsElapsed() / 1e6;
+    report("import a 2,000-animal register file", import, inserts, 8);
+    return 0;
+}
