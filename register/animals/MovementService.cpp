@@ -366,16 +366,18 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
 // When this database also holds the departure on the same permit (another
 // herd of the keeper, or an imported departure register), the animal keeps
 // its birth date, visual identifier, remark and dam. The register is joined
-// on its number alone: the departure side's permit is what matters.
+// on its number alone: the departure side's permit is what matters. The rows
+// of the tag come first, by their index, so no movement is scanned.
 void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit) {
-    TSQLQuery& q =
-        use(history_, dm_.SQLMain,
-            {QStringLiteral("SELECT DISTINCT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
-             QStringLiteral("FROM ANIMAL "),
-             QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
-             QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
-             QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
-             QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO")});
+    TSQLQuery& q = use(
+        history_, dm_.SQLMain,
+        {QStringLiteral("SELECT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
+         QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND EXISTS ("),
+         QStringLiteral("SELECT 1 FROM ANIMAL_TRN "),
+         QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
+         QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
+         QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO) "),
+         QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("PERMIT_NO"), permit);
     q.Open();
