@@ -180,6 +180,21 @@ int MovementCount(TdmGlobal& dm, int registerNo) {
     return static_cast<int>(statement(dm, SqlStatement::Animals_On_Register, registerNo).rows.size());
 }
 
+int RegisterReportNumber(const QString& type) {
+    if (type == u"A") return 2;
+    if (type == u"D") return 3;
+    if (type == u"I") return 4;
+    if (type == u"T") return 5;
+    return 0;
+}
+
+void OpenRegisterReport(TdmGlobal& dm, int registerNo) {
+    TSQLQuery& q = dm.QueryReport;
+    q.Close();
+    BuildSQLStatements(q.SQL, SqlStatement::Register_Animals, registerNo);
+    q.Open();
+}
+
 QList<TEstabType> EstabTypes(TdmGlobal& dm) {
     const ResultSet r = lookup(dm, QStringLiteral("SELECT * FROM LIT_ESTABTYPE ORDER BY TYPE_DESC"));
     QList<TEstabType> l;

@@ -63,6 +63,13 @@ TRegisterHeader ReadRegister(TdmGlobal& dm, int registerNo);
 TListEntries RegisterAnimals(TdmGlobal& dm, int registerNo);
 int MovementCount(TdmGlobal& dm, int registerNo);  // statement Animals_On_Register
 
+// The printed document of a register type: ReportToPrint 2 arrival, 3
+// departure, 4 inventory, 5 termination; 0 for any other type.
+int RegisterReportNumber(const QString& type);
+// Fills the data module's report query with statement Register_Animals of the
+// register, which every register document reads.
+void OpenRegisterReport(TdmGlobal& dm, int registerNo);
+
 struct TEstabType {
     QString desc;
     int no = -1;

@@ -6,8 +6,10 @@
 #include "LookUp.h"
 #include "ManagementTables.h"
 #include "RegisterFile.h"
+#include "TRvSystem.h"
 #include "TTransaction.h"
 #include "dGlobal.h"
+#include "fReportPreview.h"
 #include "fHerdSelect.h"
 #include "uComboBuilders.h"
 #include "uGlobFunc.h"
@@ -63,7 +65,9 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     if (!hooks_.openDocument)
         hooks_.openDocument = [](const QString& f) { QDesktopServices::openUrl(QUrl::fromLocalFile(f)); };
     setWindowTitle(RegisterTypeWord(registerType_) + QStringLiteral(" Register Maintenance"));
-    actPrint->setEnabled(false);  // reports come later
+    if (!hooks_.runReport) hooks_.runReport = [this](TRvSystem& rv) { ShowReportPreview(rv, this); };
+    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
+    actPrint->setEnabled(false);
 
     // The register's own commands get a bar of their own below the common one.
     auto* commands = new QToolBar(this);
@@ -662,6 +666,7 @@ void TfrmRegister::updateCommands() {
         actDataDelete->setEnabled(open);
     }
     actOpenClose->setEnabled(lbRegisters_->count() > 0);
+    actPrint->setEnabled(hasRegister && RegisterReportNumber(registerType_) > 0);
     actLookup->setEnabled(false);
     const bool lists = lbRegisters_->count() > 0 && lbAnimals_->count() > 0;
     actVelmoraList->setEnabled(view && lists);
@@ -1013,6 +1018,31 @@ void TfrmRegister::deleteAnimal() {
 }
 
 // --- Close and reopen ------------------------------------------------------------------
+
+// The register document of the selected register, as the herd and header show it.
+void TfrmRegister::actPrintExecute() {
+    const int no = header_.no;
+    const int report = RegisterReportNumber(registerType_);
+    if (no < 0 || report == 0 || AppFunc() != fnNone) return;
+    try {
+        OpenRegisterReport(DataModule(), no);
+    } catch (const FbError& e) {
+        Dialogs().Error(QStringLiteral("Report could not be printed!\r\n") + e.message());
+        return;
+    }
+    TRvSystem rv(DataModule());
+    rv.ReportToPrint = report;
+    TRegisterDocInput& doc = rv.RegisterDoc;
+    doc.registerNo = no;
+    doc.permitNo = header_.permitNo;
+    // Inventories and terminations keep their register date in both dates.
+    doc.movementDate = moving() ? header_.depDate : header_.permitDate;
+    doc.herdEdi = herd_.Herd_Edi;
+    doc.herdId = herd_.Herd_Id;
+    doc.keeperKey = herd_.Lskeep_Key;
+    doc.estabCde = herd_.Estab_cde;
+    hooks_.runReport(rv);
+}
 
 void TfrmRegister::actOpenCloseExecute() {
     const int no = SelectedRegister();

@@ -20,10 +20,12 @@ class QListWidget;
 namespace oxr {
 
 class TfrmLookup;
+class TRvSystem;
 
 struct TRegisterWindowHooks {
     QString workFolder;                                // where "Work" is made; empty: the data folder
     std::function<void(const QString&)> openDocument;  // shows a file; empty: the desktop's viewer
+    std::function<void(TRvSystem&)> runReport;         // delivers a register document; empty: the preview
 };
 
 class TfrmRegister : public TfrmRecord {
@@ -53,6 +55,7 @@ public:
     void actExportWeightsExecute();
     void actVelmoraListExecute();
     void actBatchWeightsExecute();
+    void actPrintExecute();
     void saveExecute();
 
     QAction *actOpenClose, *actLookup, *actImportExport, *actExportWeights, *actVelmoraList, *actBatchWeights;

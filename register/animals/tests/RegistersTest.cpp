@@ -6,6 +6,7 @@
 #include "MaintenanceFixture.h"
 #include "RegisterData.h"
 #include "RegisterFile.h"
+#include "TRvSystem.h"
 #include "fHerdSelect.h"
 #include "fRegisters.h"
 #include "uGlobFunc.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -84,6 +86,10 @@ protected:
         TRegisterWindowHooks hooks;
         hooks.workFolder = tmp.path();
         hooks.openDocument = [this](const QString& f) { opened << f; };
+        hooks.runReport = [this](TRvSystem& rv) {
+            const QString pdf = tmp.file(QStringLiteral("report%1.pdf").arg(printed.size()));
+            printed << (rv.SaveAsPdf(pdf) ? pdf : QStringLiteral("failed: ") + rv.Error());
+        };
         auto w = std::make_unique<TfrmRegister>(dm, QString::fromLatin1(type), &main, hooks);
         w->show();
         auto* herds = w->findChild<QComboBox*>("boxSIU");
@@ -140,7 +146,15 @@ protected:
 
     test::TMainWindowStub main;
     QStringList opened;
+    QStringList printed;  // the PDF of each report the window delivered
 };
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     departAll();
@@ -486,6 +500,27 @@ TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
 }
 
 // Each register type's window paints; with OXR2_SCREENSHOTS set the pictures are kept there.
+TEST_F(Registers, PrintDeliversTheSelectedDepartureRegisterWithItsAnimals) {
+    departAll("P0000042");
+    auto w = open("D", kHerdA);
+    EXPECT_TRUE(w->actPrint->isEnabled());
+    w->actDataAddExecute();
+    EXPECT_FALSE(w->actPrint->isEnabled());  // not while a header is being entered
+    w->actTransCancelExecute();
+    ASSERT_TRUE(w->actPrint->isEnabled());
+
+    w->actPrint->trigger();
+    ASSERT_EQ(printed.size(), 1);
+    ASSERT_FALSE(printed[0].startsWith("failed")) << printed[0].toStdString();
+    const QString text = pdfText(printed[0]);
+    EXPECT_TRUE(text.contains("Departure Register for Bovines"));
+    EXPECT_TRUE(text.contains("Permit Number: P0000042"));
+    EXPECT_TRUE(text.contains("Herd ID: HA000001"));
+    for (const QString& t : kTags) EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    EXPECT_TRUE(text.contains("Total Animals: 3"));
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+}
+
 TEST_F(Registers, EachTypesWindowPaints) {
     const QString dir = qEnvironmentVariable("OXR2_SCREENSHOTS");
     departAll();
