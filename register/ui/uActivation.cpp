@@ -246,7 +246,45 @@ void deepCheck(const TActivationInput& in) {
     writeLines(marker, {Date().toString(QStringLiteral("dd/MM/yyyy"))});
 }
 
-void schemaUpgrades(TdmGlobal& dm) {
+// Older registers hold eight-character replaced tags.
+bool tagReplNeedsRebuild(FbDatabase& db) {
+    ResultSet r = db.Exec(QStringLiteral(
+        "SELECT COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) FROM RDB$RELATION_FIELDS RF JOIN "
+        "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' "
+        "AND RF.RDB$FIELD_NAME = 'OLD_TAG'"));
+    return !r.rows.empty() && r.rows[0][0].toInt() == 8;
+}
+
+void rebuildTagRepl(const TActivationInput& in) {
+    FbDatabase& db = in.dm.SQLMain;
+    if (!tagReplNeedsRebuild(db)) return;
+    const TBackupResult b = BackupDatabase({db, QStringLiteral("AUTO_BEFORE_DB_STRUCTURE_CHANGE"), in.gbak});
+    if (!b.ok) {
+        // The column stays as it is, so the next start tries again.
+        Dialogs().MessageDlg(
+            QStringLiteral("The automatic backup before the change of the database structure failed!\r\n"
+                           "The change will be done at the next start."),
+            MsgType::Warning, mbOK);
+        return;
+    }
+    const char* steps[] = {"ALTER TABLE TAG_REPL ALTER COLUMN NEW_TAG TYPE VARCHAR(9)",
+                           "ALTER TABLE TAG_REPL DROP CONSTRAINT PK_TAG_REPL",
+                           "ALTER TABLE TAG_REPL ALTER COLUMN OLD_TAG TYPE VARCHAR(9)",
+                           "ALTER TABLE TAG_REPL ADD CONSTRAINT PK_TAG_REPL PRIMARY KEY (OLD_TAG)"};
+    for (int k = 0; k < 4; ++k) {
+        try {
+            db.Exec(QString::fromLatin1(steps[k]));
+        } catch (const FbError&) {
+            Dialogs().MessageDlg(QStringLiteral("Failure to ammend table TAG_REPL Level ") +
+                                     QString::number(k + 1) + QStringLiteral(" - Contact Support!"),
+                                 MsgType::Error, mbOK);
+            return;
+        }
+    }
+}
+
+void schemaUpgrades(const TActivationInput& in) {
+    TdmGlobal& dm = in.dm;
     // Each fails when already in place.
     for (const char* sql :
          {"CREATE INDEX IDX_RFID_TRN ON RFID_TRN(READ_DATE)", "ALTER TABLE ANIMAL ADD DAM_NO INTEGER",
@@ -255,6 +293,9 @@ void schemaUpgrades(TdmGlobal& dm) {
             dm.SQLMain.Exec(QString::fromLatin1(sql));
         } catch (const FbError&) {}
     }
+    try {
+        rebuildTagRepl(in);
+    } catch (const FbError&) {}
     if (dm.SQLLookup.Connected()) {
         try {
             dm.SQLLookup.Exec(QStringLiteral("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50)"));
@@ -456,7 +497,7 @@ void Activation(const TActivationInput& in) {
     if (!unlinkedClasses(in)) return;
     severalActiveRows(in.dm);
     deepCheck(in);
-    schemaUpgrades(in.dm);
+    schemaUpgrades(in);
 }
 
 }  // namespace oxr

@@ -203,4 +203,45 @@ TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
     EXPECT_TRUE(dm.SQLMain.Connected());
 }
 
+TEST_F(Activation, EightCharacterTagReplIsRebuiltAfterItsBackup) {
+    Sql("DROP TABLE TAG_REPL");
+    Sql("CREATE TABLE TAG_REPL (OLD_TAG VARCHAR(8) NOT NULL, NEW_TAG VARCHAR(8), ANIMAL_NO INTEGER, "
+        "REPL_DATE DATE, UP_LOAD_RUN INTEGER, CONSTRAINT PK_TAG_REPL PRIMARY KEY (OLD_TAG))");
+    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('10000001', '10000002', 1)");
+    const auto size = [this] {
+        return Sql("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                   "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' AND "
+                   "RF.RDB$FIELD_NAME = :F",
+                   {{"F", QString("OLD_TAG")}})
+            .rows[0][0]
+            .toInt();
+    };
+    const auto backups = [] {
+        return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DB_STRUCTURE_CHANGE"}, QDir::Files).size();
+    };
+
+    // No backup, no change: the next start tries again.
+    Run({}, "/nonexistent/gbak");
+    EXPECT_EQ(size(), 8);
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("The automatic backup before the change of the database"));
+    EXPECT_EQ(backups(), 0);
+
+    dialogs.Clear();
+    Run();
+    EXPECT_EQ(dialogs.Messages(), QStringList{});
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(size(), 9);
+    auto r = Sql("SELECT OLD_TAG, NEW_TAG, ANIMAL_NO FROM TAG_REPL");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toString(), "10000001");
+    EXPECT_EQ(r.rows[0][1].toString(), "10000002");
+    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG) VALUES ('100000003', '100000004')");
+    EXPECT_THROW(Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG) VALUES ('100000003', '100000005')"), FbError);
+
+    Run();  // done once
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(dialogs.Messages(), QStringList{});
+}
+
 }  // namespace
