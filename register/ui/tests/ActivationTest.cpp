@@ -203,6 +203,33 @@ TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
     EXPECT_TRUE(dm.SQLMain.Connected());
 }
 
+TEST_F(Activation, AFailingMergeLeavesBothRowsAndTheCheckGoesOn) {
+    QFile::remove("invalid_data_check.lk");
+    Animal(10, "100000010", "I");
+    Animal(11, "100000010", "A", 2);
+    Move(10, 1, "A", QDate(2020, 1, 1));
+    Move(11, 1, "D", QDate(2021, 1, 1));
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
+    // The readings of 11 cannot move: its history has moved by then.
+    Sql("CREATE EXCEPTION E_NO_MOVE 'readings stay'");
+    Sql("CREATE TRIGGER T_NO_MOVE FOR RFID_TRN BEFORE UPDATE AS BEGIN IF (OLD.ANML_NO = 11) THEN "
+        "EXCEPTION E_NO_MOVE; END");
+    Animal(40, "100000040", "I");
+    Animal(41, "100000040", "A");
+    Run();
+    EXPECT_EQ(Active(10), "I");
+    EXPECT_EQ(Active(11), "A");
+    EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 1);
+    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 11 AND TRN_SEQ = 1"), 1);
+    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 1);
+    EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 11"), 1);
+    EXPECT_TRUE(tmp.read("combine-animals.txt").contains("10 <- 11 - A\nCombine error 11\n"));
+    // The next group was combined and the check finished.
+    EXPECT_EQ(Active(40), "A");
+    EXPECT_EQ(Active(41), "gone");
+    EXPECT_EQ(tmp.read("invalid_data_check.lk").trimmed(), "15/06/2024");
+}
+
 TEST_F(Activation, EightCharacterTagReplIsRebuiltAfterItsBackup) {
     Sql("DROP TABLE TAG_REPL");
     Sql("CREATE TABLE TAG_REPL (OLD_TAG VARCHAR(8) NOT NULL, NEW_TAG VARCHAR(8), ANIMAL_NO INTEGER, "
