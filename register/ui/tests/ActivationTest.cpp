@@ -20,6 +20,10 @@ protected:
         Sql("INSERT INTO SYS_ADDR (ADDR_NO, NAME) VALUES (0, 'Keeper')");
         Sql("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)");
         Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (1, 1, 'Cows', 5)");
+        Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H1', 100, "
+            "'K1', "
+            "'E1', 'S1')",
+            {}, 1);
         QDir().mkpath("prog/Update");
         tmp.write("prog/Update/OXR.CHK", "15/06/2024\n");
         tmp.write("invalid_data_check.lk", "15/06/2024\n");
@@ -50,6 +54,7 @@ protected:
         in.OpenAnimalClassForm = [this] { opened << "classes"; };
         in.OpenFile = [this](const QString& f) { opened << QFileInfo(f).fileName(); };
         in.Terminate = [this] { opened << "terminate"; };
+        in.SelectHerd = [this](int mode, const THerdSelectInput& input) { return selectHerd_(mode, input); };
         oxr::Activation(in);
     }
     int Backups() { return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DATA_CHECK"}, QDir::Files).size(); }
@@ -57,6 +62,8 @@ protected:
     ScopedNow now_;
     TSilentProgress progress;
     QStringList opened;
+    std::function<THerdSelectResult(int, const THerdSelectInput&)> selectHerd_ =
+        [](int, const THerdSelectInput&) { return THerdSelectResult{}; };
 };
 
 TEST_F(Activation, CleanRegisterAsksNothingAndASecondStartFindsNothing) {
@@ -269,6 +276,87 @@ TEST_F(Activation, EightCharacterTagReplIsRebuiltAfterItsBackup) {
     Run();  // done once
     EXPECT_EQ(backups(), 1);
     EXPECT_EQ(dialogs.Messages(), QStringList{});
+}
+
+TEST_F(Activation, AnimalsOnNoVelmoraHerdMoveToTheChosenOne) {
+    Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME) VALUES ('K1', 1, 'Jan Smit ')", {}, 1);
+    Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES ('E2', 20, 'Far Farm ')", {}, 1);
+    Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES ('E3', 30, 'New Farm')", {}, 1);
+    Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H3', 300, 'K1', "
+        "'E3', "
+        "'S3')",
+        {}, 1);
+    Sql("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('S3', 33)", {}, 1);
+    struct Case {
+        std::deque<int> answers;
+        bool subHerd;      // the new establishment has a management herd
+        QList<int> modes;  // selection windows shown
+        bool moved;
+        QString last;  // the last message
+    };
+    const QString ask =
+        "A total of 2 animals exist on OXR2 for Keeper Jan Smit (K1) on establishment Far Farm "
+        "(E2) for stockbrand S1\r\nNo such herd exist on Velmora2. These animals may not be "
+        "visible within OXR2 and cannot be reconciled with Velmora2!\r\n\r\nDo you want to move "
+        "these animals to a valid herd?";
+    const QString sure =
+        "You have selected to move 2 animals to Velmora Herd H3\r\n\r\nTHIS PROCESS CANNOT BE "
+        "REVERSED!\r\n\r\nDo you want to continue now?";
+    const QString apply = "THE UPDATE WILL BE APPLIED IF YOU CONTINUE!\r\n\r\nDo you want to continue now?";
+    const QString none =
+        "First please create at least one OXR management Herd for the selected Establishment?";
+    for (const Case& c : {Case{{mrNo}, true, {}, false, ask}, Case{{mrYes, mrNo}, true, {8}, false, sure},
+                          Case{{mrYes, mrYes}, false, {8}, false, none},
+                          Case{{mrYes, mrYes, mrNo}, true, {8, 1}, false, apply},
+                          Case{{mrYes, mrYes, mrYes}, true, {8, 1}, true, apply}}) {
+        Sql("DELETE FROM ANIMAL");
+        Sql("DELETE FROM SUB_HERD");
+        Animal(1, "100000001", "A", 1, "E2");
+        Animal(2, "100000002", "A", 1, "E2");
+        Animal(3, "100000003", "I", 1, "E2");
+        Sql("UPDATE ANIMAL SET PRODTN_TYPE = 101");  // the dairy question comes after
+        if (c.subHerd)
+            Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (5, 'E3', 'Camp')");
+        dialogs.Clear();
+        dialogs.answers = c.answers;
+        dialogs.answers.push_back(mrYes);  // dairy
+        QList<int> modes;
+        THerdSelectInput subHerds;
+        selectHerd_ = [&](int mode, const THerdSelectInput& input) {
+            modes << mode;
+            THerdSelectResult r;
+            r.ok = true;
+            if (mode == 8) r.New_Herd = 300;
+            if (mode == 1) {
+                subHerds = input;
+                r.Selected_Siu = input.rows.value(0).key;
+            }
+            return r;
+        };
+        Run();
+        const QString where = dialogs.Messages().join(" | ");
+        EXPECT_EQ(modes, c.modes) << where.toStdString();
+        if (c.modes.size() == 2) {
+            EXPECT_EQ(subHerds.rows, (TListEntries{{"Camp", 5}}));
+        }
+        ASSERT_GE(dialogs.Messages().size(), 1);
+        EXPECT_EQ(dialogs.Messages()[0], ask);
+        const bool ended = c.last == none;
+        EXPECT_EQ(dialogs.Messages().contains("Do you have DAIRY cattle?"), !ended) << where.toStdString();
+        EXPECT_TRUE(dialogs.Messages().contains(c.last)) << where.toStdString();
+        auto r =
+            Sql("SELECT ESTAB_CDE, ESTAB_EDI, SB_CDE, SB_EDI, LSKEEP_EDI, SUB_HERD_NO FROM ANIMAL ORDER BY "
+                "ANIMAL_NO");
+        EXPECT_EQ(r.rows[0][0].toString(), c.moved ? "E3" : "E2") << where.toStdString();
+        if (c.moved) {
+            EXPECT_EQ(r.rows[1][1].toInt(), 30);
+            EXPECT_EQ(r.rows[1][2].toString(), "S3");
+            EXPECT_EQ(r.rows[1][3].toInt(), 33);
+            EXPECT_EQ(r.rows[1][4].toInt(), 1);
+            EXPECT_EQ(r.rows[1][5].toInt(), 5);
+        }
+        EXPECT_EQ(r.rows[2][0].toString(), "E2");  // inactive rows stay
+    }
 }
 
 }  // namespace
