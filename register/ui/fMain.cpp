@@ -410,6 +410,11 @@ void TfrmMain::Activation() {
     in.OpenAnimalClassForm = [this] { OpenForm(std::make_unique<TfrmAnimalClass>(*dm_, this)); };
     in.OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     in.Terminate = [this] { close(); };
+    in.SelectHerd = [this](int Select_What, const THerdSelectInput& input) {
+        TfrmHerdSelect w(*dm_, Select_What, input, this);
+        w.exec();
+        return w.Result();
+    };
     try {
         oxr::Activation(in);
     } catch (const FbError& e) {

@@ -168,6 +168,120 @@ void herdsOnOtherEstablishments(const TActivationInput& in) {
         MsgType::Information, mbOK);
 }
 
+QString keeperName(TdmGlobal& dm, const Variant& key) {
+    try {
+        ResultSet r =
+            dm.SQLLookup.Exec(QStringLiteral("SELECT FULL_NAME FROM LIT_LSKEEP WHERE LSKEEP_KEY = :KEY"),
+                              {{QStringLiteral("KEY"), key}});
+        return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
+    } catch (const FbError&) {
+        return {};
+    }
+}
+
+// Moves the active animals of one combination to a Velmora herd the user
+// chooses. False when the checks must end here.
+bool moveToVelmoraHerd(const TActivationInput& in, const std::vector<Variant>& combo) {
+    TdmGlobal& dm = in.dm;
+    const QString cnt = combo[3].toString();
+    if (Dialogs().MessageDlg(
+            QStringLiteral("A total of ") + cnt + QStringLiteral(" animals exist on OXR2 for Keeper ") +
+                keeperName(dm, combo[0]) + QStringLiteral(" (") + combo[0].toString() + QStringLiteral(")") +
+                QStringLiteral(" on establishment ") + estabName(dm, combo[1].toString()) +
+                QStringLiteral(" (") + combo[1].toString() + QStringLiteral(") for stockbrand ") +
+                combo[2].toString() + kCrLf +
+                QStringLiteral(
+                    "No such herd exist on Velmora2. These animals may not be visible within OXR2 and "
+                    "cannot be reconciled with Velmora2!") +
+                kCrLf + kCrLf + QStringLiteral("Do you want to move these animals to a valid herd?"),
+            MsgType::Confirmation, mbYesNo) != mrYes)
+        return true;
+    if (!in.SelectHerd) return true;
+    const THerdSelectResult chosen = in.SelectHerd(8, {});
+    if (!chosen.ok || chosen.New_Herd < 0) return true;
+    ResultSet herd = dm.SQLLookup.Exec(
+        QStringLiteral(
+            "SELECT LIT_LSKEEP.LSKEEP_KEY, LIT_HERD.HERD_ID, LIT_ESTAB.ESTAB_CDE, LIT_ESTAB.ESTAB_EDI, "
+            "LIT_HERD.SB_CDE, LIT_SB.SB_EDI, LIT_LSKEEP.LSKEEP_EDI, LIT_HERD.HERD_EDI FROM LIT_HERD "
+            "INNER JOIN LIT_LSKEEP ON (LIT_HERD.LSKEEP_KEY = LIT_LSKEEP.LSKEEP_KEY) INNER JOIN "
+            "LIT_ESTAB ON (LIT_HERD.ESTAB_CDE = LIT_ESTAB.ESTAB_CDE) LEFT OUTER JOIN LIT_SB ON "
+            "(LIT_HERD.SB_CDE = LIT_SB.SB_CDE) WHERE LIT_HERD.HERD_EDI = :HERD"),
+        {{QStringLiteral("HERD"), chosen.New_Herd}});
+    if (herd.rows.empty()) return true;
+    const auto& h = herd.rows[0];
+    if (Dialogs().MessageDlg(QStringLiteral("You have selected to move ") + cnt +
+                                 QStringLiteral(" animals to Velmora Herd ") + h[1].toString() + kCrLf +
+                                 kCrLf + QStringLiteral("THIS PROCESS CANNOT BE REVERSED!") + kCrLf + kCrLf +
+                                 QStringLiteral("Do you want to continue now?"),
+                             MsgType::Confirmation, mbYesNo) != mrYes)
+        return true;
+    ResultSet subHerds = dm.SQLMain.Exec(
+        QStringLiteral("SELECT SUB_HERD_NO, SUB_HERD_DESC FROM SUB_HERD WHERE ESTAB_CDE = :CDE ORDER BY "
+                       "SUB_HERD_DESC "),
+        {{QStringLiteral("CDE"), h[2]}});
+    if (subHerds.rows.empty()) {
+        Dialogs().MessageDlg(QStringLiteral("First please create at least one OXR management Herd for the "
+                                            "selected Establishment?"),
+                             MsgType::Information, mbOK);
+        return false;
+    }
+    THerdSelectInput rows;
+    for (const auto& r : subHerds.rows)
+        rows.rows.push_back({r[1].toString(), static_cast<int>(r[0].toInt())});
+    const THerdSelectResult sub = in.SelectHerd(1, rows);
+    // Without a management herd the animals would lose theirs.
+    if (!sub.ok || sub.Selected_Siu < 0) return true;
+    if (Dialogs().MessageDlg(
+            QStringLiteral("THE UPDATE WILL BE APPLIED IF YOU CONTINUE!\r\n\r\nDo you want to continue now?"),
+            MsgType::Confirmation, mbYesNo) != mrYes)
+        return true;
+    const bool withSb = !h[5].isNull();
+    RunInTransaction(dm.SQLMain, [&] {
+        std::vector<std::pair<QString, Variant>> p{{QStringLiteral("NKEY"), h[0]},
+                                                   {QStringLiteral("KEDI"), h[6]},
+                                                   {QStringLiteral("NCDE"), h[2]},
+                                                   {QStringLiteral("EEDI"), h[3]},
+                                                   {QStringLiteral("SHN"), sub.Selected_Siu},
+                                                   {QStringLiteral("KEY"), combo[0]},
+                                                   {QStringLiteral("CDE"), combo[1]},
+                                                   {QStringLiteral("SB"), combo[2]}};
+        if (withSb) {
+            p.emplace_back(QStringLiteral("NSB"), h[4]);
+            p.emplace_back(QStringLiteral("SEDI"), h[5]);
+        }
+        dm.SQLMain.Exec(
+            QStringLiteral("update ANIMAL set lskeep_key = :NKEY, lskeep_edi = :KEDI, estab_cde = "
+                           ":NCDE, estab_edi = :EEDI, ") +
+                (withSb ? QStringLiteral("sb_cde = :NSB, sb_edi = :SEDI, ") : QString()) +
+                QStringLiteral("sub_herd_no = :SHN where lskeep_key = :KEY and estab_cde = :CDE and "
+                               "sb_cde = :SB and animal_active = 'A' "),
+            p);
+        return true;
+    });
+    return true;
+}
+
+// False when the checks must end here.
+bool combinationsWithoutVelmoraHerd(const TActivationInput& in) {
+    TdmGlobal& dm = in.dm;
+    if (!dm.SQLLookup.Connected()) return true;
+    ResultSet combos = dm.SQLMain.Exec(QStringLiteral(
+        "select lskeep_key, estab_cde, sb_cde, count(*) as cnt from ANIMAL where animal_active "
+        "= 'A' group by lskeep_key, estab_cde, sb_cde"));
+    for (const auto& c : combos.rows) {
+        const bool known =
+            !dm.SQLLookup
+                 .Exec(QStringLiteral("SELECT * FROM LIT_HERD WHERE (LIT_HERD.LSKEEP_KEY = :KEY) AND "
+                                      "(LIT_HERD.ESTAB_CDE = :CDE) AND (LIT_HERD.SB_CDE = :SB) "),
+                       {{QStringLiteral("KEY"), c[0]},
+                        {QStringLiteral("CDE"), c[1]},
+                        {QStringLiteral("SB"), c[2]}})
+                 .rows.empty();
+        if (!known && !moveToVelmoraHerd(in, c)) return false;
+    }
+    return true;
+}
+
 void dairy(TdmGlobal& dm) {
     if (dm.SQLMain
             .Exec(QStringLiteral(
@@ -246,7 +360,45 @@ void deepCheck(const TActivationInput& in) {
     writeLines(marker, {Date().toString(QStringLiteral("dd/MM/yyyy"))});
 }
 
-void schemaUpgrades(TdmGlobal& dm) {
+// Older registers hold eight-character replaced tags.
+bool tagReplNeedsRebuild(FbDatabase& db) {
+    ResultSet r = db.Exec(QStringLiteral(
+        "SELECT COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH) FROM RDB$RELATION_FIELDS RF JOIN "
+        "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' "
+        "AND RF.RDB$FIELD_NAME = 'OLD_TAG'"));
+    return !r.rows.empty() && r.rows[0][0].toInt() == 8;
+}
+
+void rebuildTagRepl(const TActivationInput& in) {
+    FbDatabase& db = in.dm.SQLMain;
+    if (!tagReplNeedsRebuild(db)) return;
+    const TBackupResult b = BackupDatabase({db, QStringLiteral("AUTO_BEFORE_DB_STRUCTURE_CHANGE"), in.gbak});
+    if (!b.ok) {
+        // The column stays as it is, so the next start tries again.
+        Dialogs().MessageDlg(
+            QStringLiteral("The automatic backup before the change of the database structure failed!\r\n"
+                           "The change will be done at the next start."),
+            MsgType::Warning, mbOK);
+        return;
+    }
+    const char* steps[] = {"ALTER TABLE TAG_REPL ALTER COLUMN NEW_TAG TYPE VARCHAR(9)",
+                           "ALTER TABLE TAG_REPL DROP CONSTRAINT PK_TAG_REPL",
+                           "ALTER TABLE TAG_REPL ALTER COLUMN OLD_TAG TYPE VARCHAR(9)",
+                           "ALTER TABLE TAG_REPL ADD CONSTRAINT PK_TAG_REPL PRIMARY KEY (OLD_TAG)"};
+    for (int k = 0; k < 4; ++k) {
+        try {
+            db.Exec(QString::fromLatin1(steps[k]));
+        } catch (const FbError&) {
+            Dialogs().MessageDlg(QStringLiteral("Failure to ammend table TAG_REPL Level ") +
+                                     QString::number(k + 1) + QStringLiteral(" - Contact Support!"),
+                                 MsgType::Error, mbOK);
+            return;
+        }
+    }
+}
+
+void schemaUpgrades(const TActivationInput& in) {
+    TdmGlobal& dm = in.dm;
     // Each fails when already in place.
     for (const char* sql :
          {"CREATE INDEX IDX_RFID_TRN ON RFID_TRN(READ_DATE)", "ALTER TABLE ANIMAL ADD DAM_NO INTEGER",
@@ -255,6 +407,9 @@ void schemaUpgrades(TdmGlobal& dm) {
             dm.SQLMain.Exec(QString::fromLatin1(sql));
         } catch (const FbError&) {}
     }
+    try {
+        rebuildTagRepl(in);
+    } catch (const FbError&) {}
     if (dm.SQLLookup.Connected()) {
         try {
             dm.SQLLookup.Exec(QStringLiteral("ALTER TABLE LIT_SBAREA ALTER COLUMN AREA_DESC TYPE CHAR(50)"));
@@ -452,11 +607,12 @@ void Activation(const TActivationInput& in) {
     contactAndKeeper(in);
     missingClasses(in.dm);
     herdsOnOtherEstablishments(in);
+    if (!combinationsWithoutVelmoraHerd(in)) return;
     dairy(in.dm);
     if (!unlinkedClasses(in)) return;
     severalActiveRows(in.dm);
     deepCheck(in);
-    schemaUpgrades(in.dm);
+    schemaUpgrades(in);
 }
 
 }  // namespace oxr

@@ -2,6 +2,8 @@
 // The start-up checks and repairs that run once, at the first idle moment
 // after the main window has appeared. Windows, the update check, opening a
 // file and ending the program come in as hooks, so tests answer them.
+#include "HerdSelectModes.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +24,8 @@ struct TActivationInput {
     std::function<void()> OpenAnimalClassForm{};
     std::function<void(const QString&)> OpenFile{};  // the system's open command
     std::function<void()> Terminate{};
+    // Shows the selection window in mode Select_What and returns what it left.
+    std::function<THerdSelectResult(int Select_What, const THerdSelectInput& input)> SelectHerd{};
     QString gbak = QStringLiteral("gbak");
 };
 

@@ -20,6 +20,10 @@ protected:
         Sql("INSERT INTO SYS_ADDR (ADDR_NO, NAME) VALUES (0, 'Keeper')");
         Sql("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)");
         Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (1, 1, 'Cows', 5)");
+        Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H1', 100, "
+            "'K1', "
+            "'E1', 'S1')",
+            {}, 1);
         QDir().mkpath("prog/Update");
         tmp.write("prog/Update/OXR.CHK", "15/06/2024\n");
         tmp.write("invalid_data_check.lk", "15/06/2024\n");
@@ -50,6 +54,7 @@ protected:
         in.OpenAnimalClassForm = [this] { opened << "classes"; };
         in.OpenFile = [this](const QString& f) { opened << QFileInfo(f).fileName(); };
         in.Terminate = [this] { opened << "terminate"; };
+        in.SelectHerd = [this](int mode, const THerdSelectInput& input) { return selectHerd_(mode, input); };
         oxr::Activation(in);
     }
     int Backups() { return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DATA_CHECK"}, QDir::Files).size(); }
@@ -57,6 +62,8 @@ protected:
     ScopedNow now_;
     TSilentProgress progress;
     QStringList opened;
+    std::function<THerdSelectResult(int, const THerdSelectInput&)> selectHerd_ =
+        [](int, const THerdSelectInput&) { return THerdSelectResult{}; };
 };
 
 TEST_F(Activation, CleanRegisterAsksNothingAndASecondStartFindsNothing) {
@@ -201,6 +208,155 @@ TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
     EXPECT_TRUE(dialogs.Messages()[0].startsWith("The automatic backup before the data check failed!"));
     EXPECT_EQ(Count("ANIMAL"), 2);
     EXPECT_TRUE(dm.SQLMain.Connected());
+}
+
+TEST_F(Activation, AFailingMergeLeavesBothRowsAndTheCheckGoesOn) {
+    QFile::remove("invalid_data_check.lk");
+    Animal(10, "100000010", "I");
+    Animal(11, "100000010", "A", 2);
+    Move(10, 1, "A", QDate(2020, 1, 1));
+    Move(11, 1, "D", QDate(2021, 1, 1));
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
+    // The readings of 11 cannot move: its history has moved by then.
+    Sql("CREATE EXCEPTION E_NO_MOVE 'readings stay'");
+    Sql("CREATE TRIGGER T_NO_MOVE FOR RFID_TRN BEFORE UPDATE AS BEGIN IF (OLD.ANML_NO = 11) THEN "
+        "EXCEPTION E_NO_MOVE; END");
+    Animal(40, "100000040", "I");
+    Animal(41, "100000040", "A");
+    Run();
+    EXPECT_EQ(Active(10), "I");
+    EXPECT_EQ(Active(11), "A");
+    EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 1);
+    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 11 AND TRN_SEQ = 1"), 1);
+    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 1);
+    EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 11"), 1);
+    EXPECT_TRUE(tmp.read("combine-animals.txt").contains("10 <- 11 - A\nCombine error 11\n"));
+    // The next group was combined and the check finished.
+    EXPECT_EQ(Active(40), "A");
+    EXPECT_EQ(Active(41), "gone");
+    EXPECT_EQ(tmp.read("invalid_data_check.lk").trimmed(), "15/06/2024");
+}
+
+TEST_F(Activation, EightCharacterTagReplIsRebuiltAfterItsBackup) {
+    Sql("DROP TABLE TAG_REPL");
+    Sql("CREATE TABLE TAG_REPL (OLD_TAG VARCHAR(8) NOT NULL, NEW_TAG VARCHAR(8), ANIMAL_NO INTEGER, "
+        "REPL_DATE DATE, UP_LOAD_RUN INTEGER, CONSTRAINT PK_TAG_REPL PRIMARY KEY (OLD_TAG))");
+    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('10000001', '10000002', 1)");
+    const auto size = [this] {
+        return Sql("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                   "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'TAG_REPL' AND "
+                   "RF.RDB$FIELD_NAME = :F",
+                   {{"F", QString("OLD_TAG")}})
+            .rows[0][0]
+            .toInt();
+    };
+    const auto backups = [] {
+        return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DB_STRUCTURE_CHANGE"}, QDir::Files).size();
+    };
+
+    // No backup, no change: the next start tries again.
+    Run({}, "/nonexistent/gbak");
+    EXPECT_EQ(size(), 8);
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("The automatic backup before the change of the database"));
+    EXPECT_EQ(backups(), 0);
+
+    dialogs.Clear();
+    Run();
+    EXPECT_EQ(dialogs.Messages(), QStringList{});
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(size(), 9);
+    auto r = Sql("SELECT OLD_TAG, NEW_TAG, ANIMAL_NO FROM TAG_REPL");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0].toString(), "10000001");
+    EXPECT_EQ(r.rows[0][1].toString(), "10000002");
+    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG) VALUES ('100000003', '100000004')");
+    EXPECT_THROW(Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG) VALUES ('100000003', '100000005')"), FbError);
+
+    Run();  // done once
+    EXPECT_EQ(backups(), 1);
+    EXPECT_EQ(dialogs.Messages(), QStringList{});
+}
+
+TEST_F(Activation, AnimalsOnNoVelmoraHerdMoveToTheChosenOne) {
+    Sql("INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME) VALUES ('K1', 1, 'Jan Smit ')", {}, 1);
+    Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES ('E2', 20, 'Far Farm ')", {}, 1);
+    Sql("INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES ('E3', 30, 'New Farm')", {}, 1);
+    Sql("INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H3', 300, 'K1', "
+        "'E3', "
+        "'S3')",
+        {}, 1);
+    Sql("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('S3', 33)", {}, 1);
+    struct Case {
+        std::deque<int> answers;
+        bool subHerd;      // the new establishment has a management herd
+        QList<int> modes;  // selection windows shown
+        bool moved;
+        QString last;  // the last message
+    };
+    const QString ask =
+        "A total of 2 animals exist on OXR2 for Keeper Jan Smit (K1) on establishment Far Farm "
+        "(E2) for stockbrand S1\r\nNo such herd exist on Velmora2. These animals may not be "
+        "visible within OXR2 and cannot be reconciled with Velmora2!\r\n\r\nDo you want to move "
+        "these animals to a valid herd?";
+    const QString sure =
+        "You have selected to move 2 animals to Velmora Herd H3\r\n\r\nTHIS PROCESS CANNOT BE "
+        "REVERSED!\r\n\r\nDo you want to continue now?";
+    const QString apply = "THE UPDATE WILL BE APPLIED IF YOU CONTINUE!\r\n\r\nDo you want to continue now?";
+    const QString none =
+        "First please create at least one OXR management Herd for the selected Establishment?";
+    for (const Case& c : {Case{{mrNo}, true, {}, false, ask}, Case{{mrYes, mrNo}, true, {8}, false, sure},
+                          Case{{mrYes, mrYes}, false, {8}, false, none},
+                          Case{{mrYes, mrYes, mrNo}, true, {8, 1}, false, apply},
+                          Case{{mrYes, mrYes, mrYes}, true, {8, 1}, true, apply}}) {
+        Sql("DELETE FROM ANIMAL");
+        Sql("DELETE FROM SUB_HERD");
+        Animal(1, "100000001", "A", 1, "E2");
+        Animal(2, "100000002", "A", 1, "E2");
+        Animal(3, "100000003", "I", 1, "E2");
+        Sql("UPDATE ANIMAL SET PRODTN_TYPE = 101");  // the dairy question comes after
+        if (c.subHerd)
+            Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (5, 'E3', 'Camp')");
+        dialogs.Clear();
+        dialogs.answers = c.answers;
+        dialogs.answers.push_back(mrYes);  // dairy
+        QList<int> modes;
+        THerdSelectInput subHerds;
+        selectHerd_ = [&](int mode, const THerdSelectInput& input) {
+            modes << mode;
+            THerdSelectResult r;
+            r.ok = true;
+            if (mode == 8) r.New_Herd = 300;
+            if (mode == 1) {
+                subHerds = input;
+                r.Selected_Siu = input.rows.value(0).key;
+            }
+            return r;
+        };
+        Run();
+        const QString where = dialogs.Messages().join(" | ");
+        EXPECT_EQ(modes, c.modes) << where.toStdString();
+        if (c.modes.size() == 2) {
+            EXPECT_EQ(subHerds.rows, (TListEntries{{"Camp", 5}}));
+        }
+        ASSERT_GE(dialogs.Messages().size(), 1);
+        EXPECT_EQ(dialogs.Messages()[0], ask);
+        const bool ended = c.last == none;
+        EXPECT_EQ(dialogs.Messages().contains("Do you have DAIRY cattle?"), !ended) << where.toStdString();
+        EXPECT_TRUE(dialogs.Messages().contains(c.last)) << where.toStdString();
+        auto r =
+            Sql("SELECT ESTAB_CDE, ESTAB_EDI, SB_CDE, SB_EDI, LSKEEP_EDI, SUB_HERD_NO FROM ANIMAL ORDER BY "
+                "ANIMAL_NO");
+        EXPECT_EQ(r.rows[0][0].toString(), c.moved ? "E3" : "E2") << where.toStdString();
+        if (c.moved) {
+            EXPECT_EQ(r.rows[1][1].toInt(), 30);
+            EXPECT_EQ(r.rows[1][2].toString(), "S3");
+            EXPECT_EQ(r.rows[1][3].toInt(), 33);
+            EXPECT_EQ(r.rows[1][4].toInt(), 1);
+            EXPECT_EQ(r.rows[1][5].toInt(), 5);
+        }
+        EXPECT_EQ(r.rows[2][0].toString(), "E2");  // inactive rows stay
+    }
 }
 
 }  // namespace
