@@ -56,12 +56,13 @@ MovementService::MovementService(TdmGlobal& dm)
 
 MovementService::Latest MovementService::latestMovement(int animalNo, const Variant* herdId) {
     // A movement joins its register on number and type; change-history rows
-    // have no register and never count as the latest movement.
+    // have no register and never count as the latest movement. "+ 0" keeps the
+    // engine off the register's index, which holds every animal of the register.
     QStringList sql{
         QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
                        "REGISTER.REG_STAT "),
         QStringLiteral("FROM ANIMAL_TRN "),
-        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO + 0 AND "
                        "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) ")};
     sql << (herdId
                 ? QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID ")
@@ -108,14 +109,16 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // Movement numbers run on across every animal row of one tag: the row whose
 // movements reach highest gives MAX + 1. Its maximum covers the moved row's
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
-// 0 means no number could be made.
+// 0 means no number could be made. "+ 0" keeps the engine on the tag's index:
+// without it, it walks all of ANIMAL_TRN in key order for the GROUP BY.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
-    TSQLQuery& q = use(history_, dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
-                        QStringLiteral("FROM ANIMAL "),
-                        QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) "),
-                        QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
-                        QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "), QStringLiteral("ORDER BY 2 DESC")});
+    TSQLQuery& q =
+        use(history_, dm_.SQLMain,
+            {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
+             QStringLiteral("FROM ANIMAL "),
+             QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO + 0) "),
+             QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "), QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "),
+             QStringLiteral("ORDER BY 2 DESC")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
     const int keyAnimal =
