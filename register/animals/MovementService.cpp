@@ -110,14 +110,14 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // movements reach highest gives MAX + 1. Its maximum covers the moved row's
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
 // 0 means no number could be made. "+ 0" keeps the engine on the tag's index:
-// without it, it walks all of ANIMAL_TRN in key order for the GROUP BY.
+// on the bare key it walks all of ANIMAL or ANIMAL_TRN in key order to group.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
     TSQLQuery& q =
         use(history_, dm_.SQLMain,
-            {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
+            {QStringLiteral("SELECT ANIMAL.ANIMAL_NO + 0 AS ANIMAL_NO, MAX(ANIMAL_TRN.TRN_SEQ) AS MAX_SEQ "),
              QStringLiteral("FROM ANIMAL "),
              QStringLiteral("INNER JOIN ANIMAL_TRN ON (ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO + 0) "),
-             QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "), QStringLiteral("GROUP BY ANIMAL.ANIMAL_NO "),
+             QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "), QStringLiteral("GROUP BY 1 "),
              QStringLiteral("ORDER BY 2 DESC")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
@@ -147,7 +147,8 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
         use(animals_, dm_.SQLMain,
             {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
              QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
-             QStringLiteral("ORDER BY ANIMAL_NO")});
+             // Sorts the tag's few rows; on the bare key the engine walks every animal.
+             QStringLiteral("ORDER BY ANIMAL_NO + 0")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
     q.Open();
