@@ -56,12 +56,13 @@ MovementService::MovementService(TdmGlobal& dm)
 
 MovementService::Latest MovementService::latestMovement(int animalNo, const Variant* herdId) {
     // A movement joins its register on number and type; change-history rows
-    // have no register and never count as the latest movement.
+    // have no register and never count as the latest movement. "+ 0" keeps the
+    // engine off the register's index, which holds every animal of the register.
     QStringList sql{
         QStringLiteral("SELECT ANIMAL_TRN.TRN_SEQ, ANIMAL_TRN.REGISTER_TYPE, REGISTER.PERMIT_NO, "
                        "REGISTER.REG_STAT "),
         QStringLiteral("FROM ANIMAL_TRN "),
-        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO AND "
+        QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO + 0 AND "
                        "REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) ")};
     sql << (herdId
                 ? QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = :ANIMAL_NO AND REGISTER.HERD_ID = :HERD_ID ")
@@ -108,7 +109,8 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // Movement numbers run on across every animal row of one tag: the row whose
 // movements reach highest gives MAX + 1. Its maximum covers the moved row's
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
-// 0 means no number could be made.
+// 0 means no number could be made. "+ 0" keeps the engine on the tag's index:
+// on the bare key it walks all of ANIMAL or ANIMAL_TRN in key order to group.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
     // The rows of the tag by their index, each row's highest number through
     // the movement key: a join grouped over ANIMAL_TRN would let the engine
@@ -117,8 +119,7 @@ int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
                        {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, "),
                         QStringLiteral("(SELECT MAX(ANIMAL_TRN.TRN_SEQ) FROM ANIMAL_TRN "
                                        "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) AS MAX_SEQ "),
-                        QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO "),
-                        QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO")});
+                        QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
     int keyAnimal = animalNo;
@@ -127,10 +128,13 @@ int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
     for (q.First(); !q.Eof(); q.Next()) {
         const Variant& seq = q.FieldByName(QStringLiteral("MAX_SEQ"));
         if (seq.isNull()) continue;
-        if (!any || seq.toInt() > highest) {
+        const int no = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+        // The highest number wins; between equals, the lowest row (no ORDER BY:
+        // it would walk the whole key index).
+        if (!any || seq.toInt() > highest || (seq.toInt() == highest && no < keyAnimal)) {
             any = true;
             highest = seq.toInt();
-            keyAnimal = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
+            keyAnimal = no;
         }
     }
     q.Close();
@@ -157,7 +161,8 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
         use(animals_, dm_.SQLMain,
             {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
              QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
-             QStringLiteral("ORDER BY ANIMAL_NO")});
+             // Sorts the tag's few rows; on the bare key the engine walks every animal.
+             QStringLiteral("ORDER BY ANIMAL_NO + 0")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
     q.Open();

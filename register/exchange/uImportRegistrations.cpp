@@ -111,6 +111,7 @@ public:
 private:
     bool readLines(const QString& path, std::vector<TLine>& lines);
     void firstPass(std::vector<TLine>& lines);
+    THerdContext lineHerd(const TLine& l);
     bool replaceTag(QString oldTag, const QString& newTag, const THerdContext& herd);
     void writeErrorFile();
     bool validate();
@@ -134,6 +135,7 @@ private:
     int nextAnimal_ = 0;
     std::map<std::pair<QString, QString>, int> herdNos_;
     std::map<QString, int> classNos_;
+    std::map<QString, THerdContext> herds_;
 };
 
 bool TImport::readLines(const QString& path, std::vector<TLine>& lines) {
@@ -175,9 +177,16 @@ bool TImport::readLines(const QString& path, std::vector<TLine>& lines) {
     return true;
 }
 
-THerdContext LineHerd(TdmGlobal& dm, const TLine& l, const THerdContext& selected, bool excel) {
-    if (excel) return selected;
-    return HerdByCodes(dm, Field(l.f, l.layout.est), Field(l.f, l.layout.lsk), Field(l.f, l.layout.sb));
+// A file names few herds: each is read once from the reference data, not per
+// line (every lookup there is a transaction of its own).
+THerdContext TImport::lineHerd(const TLine& l) {
+    if (in_.ImportFromExcel) return selected_;
+    const QString estab = Field(l.f, l.layout.est), keeper = Field(l.f, l.layout.lsk),
+                  brand = Field(l.f, l.layout.sb);
+    const QString key = estab + u'|' + keeper + u'|' + brand;
+    auto it = herds_.find(key);
+    if (it == herds_.end()) it = herds_.emplace(key, HerdByCodes(dm_, estab, keeper, brand)).first;
+    return it->second;
 }
 
 void TImport::firstPass(std::vector<TLine>& lines) {
@@ -200,7 +209,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
         }
         l.tag = tag;
         l.f[0] = tag;
-        l.herd = LineHerd(dm_, l, selected_, excel);
+        l.herd = lineHerd(l);
         if (!l.herd.valid) {
             Dialogs().Warning(QStringLiteral("New Animal: ") + tag + QStringLiteral(" cannot be processed!") +
                               QStringLiteral("\r\r") +

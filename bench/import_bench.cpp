@@ -1,0 +1,219 @@
+// The two imports of the reader's captures against the demo herds, next to
+// their reference measured in the same run: the data layer's raw prepared
+// inserts of the same rows into fresh databases of the same schema.
+// - registrations (FILE): observations of new animals with weights, each an
+//   ANIMAL row and an RFID_TRN row;
+// - departures: readings of those animals on an open departure register, each
+//   an ANIMAL_TRN row and an RFID_TRN row.
+// Target: each import at least a quarter of the raw rate.
+//   import_bench [readings]        (default 20,000)
+#include "ExchangeProgress.h"
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+#include "uImportRegistrations.h"
+#include "uRegisterImport.h"
+#include "uStaticUpdate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace oxr;
+
+namespace {
+
+// Herd H0001 of the demo data: keeper K100001 on E1001 (2001) with brand ARV1 (3001).
+constexpr int kKeeperEdi = 100001, kEstabEdi = 2001, kBrandEdi = 3001, kBreed = 3;
+const QString kEstab = QStringLiteral("E1001"), kKeeper = QStringLiteral("K100001"),
+              kBrand = QStringLiteral("ARV1");
+
+// Nine-digit Velmora numbers: no check digit, no leading zero.
+QString tagOf(int i) {
+    return QString::number(200000000 + i);
+}
+int weightOf(int i) {
+    return 250 + i % 200;
+}
+// One reading a second from 06:00.
+QDateTime readOf(const QDate& day, int i) {
+    return QDateTime(day, QTime(6, 0)).addSecs(i);
+}
+
+const QDate kObserved(2026, 3, 14), kDeparted(2026, 3, 15);
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+QByteArray observations(int n) {
+    QByteArray out;
+    for (int i = 1; i <= n; ++i)
+        out += tagOf(i).toLatin1() + ";Camp1;Cow;" +
+               readOf(kObserved, i).toString("dd/MM/yyyy;HH:mm:ss").toLatin1() + ';' +
+               QByteArray::number(weightOf(i)) + ".4;;obs;E1001;K100001;ARV1;\r\n";
+    return out;
+}
+QByteArray departures(int n) {
+    QByteArray out;
+    for (int i = 1; i <= n; ++i)
+        out += "PD1;" + tagOf(i).toLatin1() + ';' +
+               readOf(kDeparted, i).toString("dd/MM/yyyy;HH:mm:ss").toLatin1() + ';' +
+               QByteArray::number(weightOf(i)) + ";;dep;\r\n";
+    return out;
+}
+
+// The register rows both sides start from: keeper linked, management herd,
+// class, the open departure register.
+void registerRows(FbDatabase& db) {
+    db.Exec(QStringLiteral("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:K, :E)"),
+            {{QStringLiteral("K"), kKeeper}, {QStringLiteral("E"), kKeeperEdi}});
+    db.Exec(
+        QStringLiteral("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES "
+                       "(1, 'E1001', 'Camp one', 'Camp1')"));
+    db.Exec(QStringLiteral(
+        "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC) VALUES (1, 1, 'Cow', 'Cow')"));
+    db.Exec(
+        QStringLiteral("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) "
+                       "VALUES (1, 'D', 'O', 'H0001', 'PD1')"));
+}
+
+double rate(int rows, qint64 ns) {
+    return rows / (static_cast<double>(ns) / 1e9);
+}
+
+struct Raw {
+    double registrations = 0, departures = 0;
+};
+
+// The same rows the imports write, each statement prepared once, one
+// transaction per file.
+Raw rawInserts(const QString& path, int n) {
+    FbDatabase db;
+    db.database = path;
+    db.embeddedOnly = true;
+    db.Open();
+    registerRows(db);
+    Raw r;
+    const QString today = DB_Date(Date());
+    QElapsedTimer t;
+
+    FbDatabase::Prepared& animal = db.Prepare(QStringLiteral(
+        "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
+        "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
+        "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
+        ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, 102, 'A', :H, :C, 1, 1, :U, 1)"));
+    FbDatabase::Prepared& weighing = db.Prepare(
+        QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)"));
+    FbDatabase::Prepared& movement = db.Prepare(
+        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, "
+                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, 1, 'D', 1, :P, :U, 1)"));
+    auto run = [&](FbDatabase::Prepared& s, std::initializer_list<Variant> values) {
+        std::vector<const Variant*> p;
+        for (const Variant& v : values) p.push_back(&v);
+        db.Execute(s, p);
+    };
+
+    t.start();
+    db.StartTransaction();
+    for (int i = 1; i <= n; ++i) {
+        const QDateTime read = readOf(kObserved, i);
+        run(animal,
+            {i, tagOf(i), kEstab, kEstabEdi, kKeeper, kKeeperEdi, kBrand, kBrandEdi, DB_DateTime(read),
+             QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy")), kBreed, 1, 1, today});
+        run(weighing, {i, DB_DateTime(read), weightOf(i), QStringLiteral("obs")});
+    }
+    db.Commit();
+    r.registrations = rate(n, t.nsecsElapsed());
+
+    t.restart();
+    db.StartTransaction();
+    for (int i = 1; i <= n; ++i) {
+        run(movement, {i, QString(), today});
+        run(weighing, {i, DB_DateTime(readOf(kDeparted, i)), weightOf(i), QStringLiteral("dep")});
+    }
+    db.Commit();
+    r.departures = rate(n, t.nsecsElapsed());
+    return r;
+}
+
+int count(TdmGlobal& dm, const char* sql) {
+    return static_cast<int>(dm.SQLMain.Exec(QString::fromLatin1(sql)).rows.at(0).at(0).toInt());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    ScopedScriptedDialogs dialogs;
+
+    // Reference first, in databases of its own.
+    CreateRegisterDatabase(dir.filePath("RAW.FDB"), true);
+    const Raw raw = rawInserts(dir.filePath("RAW.FDB"), n);
+
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"), true);
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    TSilentProgress progress;
+    for (const char* run : {"1.OXR", "2.OXR", "3.OXR"})
+        if (!StaticImport(dm, QStringLiteral(OXR_SOURCE_DIR "/testdata/static-demo/") + QLatin1String(run),
+                          false, progress)) {
+            std::fprintf(stderr, "demo run %s not applied: %s\n", run,
+                         qPrintable(dialogs.Texts().join(" | ")));
+            return 1;
+        }
+    registerRows(dm.SQLMain);
+    dialogs.Clear();
+    QElapsedTimer t;
+
+    if (!writeFile(dir.filePath("RDX.$$$$"), observations(n))) return 1;
+    TRegistrationImportInput reg{dm};
+    reg.folder = dir.path();
+    reg.fileOnly = true;
+    reg.breed = kBreed;
+    reg.HerdLink = TLinkOption::Apply;
+    reg.ClassLink = TLinkOption::Apply;
+    dialogs.answers = {mrYes};
+    t.start();
+    const TRegistrationImportResult r1 = ImportRegistrations(reg);
+    const double registrations = rate(n, t.nsecsElapsed());
+    if (r1.outcome != TRegistrationImportResult::Outcome::Committed || r1.inserted != n ||
+        r1.weighings != n) {
+        std::fprintf(stderr, "registration import failed: %s\n", qPrintable(dialogs.Texts().join(" | ")));
+        return 1;
+    }
+
+    if (!writeFile(dir.filePath("RDX.$$$$"), departures(n))) return 1;
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    t.restart();
+    const TRegisterImportResult r2 = bbrMenuIportNewRegisters({dm, dir.path(), true, {}, {}, {}});
+    const double departed = rate(n, t.nsecsElapsed());
+    if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != n || r2.weighings != n ||
+        count(dm, "SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'") != 0) {
+        std::fprintf(stderr, "departure import failed: %s\n", qPrintable(dialogs.Texts().join(" | ")));
+        return 1;
+    }
+
+    std::printf("%d readings each\n", n);
+    std::printf(
+        "registrations (FILE)  %8.0f readings/s  raw ANIMAL + RFID_TRN inserts     %8.0f readings/s  "
+        "ratio %.2f (target >= 0.25)\n",
+        registrations, raw.registrations, registrations / raw.registrations);
+    std::printf(
+        "departures            %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
+        "ratio %.2f (target >= 0.25)\n",
+        departed, raw.departures, departed / raw.departures);
+    return 0;
+}
