@@ -381,8 +381,7 @@ void MovementService::copyFromDeparture(int animalNo, const QString& tag, const 
          QStringLiteral("SELECT 1 FROM ANIMAL_TRN "),
          QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
          QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
-         QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO) "),
-         QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO")});
+         QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO)")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("PERMIT_NO"), permit);
     q.Open();
