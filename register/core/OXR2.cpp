@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,8 +21,16 @@ namespace {
 // A signal only writes its number into a pipe; the loop reads it and ends the
 // program the way closing the main window does. Installed after the first
 // attachment, so these handlers take the place of the database client's,
-// which would shut its engine down under the open window.
+// which would shut its engine down under the open window. Until then the
+// signals are held back (blocked, so pending), never lost to the client.
 int signalPipe[2] = {-1, -1};
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+    return set;
+}
 
 void onSignal(int sig) {
     const unsigned char c = static_cast<unsigned char>(sig);
@@ -46,6 +55,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(oxr::ProgramVersion().fileVersion));
         return 0;
     }
+    const sigset_t ending = endingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // before any thread: they inherit it
     QApplication app(argc, argv);
     // Every relative file name of the program (databases, logs, import and
     // backup folders) lives in the data folder.
@@ -61,7 +72,7 @@ int main(int argc, char** argv) {
 
     oxr::TfrmMain::ActivationHook() = [](oxr::TfrmMain& m) { m.Activation(); };
     oxr::TfrmMain frmMain(options);
-    if (!frmMain.Started()) return 1;
+    if (!frmMain.Started()) return 1;  // held-back signals go with the process
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (installSignalHandlers()) {
         signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -71,6 +82,7 @@ int main(int argc, char** argv) {
             app.exit(128 + sig);  // every loop ends, a modal window's too
         });
     }
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
     frmMain.show();
     const int rc = app.exec();
     // What is not committed is rolled back and both connections closed before

@@ -12,8 +12,8 @@
 namespace oxr::test {
 namespace {
 
-// True once the process holds the register database open (connected, so past
-// the point where its handlers are installed).
+// True once the process holds the register database open. A signal sent from
+// its start on is held back until the program's own handlers are in place.
 bool holdsDatabase(qint64 pid, const QString& file) {
     const std::string target = QFileInfo(file).canonicalFilePath().toStdString();
     std::error_code ec;
@@ -45,7 +45,6 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
         while (!holdsDatabase(p.processId(), tmp.file(QStringLiteral("OXRKBV.FDB"))) && t.elapsed() < 20000)
             QThread::msleep(50);
         ASSERT_TRUE(holdsDatabase(p.processId(), tmp.file(QStringLiteral("OXRKBV.FDB"))));
-        QThread::msleep(300);  // the start-up checks open their first window meanwhile
         ::kill(static_cast<pid_t>(p.processId()), sig);
         ASSERT_TRUE(p.waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
