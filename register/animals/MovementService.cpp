@@ -287,7 +287,7 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
     TSQLQuery& q = use(animals_, dm_.SQLMain,
                        {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
                         QStringLiteral("WHERE TAG_NO = :TAG_NO AND ANIMAL_ACTIVE = 'A' "),
-                        QStringLiteral("ORDER BY ANIMAL_NO")});
+                        QStringLiteral("ORDER BY ANIMAL_NO + 0")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.Open();
     if (!q.Eof()) {
@@ -305,7 +305,7 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
     use(q, dm_.SQLMain,
         {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
          QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTAB_EDI "),
-         QStringLiteral("ORDER BY ANIMAL_NO DESC")});
+         QStringLiteral("ORDER BY ANIMAL_NO + 0 DESC")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("ESTAB_EDI"), in.Estab_edi);
     q.Open();
@@ -483,7 +483,7 @@ MoveResult MovementService::terminate(const TerminateInput& in) {
         {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
          QStringLiteral("WHERE TAG_NO = :TAG_NO AND LSKEEP_KEY = :LSKEEP_KEY AND ESTAB_CDE = :ESTAB_CDE "),
          QStringLiteral("AND SB_CDE = :SB_CDE AND ANIMAL_ACTIVE = 'A' "),
-         QStringLiteral("ORDER BY ANIMAL_NO")});
+         QStringLiteral("ORDER BY ANIMAL_NO + 0")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
     q.SetParam(QStringLiteral("LSKEEP_KEY"), in.LSKeep_Key);
     q.SetParam(QStringLiteral("ESTAB_CDE"), in.Estab_cde);

@@ -482,7 +482,7 @@ TLinkedAnimal ActiveHerdAnimal(TdmGlobal& dm, const QString& tag, const TRegiste
         main(dm,
              QString::fromLatin1(kAnimalColumns) +
                  QStringLiteral("WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A' AND LSKEEP_KEY = :K "
-                                "AND ESTAB_CDE = :E AND SB_CDE = :S ORDER BY ANIMAL_NO"),
+                                "AND ESTAB_CDE = :E AND SB_CDE = :S ORDER BY ANIMAL_NO + 0"),
              {{"T", tag.trimmed()}, {"K", herd.Lskeep_Key}, {"E", herd.Estab_cde}, {"S", herd.SB_cde}}));
     if (a.found) describe(dm, a);
     return a;

@@ -318,7 +318,7 @@ void severalActiveRows(TdmGlobal& dm) {
         if (row[1].toInt() <= 1) continue;
         ResultSet rows = dm.SQLMain.Exec(
             QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG AND ANIMAL_ACTIVE = 'A' "
-                           "ORDER BY ANIMAL_NO DESC"),
+                           "ORDER BY ANIMAL_NO + 0 DESC"),
             {{QStringLiteral("TAG"), row[0]}});
         for (size_t i = 1; i < rows.rows.size(); ++i)
             dm.UPD_REC(QStringLiteral("ANIMAL"), Variant(QStringLiteral("ANIMAL_ACTIVE")),
