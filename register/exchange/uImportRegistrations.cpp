@@ -112,7 +112,7 @@ private:
     bool readLines(const QString& path, std::vector<TLine>& lines);
     void firstPass(std::vector<TLine>& lines);
     THerdContext lineHerd(const TLine& l);
-    bool replaceTag(QString oldTag, const QString& newTag, const THerdContext& herd);
+    bool replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd);
     void writeErrorFile();
     bool validate();
     void insertNew(TLine& l);
@@ -298,54 +298,16 @@ void TImport::firstPass(std::vector<TLine>& lines) {
     }
 }
 
-bool TImport::replaceTag(QString oldTag, const QString& newTag, const THerdContext& herd) {
-    oldTag = oldTag.trimmed().left(9);
-    if (oldTag.isEmpty()) return false;
-    if (oldTag.size() < 8) oldTag = oldTag.rightJustified(8, u'0');
-    if (!CheckCheckDigit(dm_, oldTag) || oldTag == newTag) return false;
-    if (!Select(dm_.SQLMain,
-                QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND TAG_TYPE = 1"),
-                {{"T", newTag}})
-             .rows.empty()) {
-        Dialogs().Warning(QStringLiteral("Tag: ") + newTag +
-                          QStringLiteral(" does exist! It can therefore not be a replacement for tag: ") +
-                          oldTag);
-        return false;
-    }
-    const int animalNo = IntOf(Select(
-        dm_.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A'"),
-        {{"T", oldTag}}));
-    if (animalNo < 0) {
-        Dialogs().Warning(QStringLiteral("Animal: ") + oldTag +
-                          QStringLiteral(" does not exist! Tag replacement not allowed!"));
-        return false;
-    }
-    if (!Select(dm_.SQLMain,
-                QStringLiteral(
-                    "SELECT OLD_TAG FROM TAG_REPL WHERE OLD_TAG = :T OR NEW_TAG = :T OR OLD_TAG = :O"),
-                {{"T", newTag}, {"O", oldTag}})
-             .rows.empty()) {
-        Dialogs().Warning(QStringLiteral("The new tag: ") + newTag +
-                          QStringLiteral(" was replaced previously. Tag replacement not allowed!"));
-        return false;
-    }
-    if (Select(dm_.SQLMain,
-               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTB AND "
-                              "ANIMAL_ACTIVE = 'A' "),
-               {{"TAG_NO", oldTag}, {"ESTB", herd.Estab_Edi}})
-            .rows.empty()) {
-        Dialogs().Warning(
-            QStringLiteral("Animal: ") + oldTag +
-            QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
-        return false;
-    }
-    Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
-         {{"T", newTag}, {"N", animalNo}});
-    Exec(dm_.SQLMain,
-         QStringLiteral(
-             "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
-         {{"O", oldTag}, {"N", animalNo}, {"T", newTag}, {"D", DB_Date(Date())}});
-    replaced_.insert(oldTag);
+bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd) {
+    TTagReplacement r;
+    r.oldTag = oldTag;
+    r.newTag = newTag;
+    r.estabColumn = QStringLiteral("ESTAB_EDI");
+    r.estab = herd.Estab_Edi;
+    r.newTagFirst = true;
+    QString used;
+    if (!ReplaceReaderTag(dm_, r, &used)) return false;
+    replaced_.insert(used);
     return true;
 }
 
@@ -447,9 +409,10 @@ int TImport::damOf(const TLine& l) {
     const ResultSet repl =
         Select(dm_.SQLMain, QStringLiteral("SELECT NEW_TAG FROM TAG_REPL WHERE OLD_TAG = :T"), {{"T", dam}});
     if (!repl.rows.empty()) dam = TextOf(repl);
-    const int no = IntOf(Select(
-        dm_.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO DESC"),
-        {{"T", dam}}));
+    const int no = IntOf(
+        Select(dm_.SQLMain,
+               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0 DESC"),
+               {{"T", dam}}));
     if (no < 0)
         Dialogs().Warning(QStringLiteral("Invalid Dam captured for: ") + l.tag +
                           QStringLiteral(" - Dam unknown to OXR, link not possible"));

@@ -183,4 +183,62 @@ void ShowRollback(const QString& engineText) {
     Dialogs().Warning(text);
 }
 
+bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldTag) {
+    QString oldTag = r.oldTag.trimmed().left(9);
+    if (oldTag.isEmpty()) return false;
+    if (oldTag.size() < 8) oldTag = oldTag.rightJustified(8, u'0');
+    if (usedOldTag) *usedOldTag = oldTag;
+    if (!CheckCheckDigit(dm, oldTag) || oldTag == r.newTag) return false;
+    if (usedOldTag) *usedOldTag = oldTag;  // as the check digit test may have rewritten it
+    FbDatabase& db = dm.SQLMain;
+    auto newTagExists = [&] {
+        if (db.Exec(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND TAG_TYPE = 1"),
+                    {{QStringLiteral("T"), r.newTag}})
+                .rows.empty())
+            return false;
+        Dialogs().Warning(QStringLiteral("Tag: ") + r.newTag +
+                          QStringLiteral(" does exist! It can therefore not be a replacement for tag: ") +
+                          oldTag);
+        return true;
+    };
+    if (r.newTagFirst && newTagExists()) return false;
+    const ResultSet active =
+        db.Exec(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A'"),
+                {{QStringLiteral("T"), oldTag}});
+    if (active.rows.empty()) {
+        Dialogs().Warning(QStringLiteral("Animal: ") + oldTag +
+                          QStringLiteral(" does not exist! Tag replacement not allowed!"));
+        return false;
+    }
+    const int animalNo = static_cast<int>(active.rows[0][0].toInt());
+    // Two rows of one tag would make every later lookup ambiguous.
+    if (!r.newTagFirst && newTagExists()) return false;
+    if (!db.Exec(QStringLiteral(
+                     "SELECT OLD_TAG FROM TAG_REPL WHERE OLD_TAG = :T OR NEW_TAG = :T OR OLD_TAG = :O"),
+                 {{QStringLiteral("T"), r.newTag}, {QStringLiteral("O"), oldTag}})
+             .rows.empty()) {
+        Dialogs().Warning(QStringLiteral("The new tag: ") + r.newTag +
+                          QStringLiteral(" was replaced previously. Tag replacement not allowed!"));
+        return false;
+    }
+    if (db.Exec(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG_NO AND ") + r.estabColumn +
+                    QStringLiteral(" = :ESTB AND ANIMAL_ACTIVE = 'A' "),
+                {{QStringLiteral("TAG_NO"), oldTag}, {QStringLiteral("ESTB"), r.estab}})
+            .rows.empty()) {
+        Dialogs().Warning(
+            QStringLiteral("Animal: ") + oldTag +
+            QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
+        return false;
+    }
+    db.Exec(QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
+            {{QStringLiteral("T"), r.newTag}, {QStringLiteral("N"), animalNo}});
+    db.Exec(QStringLiteral(
+                "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
+            {{QStringLiteral("O"), oldTag},
+             {QStringLiteral("N"), animalNo},
+             {QStringLiteral("T"), r.newTag},
+             {QStringLiteral("D"), DB_Date(Date())}});
+    return true;
+}
+
 }  // namespace oxr

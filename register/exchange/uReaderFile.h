@@ -3,6 +3,7 @@
 // with `rdx -g`, keeping its copy in RdxHist, reading it line by line with
 // the completeness check, tag normalisation, read times and weighing rows.
 #include "ReaderTransfer.h"
+#include "Variant.h"
 
 #include <QDateTime>
 #include <QString>
@@ -66,5 +67,19 @@ bool WriteTextFile(const QString& path, const QStringList& lines);
 
 // The rollback message with the engine's text.
 void ShowRollback(const QString& engineText);
+
+// A reading's old tag replaced by the tag read. The two imports check the same
+// things in their own order and on their own establishment column; each
+// refusal is a warning and false. On success the animal carries the new tag
+// and TAG_REPL records the change; a failed write throws FbError.
+struct TTagReplacement {
+    QString oldTag;  // as read: trimmed, cut to 9, padded to 8
+    QString newTag;
+    QString estabColumn;  // "ESTAB_EDI" (registrations) or "ESTAB_CDE" (registers)
+    Variant estab;
+    bool newTagFirst = false;  // registrations check the new tag before the old
+};
+// `usedOldTag` receives the old tag as checked.
+bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldTag = nullptr);
 
 }  // namespace oxr

@@ -33,13 +33,6 @@ ResultSet Select(FbDatabase& db, const QString& sql, const std::vector<std::pair
     return q.Rows();
 }
 
-int Exec(FbDatabase& db, const QString& sql, const std::vector<std::pair<QString, Variant>>& params) {
-    TSQLQuery q(QStringLiteral("RegisterImportW"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    return q.ExecSQL();
-}
-
 QString Text(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
 }
@@ -148,18 +141,18 @@ int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
     const ResultSet r = Select(
         dm.SQLMain,
         QStringLiteral(
-            "SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO"),
+            "SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
         {{"T", tag}});
     return r.rows.empty() ? 0 : static_cast<int>(r.rows[0][0].toInt());
 }
 
 // Why a departing tag is not active on the register's establishment.
 QString NotActiveReason(TdmGlobal& dm, const QString& tag) {
-    const ResultSet r =
-        Select(dm.SQLMain,
-               QStringLiteral(
-                   "SELECT ANIMAL_ACTIVE, ESTAB_EDI FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO DESC"),
-               {{"T", tag}});
+    const ResultSet r = Select(
+        dm.SQLMain,
+        QStringLiteral(
+            "SELECT ANIMAL_ACTIVE, ESTAB_EDI FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0 DESC"),
+        {{"T", tag}});
     if (r.rows.empty())
         return tag +
                QStringLiteral(" -> Animal does not exist at all, make sure to register or arrive it first!");
@@ -173,52 +166,13 @@ QString NotActiveReason(TdmGlobal& dm, const QString& tag) {
 
 // The departure reading's old tag replaced by the tag read, on the register's
 // establishment. Refusals are shown; a failed write throws.
-bool Replace_Tag(TdmGlobal& dm, QString oldTag, const QString& newTag, const QString& Estab_cde) {
-    oldTag = oldTag.trimmed().left(9);
-    if (oldTag.isEmpty()) return false;
-    if (oldTag.size() < 8) oldTag = oldTag.rightJustified(8, u'0');
-    if (!CheckCheckDigit(dm, oldTag) || oldTag == newTag) return false;
-    const int animalNo = ActiveAnimal(dm, oldTag);
-    if (animalNo == 0) {
-        Dialogs().Warning(QStringLiteral("Animal: ") + oldTag +
-                          QStringLiteral(" does not exist! Tag replacement not allowed!"));
-        return false;
-    }
-    // Two rows of one tag would make every later lookup ambiguous.
-    if (!Select(dm.SQLMain, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND TAG_TYPE = 1"),
-                {{"T", newTag}})
-             .rows.empty()) {
-        Dialogs().Warning(QStringLiteral("Tag: ") + newTag +
-                          QStringLiteral(" does exist! It can therefore not be a replacement for tag: ") +
-                          oldTag);
-        return false;
-    }
-    if (!Select(dm.SQLMain,
-                QStringLiteral(
-                    "SELECT OLD_TAG FROM TAG_REPL WHERE OLD_TAG = :T OR NEW_TAG = :T OR OLD_TAG = :O"),
-                {{"T", newTag}, {"O", oldTag}})
-             .rows.empty()) {
-        Dialogs().Warning(QStringLiteral("The new tag: ") + newTag +
-                          QStringLiteral(" was replaced previously. Tag replacement not allowed!"));
-        return false;
-    }
-    if (Select(dm.SQLMain,
-               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTB AND "
-                              "ANIMAL_ACTIVE = 'A' "),
-               {{"TAG_NO", oldTag}, {"ESTB", Estab_cde}})
-            .rows.empty()) {
-        Dialogs().Warning(
-            QStringLiteral("Animal: ") + oldTag +
-            QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
-        return false;
-    }
-    Exec(dm.SQLMain, QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
-         {{"T", newTag}, {"N", animalNo}});
-    Exec(dm.SQLMain,
-         QStringLiteral(
-             "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
-         {{"O", oldTag}, {"N", animalNo}, {"T", newTag}, {"D", DB_Date(Date())}});
-    return true;
+bool Replace_Tag(TdmGlobal& dm, const QString& oldTag, const QString& newTag, const QString& Estab_cde) {
+    TTagReplacement r;
+    r.oldTag = oldTag;
+    r.newTag = newTag;
+    r.estabColumn = QStringLiteral("ESTAB_CDE");
+    r.estab = Estab_cde;
+    return ReplaceReaderTag(dm, r);
 }
 
 // Raised when a write failed: the whole file is rolled back.
