@@ -278,7 +278,14 @@ void CRDManagerDlg::OnInitDialog() {
 void CRDManagerDlg::StartCommandLine() {
     const std::vector<std::string>& p = commandLine_.paths;
     commandLineRun_ = true;
+    // The caller's line names no port: a user who chose a COM port for the
+    // reader ("Use COM ") keeps it for unattended transfers too.
+    const bool stored = LoadConfig(configPath_, storedOptions_);
     portName_ = commandLine_.portName;
+    if (portName_.empty())
+        portName_ = stored && storedOptions_.useCom && storedOptions_.portName.rfind("COM", 0) == 0
+                        ? storedOptions_.portName
+                        : "USB";
     if (commandLine_.kind == CommandLine::Kind::Receive) {
         // The received files are named after the path: a folder would put them
         // beside it, in its parent.
@@ -339,7 +346,14 @@ bool CRDManagerDlg::ChooseReceiveFile() {
 
 void CRDManagerDlg::SaveConfigAndReport() {
     settings_.portName = portName_;
-    if (!SaveConfig(configPath_, settings_)) {
+    RdxSettings saved = settings_;
+    if (commandLineRun_) {
+        saved.prefixOn = storedOptions_.prefixOn;
+        saved.maskOn = storedOptions_.maskOn;
+        saved.prefixCharacter = storedOptions_.prefixCharacter;
+        saved.useCom = storedOptions_.useCom;
+    }
+    if (!SaveConfig(configPath_, saved)) {
         ReportWarning(kConfigError, MessageIcon::Stop);
         AppendLog(std::string(kConfigError) + "\r\n");
     }

@@ -101,6 +101,9 @@ private:
 
     CommandLine commandLine_;
     RdxSettings settings_;
+    // A command-line run works with the default options but keeps the stored
+    // ones in config.dta.
+    RdxSettings storedOptions_;
     std::string dataFolder_, errorsPath_, configPath_;
     std::string portName_ = "USB";
     std::string logPath_;

@@ -16,8 +16,8 @@ struct CommandLine {
     Kind kind = Kind::Interactive;
     std::vector<std::string> paths;  // application, database, LOG; or the data path
     bool noWindow = false;
-    std::string portName = "USB";  // "USB" or "COM" + number
-    std::string error;             // the message of a malformed line
+    std::string portName;  // "USB", "COM" + number, or empty when the line names none
+    std::string error;     // the message of a malformed line
 };
 
 // `arguments` without the program name.

@@ -23,15 +23,15 @@ TEST(RdxCommandLine, ValidLinesStartTheirTransfer) {
         bool noWindow;
         std::string port;
     } cases[] = {
-        {{}, Kind::Interactive, {}, false, "USB"},
+        {{}, Kind::Interactive, {}, false, ""},
         // As the register program starts it.
-        {{"-s", "/srv/oxr/RDX.TXT", "/nw"}, Kind::Send, {"/srv/oxr/RDX.TXT"}, true, "USB"},
+        {{"-s", "/srv/oxr/RDX.TXT", "/nw"}, Kind::Send, {"/srv/oxr/RDX.TXT"}, true, ""},
         {{"-s", "/srv/oxr/RDX.TXT", "/srv/oxr/RDX.$$$", "/nw"},
          Kind::Send,
          {"/srv/oxr/RDX.TXT", "/srv/oxr/RDX.$$$"},
          true,
-         "USB"},
-        {{"-g", "/srv/oxr/RDX.$$$$", "/nw"}, Kind::Receive, {"/srv/oxr/RDX.$$$$"}, true, "USB"},
+         ""},
+        {{"-g", "/srv/oxr/RDX.$$$$", "/nw"}, Kind::Receive, {"/srv/oxr/RDX.$$$$"}, true, ""},
         // Paths kept as given: case, blanks, "$"; options in any case and order.
         {{"-S", "/Home/My Apps/App.TXT", "/d/DB $1.txt", "/d/log.txt", "/COM", "3", "/NW"},
          Kind::Send,
@@ -47,7 +47,7 @@ TEST(RdxCommandLine, ValidLinesStartTheirTransfer) {
          Kind::Send,
          {"/computer/app.txt", "/nwfolder/db.txt"},
          false,
-         "USB"},
+         ""},
     };
     for (const Case& c : cases) {
         const CommandLine line = ParseCommandLine(c.args);

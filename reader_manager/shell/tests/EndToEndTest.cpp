@@ -195,6 +195,26 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
     EXPECT_FALSE(fs::exists(root / "oxr $folder.dba"));
 }
 
+// The register names no port: a user who chose a COM port keeps it, and a
+// command-line run leaves the stored options as they were.
+TEST_F(RdxEndToEnd, UnattendedRunWithoutPortUsesTheStoredComPort) {
+    const std::string app = Write("RDX.TXT", kApplication);
+    fs::create_directories(data);
+    std::ofstream(data / "config.dta", std::ios::binary) << "COM7\r\n\r\n\r\n\r\n1\r\n1\r\n*\r\n1\r\n\r\n";
+    Run({"-s", app, "/nw"});
+    EXPECT_FALSE(HasErrors()) << Errors();
+    EXPECT_EQ(Read(data / "config.dta"), "COM7\r\n\r\n" + app + "\r\n\r\n1\r\n1\r\n*\r\n1\r\n\r\n");
+    const fs::path out = work / "RDX.$$$$";
+    Run({"-g", out.string(), "/nw"});
+    EXPECT_FALSE(HasErrors()) << Errors();
+    EXPECT_TRUE(fs::exists(work / "RDX.dba"));
+
+    // "Use COM " off: the stored port is not taken, USB is (no reader there).
+    std::ofstream(data / "config.dta", std::ios::binary) << "COM7\r\n\r\n\r\n\r\n0\r\n0\r\n#\r\n0\r\n\r\n";
+    Run({"-s", app, "/nw"});
+    EXPECT_TRUE(HasErrors());
+}
+
 TEST_F(RdxEndToEnd, CompiledImageNeverReplacesItsSource) {
     const std::string app = Write("prog.bin", kApplication);
     Run({"-s", app, "/nw", "/com", "7"});
