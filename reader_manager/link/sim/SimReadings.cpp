@@ -44,10 +44,21 @@ bool PlaceReadings(std::vector<std::uint8_t>& memory, const std::vector<std::str
         return fail("no application in memory");
     std::vector<std::uint32_t> lengths;
     std::uint32_t length = 0;
+    // The reader keeps one record per value of the indexed column (the EID),
+    // wherever it stands; without one, the first column.
+    std::uint32_t keyOffset = 0, keyLength = 0;
+    bool keyFound = false;
     for (int i = 0; i < columns; ++i) {
-        lengths.push_back(memory[kColumns + i * kColumnRecord + 13] & 0x1F);
+        const std::uint8_t* column = memory.data() + kColumns + i * kColumnRecord;
+        lengths.push_back(column[13] & 0x1F);
+        if (!keyFound && (column[12] & 0x80)) {
+            keyFound = true;
+            keyOffset = length;
+            keyLength = lengths.back();
+        }
         length += lengths.back();
     }
+    if (!keyFound) keyLength = lengths[0];
     if (length == 0) return fail("no application in memory");
     const char separator = char(memory[kSeparator]);
     const std::uint32_t limit = std::uint32_t(memory.size()) - kReserve;
@@ -69,7 +80,8 @@ bool PlaceReadings(std::vector<std::uint8_t>& memory, const std::vector<std::str
         }
         std::uint32_t target = end;
         for (std::uint32_t r = start; r < end; r += length)
-            if (std::equal(record.begin(), record.begin() + lengths[0], memory.begin() + r)) {
+            if (std::equal(record.begin() + keyOffset, record.begin() + keyOffset + keyLength,
+                           memory.begin() + r + keyOffset)) {
                 target = r;
                 break;
             }
