@@ -109,7 +109,7 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // Movement numbers run on across every animal row of one tag: the row whose
 // movements reach highest gives MAX + 1. Its maximum covers the moved row's
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
-// 0 means no number could be made. "+ 0" keeps the engine on the tag's index:
+// 0 means no number could be made (the numbers are used up). "+ 0" keeps the engine on the tag's index:
 // on the bare key it walks all of ANIMAL or ANIMAL_TRN in key order to group.
 int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
     // The rows of the tag by their index, each row's highest number through
@@ -138,8 +138,8 @@ int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
         }
     }
     q.Close();
-    return dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"), QStringLiteral("ANIMAL_NO"),
-                       keyAnimal, 0);
+    if (!any) return 1;
+    return highest >= 2147483647 ? 0 : static_cast<int>(highest + 1);
 }
 
 // ---------------------------------------------------------------------------

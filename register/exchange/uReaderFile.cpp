@@ -128,33 +128,19 @@ int ReadWeight(const QString& text) {
 }
 
 bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark) {
+    // One statement per reading; the old values tell a new or changed row from
+    // a reading imported before.
     TSQLQuery q(QStringLiteral("Weighing"), &dm.SQLMain);
-    q.SQL = QStringList{
-        QStringLiteral("SELECT WGHT, REMARK FROM RFID_TRN WHERE ANML_NO = :N AND READ_DATE = :D")};
+    q.SQL = QStringList{QStringLiteral(
+        "UPDATE OR INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R) "
+        "MATCHING (ANML_NO, READ_DATE) RETURNING OLD.ANML_NO, OLD.WGHT, OLD.REMARK")};
     q.SetParam(QStringLiteral("N"), animalNo);
     q.SetParam(QStringLiteral("D"), DB_DateTime(when));
+    q.SetParam(QStringLiteral("W"), weight);
+    q.SetParam(QStringLiteral("R"), remark);
     q.Open();
-    if (!q.IsEmpty()) {
-        if (q.Field(0).toDouble() == weight && q.Field(1).toString() == remark) return false;
-        TSQLQuery u(QStringLiteral("WeighingUpd"), &dm.SQLMain);
-        u.SQL = QStringList{QStringLiteral(
-            "UPDATE RFID_TRN SET WGHT = :W, REMARK = :R WHERE ANML_NO = :N AND READ_DATE = :D")};
-        u.SetParam(QStringLiteral("W"), weight);
-        u.SetParam(QStringLiteral("R"), remark);
-        u.SetParam(QStringLiteral("N"), animalNo);
-        u.SetParam(QStringLiteral("D"), DB_DateTime(when));
-        u.ExecSQL();
-        return true;
-    }
-    TSQLQuery i(QStringLiteral("WeighingIns"), &dm.SQLMain);
-    i.SQL = QStringList{
-        QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)")};
-    i.SetParam(QStringLiteral("N"), animalNo);
-    i.SetParam(QStringLiteral("D"), DB_DateTime(when));
-    i.SetParam(QStringLiteral("W"), weight);
-    i.SetParam(QStringLiteral("R"), remark);
-    i.ExecSQL();
-    return true;
+    if (q.IsEmpty() || q.Field(0).isNull()) return true;
+    return !(q.Field(1).toDouble() == weight && q.Field(2).toString() == remark);
 }
 
 bool WriteTextFile(const QString& path, const QStringList& lines) {

@@ -8,6 +8,7 @@
 #include "uGlobFunc.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 
 #include <map>
@@ -322,6 +323,8 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 if (r.permit == &p->permits.at(permit)) lines.push_back(&r);
             const TPermitContext& ctx = p->permits.at(permit);
             QSet<QString> notActive;
+            // Each tag's active animal before this permit's departures make it inactive.
+            QHash<QString, int> animalOf;
             for (TReading* r : lines) {
                 const QString old = r->f[dep::Rpl].trimmed();
                 if (!old.isEmpty()) {
@@ -331,27 +334,23 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                         Dialogs().Error(QStringLiteral("Tag ") + r->tag +
                                         QStringLiteral(" not replaced with ") + old);
                 }
-                if (Select(in.dm.SQLMain,
-                           QStringLiteral(
-                               "SELECT * FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB AND "
-                               "ANIMAL_ACTIVE = 'A'"),
-                           {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}})
-                        .rows.empty() &&
-                    !notActive.contains(r->tag)) {
+                if (animalOf.contains(r->tag) || notActive.contains(r->tag)) continue;
+                const ResultSet active = Select(
+                    in.dm.SQLMain,
+                    QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
+                                   ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                    {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
+                if (active.rows.empty()) {
                     notActive.insert(r->tag);
                     errors << NotActiveReason(in.dm, r->tag);
                     ++res.refused;
+                } else {
+                    animalOf.insert(r->tag, static_cast<int>(active.rows[0][0].toInt()));
                 }
             }
             for (TReading* r : lines) {
                 if (notActive.contains(r->tag)) continue;
-                // The departure makes the animal inactive: its number is read first.
-                const ResultSet active =
-                    Select(in.dm.SQLMain,
-                           QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
-                                          "ESTAB_CDE = :E AND ANIMAL_ACTIVE = 'A'"),
-                           {{"T", r->tag}, {"E", ctx.Estab_cde}});
-                const int animalNo = active.rows.empty() ? 0 : static_cast<int>(active.rows[0][0].toInt());
+                const int animalNo = animalOf.value(r->tag);
                 const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde,
                                                               ctx.LSKeep_Key, ctx.sb_cde);
                 Count(res, m);
