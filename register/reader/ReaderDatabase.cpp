@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cstdio>
+
 #include "ReaderPrograms.h"
 #include "uGlobFunc.h"
 
@@ -13,9 +15,18 @@ QString V(const QString& value) {
     return ReaderValue(value).trimmed();
 }
 
-// Month names in English whatever the system's language: the reader shows them.
-QString MonthYear(const QDate& d, const QString& format) {
-    return QLocale::c().toString(d, format);
+// Month names in English whatever the system's language: the reader shows
+// them. "MMM yy", or "dd MMM yy" with the day.
+QString MonthYear(const QDate& d, bool withDay) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[16];
+    const int yy = ((d.year() % 100) + 100) % 100;
+    if (withDay)
+        std::snprintf(buf, sizeof buf, "%02d %s %02d", d.day(), kMonths[d.month() - 1], yy);
+    else
+        std::snprintf(buf, sizeof buf, "%s %02d", kMonths[d.month() - 1], yy);
+    return QString::fromLatin1(buf);
 }
 
 QString Age(const QDate& birth, const QDate& today) {
@@ -77,17 +88,21 @@ QStringList HistoryFields(const TExtendedAnimal& a, const QDate& today) {
     QStringList entries;
     if (!a.calves.isEmpty()) {
         first += QString::number(a.calves.size()) + QStringLiteral(" x Calf");
-        for (const TCalf& c : a.calves)
+        for (const TCalf& c : a.calves) {
+            if (entries.size() == 5) break;
             entries << V(c.tag) + u' ' +
-                           (c.birthDate.isValid() ? MonthYear(c.birthDate, QStringLiteral("MMM yy"))
+                           (c.birthDate.isValid() ? MonthYear(c.birthDate, false)
                                                   : QStringLiteral("??? ??")) +
                            u' ' + V(c.gender);
+        }
     } else if (!a.weighings.isEmpty()) {
         first += QString::number(a.weighings.size()) + QStringLiteral(" x Wgh");
-        for (const TWeighing& w : a.weighings)
-            entries << (w.weight > 0 ? MonthYear(w.readDate, QStringLiteral("dd MMM yy")) + u' ' +
-                                           QString::number(w.weight) + QStringLiteral("kg")
+        for (const TWeighing& w : a.weighings) {
+            if (entries.size() == 5) break;  // the reader has five fields for them
+            entries << (w.weight > 0 ? MonthYear(w.readDate, true) + u' ' + QString::number(w.weight) +
+                                           QStringLiteral("kg")
                                      : QString());
+        }
     }
     f << first;
     for (int i = 0; i < 5; ++i) f << (i < entries.size() ? entries[i] : QString());

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace oxr {
 
 namespace {
@@ -154,21 +156,26 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
          kAnimalFrom, QStringLiteral("LEFT JOIN ANIMAL DAM ON DAM.ANIMAL_NO = ANIMAL.DAM_NO "),
          kActiveOnEstab, kAnimalOrder},
         edi);
+    // Rows by position: 20,000 animals would otherwise look every name up again.
+    enum { Herd, Tag, No, Class, Sb, Vid, Birth, Remark, Keeper, DamNo, DamTag };
+    auto trimmed = [](const Variant& v) { return v.toString().trimmed(); };
     QList<TExtendedAnimal> out;
     QList<int> numbers;
-    out.reserve(q.RecordCount());
-    for (q.First(); !q.Eof(); q.Next()) {
+    const std::vector<std::vector<Variant>>& rows = q.Rows().rows;
+    out.reserve(qsizetype(rows.size()));
+    numbers.reserve(qsizetype(rows.size()));
+    for (const std::vector<Variant>& row : rows) {
         TExtendedAnimal a;
-        a.tag = text(q, "TAG_NO");
-        a.herd = text(q, "HERD_DESC").trimmed();
-        a.classDesc = text(q, "CLASS_DESC").trimmed();
-        a.vid = optionalText(q, "VID");
-        a.sbCde = text(q, "SB_CDE").trimmed();
-        a.birthDate = q.FieldByName(QStringLiteral("BIRTH_DATE")).toDate();
-        a.remark = text(q, "REMARK");
-        a.lskeepKey = text(q, "LSKEEP_KEY").trimmed();
-        if (integer(q, "DAM_NO") > 0) a.damTag = text(q, "DAM_TAG").trimmed();
-        numbers << integer(q, "ANIMAL_NO");
+        a.tag = row[Tag].toString();
+        a.herd = trimmed(row[Herd]);
+        a.classDesc = trimmed(row[Class]);
+        if (!row[Vid].isNull()) a.vid = row[Vid].toString();
+        a.sbCde = trimmed(row[Sb]);
+        a.birthDate = row[Birth].toDate();
+        a.remark = row[Remark].toString();
+        a.lskeepKey = trimmed(row[Keeper]);
+        if (!row[DamNo].isNull() && row[DamNo].toInt() > 0) a.damTag = trimmed(row[DamTag]);
+        numbers << (row[No].isNull() ? -1 : static_cast<int>(row[No].toInt()));
         out << a;
     }
     if (!history || out.isEmpty()) return out;
@@ -186,22 +193,30 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
              QStringLiteral("From ANIMAL Inner Join ANIMAL ANIMAL1 On ANIMAL.ANIMAL_NO = ANIMAL1.DAM_NO "),
              QStringLiteral("Inner Join ANML_CLASS On ANML_CLASS.CLASS_NO = ANIMAL1.ANIMAL_CLASS "),
              QStringLiteral("Order By ANIMAL1.BIRTH_DATE Desc ")});
-        for (c.First(); !c.Eof(); c.Next())
-            calves[text(c, "DAM_TAG")] << TCalf{c.FieldByName(QStringLiteral("BIRTH_DATE")).toDate(),
-                                                text(c, "TAG_NO").trimmed(), text(c, "GEND").trimmed()};
+        for (const std::vector<Variant>& row : c.Rows().rows)
+            calves[row[0].toString()] << TCalf{row[1].toDate(), trimmed(row[2]), trimmed(row[3])};
     }
-    QHash<int, QList<TWeighing>> weighings;
+    // Each animal's weighings newest first, sorted here: the engine would sort
+    // all 160,000 rows of the establishment.
+    QHash<int, std::vector<std::pair<QDateTime, double>>> read;
     {
         TSQLQuery w;
         OpenQuery(w, dm.SQLMain,
                   {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
                    QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO "),
-                   kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 "),
-                   QStringLiteral("Order By RFID_TRN.ANML_NO, RFID_TRN.READ_DATE Desc ")},
+                   kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
                   edi);
-        // By position: 160,000 rows would otherwise look every name up again.
         for (const std::vector<Variant>& row : w.Rows().rows)
-            weighings[static_cast<int>(row[0].toInt())] << TWeighing{row[1].toDate(), row[2].toDouble()};
+            read[static_cast<int>(row[0].toInt())].emplace_back(row[1].toDateTime(), row[2].toDouble());
+    }
+    QHash<int, QList<TWeighing>> weighings;
+    weighings.reserve(read.size());
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        std::stable_sort(it->begin(), it->end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        QList<TWeighing>& list = weighings[it.key()];
+        list.reserve(qsizetype(it->size()));
+        for (const auto& [when, weight] : *it) list << TWeighing{when.date(), weight};
     }
     for (int i = 0; i < out.size(); ++i) {
         out[i].calves = calves.value(out[i].tag);
