@@ -542,6 +542,10 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
 int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
     FbDatabase& db = dm.SQLMain;
     int changed = 0;
+    // One transaction for the pass: a statement each in a transaction of its
+    // own costs a commit per animal. A failure leaves every flag as it was.
+    TTransaction t(db);
+    const bool own = t.Begin(true);
     const auto groupsOf = [&](const char* flag) {
         return db.Exec(
             QStringLiteral("SELECT DISTINCT ANIMAL.TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, SRC_REF, "
@@ -596,6 +600,10 @@ int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& l
         log << QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
                    QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
         setActive(g[5], "I");
+    }
+    if (own && !t.Commit()) {
+        log << t.LastError();
+        return 0;
     }
     return changed;
 }
