@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +58,8 @@ TfrmImportDataMars::TfrmImportDataMars(TdmGlobal& dm, IMainWindow* mainWindow,
          {actDataAdd, actDataCopy, actDataModify, actDataDelete, actTransCancel, actTransSave, actDataRefresh,
           actNavFirst, actNavPrior, actNavNext, actNavLast, actDataView, actPrint})
         a->setVisible(false);
+    for (QAction* a : toolBar->actions())
+        if (a->isSeparator()) a->setVisible(false);
 
     auto* header = new QLabel(QStringLiteral("DataMars Livestock ID RFID Reader"), this);
     header->setObjectName(QStringLiteral("lblHeader"));
@@ -147,19 +150,15 @@ TfrmImportDataMars::TfrmImportDataMars(TdmGlobal& dm, IMainWindow* mainWindow,
 
     connect(ListView1_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popup_->exec(ListView1_->viewport()->mapToGlobal(p)); });
-    connect(ListView1_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { rowToggled(item); });
+    connect(ListView1_, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item) { ListView1MouseDown(item); });
     connect(ListView1_->header(), &QHeaderView::sectionClicked, this,
             &TfrmImportDataMars::ListView1ColumnClick);
     connect(spSkinCheckRadioBox2_, &QCheckBox::toggled, this, [this] { spSkinCheckRadioBox2Click(); });
     connect(spSkinComboBox1_, &QComboBox::currentIndexChanged, this, [this] { spSkinComboBox1Change(); });
     connect(boxSIU_, &QComboBox::currentIndexChanged, this, [this] { boxSIUChange(); });
     connect(boxDepart_, &QComboBox::currentIndexChanged, this, [this] { departureChange(); });
-    connect(boxArrive_, &QComboBox::currentIndexChanged, this, [this] {
-        // Arrivals join a management herd of the register's own establishment.
-        const TDataMarsRegister reg = ReadDataMarsRegister(DataModule(), Key(boxArrive_));
-        const int at = boxSIU_->findData(reg.herdEdi);
-        if (at >= 0) boxSIU_->setCurrentIndex(at);
-    });
+    connect(boxArrive_, &QComboBox::currentIndexChanged, this, [this] { arrivalChange(); });
     connect(spImport_, &QPushButton::clicked, this, [this] { spImportClick(); });
     resize(900, 560);
 }
@@ -267,6 +266,7 @@ void TfrmImportDataMars::spSkinComboBox1Change() {
     }
     // Rows ticked under another action were checked by other rules: every change starts unticked.
     setCheckBoxes(boxes);
+    if (registers && a == TDataMarsAction::Arrival) arrivalChange();
     pnlDefaults_->setVisible(defaults);
     pnlRegister_->setVisible(registers);
     boxArrive_->setVisible(a == TDataMarsAction::Arrival);
@@ -296,6 +296,17 @@ void TfrmImportDataMars::departureChange() {
     if (action() == TDataMarsAction::Departure) SetAllChecked(false, false);
 }
 
+// Arrivals join a management herd of the register's own establishment: its
+// herd becomes the default when the list offers it.
+void TfrmImportDataMars::arrivalChange() {
+    try {
+        const int at = boxSIU_->findData(ReadDataMarsRegister(DataModule(), Key(boxArrive_, 0)).herdEdi);
+        if (at >= 0) boxSIU_->setCurrentIndex(at);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+}
+
 void TfrmImportDataMars::spSkinCheckRadioBox2Click() {
     BuildList();
 }
@@ -307,7 +318,7 @@ void TfrmImportDataMars::ListView1ColumnClick(int column) {
 }
 
 // The user ticked or cleared a row: a ticked row passes the check with its messages.
-void TfrmImportDataMars::rowToggled(QTreeWidgetItem* item) {
+void TfrmImportDataMars::ListView1MouseDown(QTreeWidgetItem* item) {
     if (building_ || !checkBoxes_) return;
     if (item->checkState(0) == Qt::Checked) {
         ListView1_->setCurrentItem(item);

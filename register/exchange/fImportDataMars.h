@@ -56,9 +56,10 @@ private:
     TDataMarsContext context() const;
     void BuildList();
     void setCheckBoxes(bool on);
-    void rowToggled(QTreeWidgetItem* item);
+    void ListView1MouseDown(QTreeWidgetItem* item);  // a row ticked or cleared by the user
     void enableImport();
     void departureChange();
+    void arrivalChange();
 
     QString Report_Selection_;
     bool activated_ = false;

@@ -123,6 +123,11 @@ TConverted TConverter::Convert(int lineNo, const QString& line) {
             return c;
         }
         result = sbArea + tag.mid(9, 6);
+        // The register's area-coded tags are two letters and six digits.
+        if (result.size() != 8) {
+            c.reason = QStringLiteral("area ") + sbArea + QStringLiteral(" gives no 8-character tag");
+            return c;
+        }
     } else {
         result = tag.mid(7, 8);
         if (!CheckCheckDigit(dm_, result)) {

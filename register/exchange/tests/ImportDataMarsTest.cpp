@@ -40,6 +40,7 @@ TEST_F(DataMarsTest, FileLinesGiveARowOrARefusal) {
         {"time without seconds", "01032011,1425,555 0000" + good, false, "", "", true},
         {"date with separators", "01/03/2011,142530,555 0000" + good, false, "", "", true},
         {"unknown area", "01032011,142530,555 099 345 123456", false, "", "", true},
+        {"area of three letters", "01032011,142530,555 014 345 123456", false, "", "", true},
     };
     for (const Case& c : cases) {
         dialogs.Clear();
