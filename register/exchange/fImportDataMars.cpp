@@ -18,8 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QSignalBlocker>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 

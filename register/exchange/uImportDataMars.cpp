@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <map>
