@@ -5,6 +5,7 @@
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "fAnimalClass.h"
+#include "fImportDataMars.h"
 #include "fImportRegistrations.h"
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
@@ -230,7 +231,9 @@ TMenuTable MainMenuTable() {
          [](TfrmMain& m) { RunRegisterImport(m.DataModule(), m, true); });
     item("Import from RDX 3000 Reader", "Import Arrival Registers from RDX", "bbrMenuIportArrivalRegisters",
          [](TfrmMain& m) { RunRegisterImport(m.DataModule(), m, false); });
-    item("Import from Datamars Reader", "DataMars Livestock ID RFID Reader", "MenuImportFromDataMars");
+    t.push_back(WindowRow("Import from Datamars Reader", "DataMars Livestock ID RFID Reader",
+                          "MenuImportFromDataMars",
+                          [](TdmGlobal& dm, IMainWindow& m) { return MenuImportFromDataMars(dm, m); }));
     item("Update and Export", "Update Static/Lookup Database from Velmora", "bbrMenuUpdateVelmoraStatic",
          [](TfrmMain& m) { m.bbrMenuUpdateVelmoraStatic(); });
     item("Update and Export", "Export closed Arrivals, Departures, Terminations",
