@@ -97,6 +97,33 @@ TEST_F(BackupRestore, MenuBackupReportsTheFileOrFailureAndKeepsTheConnection) {
     EXPECT_EQ(backupFiles().size(), 1);
 }
 
+// gbak on a full disk: its writes fail part way (the file size limit stands
+// in for the disk, so the test needs no mount of its own).
+TEST_F(BackupRestore, AFullDiskLeavesTheLiveDatabaseAndEarlierBackups) {
+    const QString good = Backup(at(5), "good");
+    const QByteArray goodBytes = tmp.read("Backup/" + good);
+    tmp.write("fullgbak", "#!/bin/sh\ntrap '' XFSZ\nulimit -f 8\nexec gbak \"$@\"\n");
+    QFile::setPermissions(tmp.file("fullgbak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString fullGbak = tmp.file("fullgbak");
+
+    ScopedNow now(at(6));
+    dialogs.inputs = {"second"};
+    bbrMenuSections4Items0Click(dm.SQLMain, fullGbak);
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Backup failed!"});
+    EXPECT_EQ(backupFiles(), QStringList{good});
+    EXPECT_EQ(Count("ANIMAL"), 3);
+
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE, ANIMAL_TYPE) VALUES (4, '100000004', 'A', 1)");
+    const TRestoreResult r = RestoreDatabase({dm.SQLMain, good, fullGbak});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("The backup file Backup/" + good + " could not be restored:"))
+        << r.error.toStdString();
+    if (!dm.SQLMain.Connected()) dm.SQLMain.Open();
+    EXPECT_EQ(Count("ANIMAL"), 4);
+    EXPECT_EQ(QDir().entryList({"OXRKBV.FDB*"}), QStringList{"OXRKBV.FDB"});
+    EXPECT_EQ(tmp.read("Backup/" + good), goodBytes);
+}
+
 class RestoreWindow : public BackupRestore {
 protected:
     TfrmRestoreDB* Open() {
