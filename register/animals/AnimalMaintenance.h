@@ -13,6 +13,8 @@
 // Dialogs(). Every save, batch change and move is one transaction of its own
 // on SQLMain: "Cannot Post! Transaction exist!" when one is already open,
 // "Post Error! Rollback occurred!" when a write fails, nothing partial left.
+// The field checks read outside any transaction and throw FbError when the
+// engine fails.
 #include "MovementService.h"
 
 #include <QDate>
@@ -123,7 +125,7 @@ struct TMoveInput {
 };
 
 enum class TMoveOutcome {
-    Stopped,     // nothing asked of the database (no selection, declined, refused to start)
+    Stopped,     // nothing written: no row selected, not from a menu, or another transaction open
     Refused,     // an animal was refused with its message: none moved
     Moved,       // committed
     RolledBack,  // a write failed: "Post Error! Rollback occurred!" shown
