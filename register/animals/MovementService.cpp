@@ -111,7 +111,7 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
 // own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
 // 0 means no number could be made (the numbers are used up). "+ 0" keeps the engine on the tag's index:
 // on the bare key it walks all of ANIMAL or ANIMAL_TRN in key order to group.
-int MovementService::nextTrnSeq(const QString& tag, int animalNo) {
+int MovementService::NextTrnSeq(const QString& tag, int animalNo) {
     // The rows of the tag by their index, each row's highest number through
     // the movement key: a join grouped over ANIMAL_TRN would let the engine
     // scan every movement when its index statistics are old.
@@ -194,7 +194,7 @@ MoveResult MovementService::leave(const Leaving& l) {
     if (refusedByLatest(l.animalNo, l.animalStat, l.departedText, l.terminatedText, reference))
         return outcome(MoveOutcome::Refused);
 
-    const int seq = nextTrnSeq(l.tag, l.animalNo);
+    const int seq = NextTrnSeq(l.tag, l.animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     Variant names =
         Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME"});
@@ -359,7 +359,7 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
     if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
                      QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return outcome(MoveOutcome::Failed);
-    const int seq = nextTrnSeq(tag, animalNo);
+    const int seq = NextTrnSeq(tag, animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
                                Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO",

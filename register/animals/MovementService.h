@@ -104,6 +104,11 @@ public:
     // reason selection.
     MoveResult Validate_Terminate(const TerminateInput& in);
 
+    // The TRN_SEQ of a new movement of animal row `animalNo` carrying `tag`:
+    // movements number on across every row of the tag. 0 when no number could
+    // be made. Every writer of a movement row takes its number here.
+    int NextTrnSeq(const QString& tag, int animalNo);
+
 private:
     // The latest movement (highest TRN_SEQ) of an animal row.
     struct Latest {
@@ -136,7 +141,6 @@ private:
     void copyFromDeparture(int animalNo, const QString& tag, const QString& permit);
     bool refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
                          const QString& terminatedText, QString& reference);
-    int nextTrnSeq(const QString& tag, int animalNo);
     MoveResult modified(bool ok, const QString& what);
 
     TdmGlobal& dm_;
