@@ -61,6 +61,7 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     memNote_ = new QPlainTextEdit(this);
     memNote_->setObjectName(QStringLiteral("memNote"));
     memNote_->setReadOnly(true);
+    memNote_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line each, as written
     QStringList note;
     for (const char* line : kNote) note << QString::fromLatin1(line);
     memNote_->setPlainText(note.join(QLatin1Char('\n')));

@@ -56,6 +56,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     memNote_ = new QPlainTextEdit(this);
     memNote_->setObjectName(QStringLiteral("memNote"));
     memNote_->setReadOnly(true);
+    memNote_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line each, as written
     QStringList note;
     for (const char* line : kNote) note << QString::fromLatin1(line);
     memNote_->setPlainText(note.join(QLatin1Char('\n')));
@@ -98,7 +99,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     row->addLayout(right, 2);
     SetDetailGroup(detail);
     Body()->addLayout(row, 1);
-    resize(760, 480);
+    resize(940, 500);
 }
 
 TfrmRegisterTags::~TfrmRegisterTags() = default;
