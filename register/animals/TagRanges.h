@@ -48,7 +48,8 @@ QList<TTagRun> UnappliedTagRuns(TdmGlobal& dm);
 enum class TRegisterTags { Registered, Overlap };
 // Overlap (nothing written) when any ANIMAL row's first seven characters lie
 // between the range's first and last sequence numbers; otherwise one
-// placeholder per tag. False from a write throws FbError.
+// placeholder per tag, each with the next key of ANIMAL. A failed insert
+// throws FbError.
 TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range);
 
 struct TApplyTagsInput {

@@ -189,7 +189,6 @@ void TfrmApplyTags::herdChanged() {
         return;
     }
     readHerd();
-    updateSave();
 }
 
 void TfrmApplyTags::closeWhenNoTags() {
