@@ -1,6 +1,7 @@
 #include "fRegisters.h"
 
 #include "ContactDetails.h"
+#include "HerdLists.h"
 #include "Dialogs.h"
 #include "IMainWindow.h"
 #include "LookUp.h"
@@ -367,8 +368,7 @@ void TfrmRegister::activate() {
     activated_ = true;
     filling_ = true;
     try {
-        boxSIU_->clear();
-        for (const TListEntry& h : AllLinkedHerds(DataModule())) boxSIU_->addItem(h.text, h.key);
+        FillHerdList(DataModule(), boxSIU_);
         BuildComboBox(DataModule(), boxBreed_, QStringList{statementText(SqlStatement::Breed_, 1)},
                       QStringLiteral("BREED_DESC"), QStringLiteral("ANML_BREED"), {}, 1);
         BuildComboBox(DataModule(), boxProdType_, QStringList{statementText(SqlStatement::ProdType_, 1)},
@@ -417,12 +417,7 @@ void TfrmRegister::herdChanged() {
         MainWindow()->Selections().Selected_Siu = edi;
     }
     filling_ = true;
-    boxSubHerd_->clear();
-    TListEntries camps = subHerds();
-    if (camps.isEmpty()) camps << TListEntry{QStringLiteral("Not Assigned"), 1};
-    for (const TListEntry& c : camps) boxSubHerd_->addItem(c.text, c.key);
-    const int na = boxSubHerd_->findText(QStringLiteral("Not Assigned"));
-    boxSubHerd_->setCurrentIndex(na >= 0 ? na : 0);
+    FillSubHerdList(boxSubHerd_, subHerds());
     filling_ = false;
     reloadRegisters(lastRegister_);
 }

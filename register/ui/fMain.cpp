@@ -6,11 +6,13 @@
 #include "dGlobal.h"
 #include "fAnimalClass.h"
 #include "fImportDataMars.h"
+#include "fApplyTags.h"
 #include "fImportRegistrations.h"
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
 #include "fMainReader.h"
 #include "fMemberDetail.h"
+#include "fRegisterTags.h"
 #include "fRegisters.h"
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
@@ -202,8 +204,12 @@ TMenuTable MainMenuTable() {
     item("Registers", "Tag Replacement History", "bbrMenuTagReplHist",
          [](TfrmMain& m) { m.bbrMenuTagReplHist(); });
     item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
-    item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
-    item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
+    t.push_back(
+        WindowRow("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmRegisterTags>(dm, &m); }));
+    t.push_back(
+        WindowRow("Tags and Animals", "Apply Tags", "bbrMenuApplyTags",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmApplyTags>(dm, &m); }));
     t.push_back(WindowRow("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click",
                           [](TdmGlobal& dm, IMainWindow& m) {
                               return std::make_unique<TfrmImportRegistrations>(dm, &m, true);

@@ -1,0 +1,171 @@
+// Tag registration and application on a register database of 50,000
+// animals, each next to the bare work through the data layer, measured here:
+// registering a range of 10,000 tags (overlap check, a key per row, the
+// placeholder inserts) against the raw prepared inserts of the same rows;
+// applying that range to a herd against the raw prepared updates of the same
+// rows; building the registration window's list on those 10,000 placeholders
+// (clean-up and runs) against the raw SELECT of them. Writes are timed inside
+// their transaction and rolled back, so every round starts from the same rows.
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "TTransaction.h"
+#include "TagRanges.h"
+#include "dGlobal.h"
+#include "fRegisterTags.h"
+#include "uGlobFunc.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace oxr;
+
+namespace {
+
+constexpr int kAnimals = 50000, kTags = 10000, kFirstSeq = 1000000;
+
+double best(int repeats, const std::function<double()>& round) {
+    double ms = 1e18;
+    for (int i = 0; i < repeats; ++i) ms = std::min(ms, round());
+    return ms;
+}
+
+// Times `work` inside a transaction that is rolled back afterwards.
+double rolledBack(FbDatabase& db, const std::function<void()>& work) {
+    db.StartTransaction();
+    QElapsedTimer t;
+    t.start();
+    work();
+    const double ms = t.nsecsElapsed() / 1e6;
+    db.Rollback();
+    return ms;
+}
+
+void report(const char* what, double ms, double ref, double limit) {
+    std::printf("%-44s %9.1f ms  reference %9.1f ms  ratio %.2f (limit %.0f)\n", what, ms, ref, ms / ref,
+                limit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+    TdmGlobal dm;
+    dmGlobal = &dm;
+    ScopedScriptedDialogs dialogs;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    FbDatabase& db = dm.SQLMain;
+
+    db.StartTransaction();
+    {
+        auto& p = db.Prepare(
+            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, "
+            "TAG_TYPE) "
+            "VALUES (:N, :T, 'E1', 'A', 'A', 1, 1)");
+        for (int i = 0; i < kAnimals; ++i) {
+            const Variant n(i + 1), tag(QString::number(200000000 + i));
+            db.Execute(p, {&n, &tag});
+        }
+    }
+    db.Commit();
+
+    QStringList tags;
+    for (int i = 0; i < kTags; ++i) tags << GenCheckDigit(kFirstSeq + i);
+    const TTagRange range{kFirstSeq, kFirstSeq + kTags - 1};
+
+    // Registering.
+    const double rawInsert = best(3, [&] {
+        return rolledBack(db, [&] {
+            auto& p = db.Prepare(
+                "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) VALUES (:N, :T, "
+                "'T', 1, "
+                "1)");
+            for (int i = 0; i < kTags; ++i) {
+                const Variant n(kAnimals + 1 + i), tag(tags[i]);
+                db.Execute(p, {&n, &tag});
+            }
+        });
+    });
+    bool registered = true;
+    const double reg = best(3, [&] {
+        return rolledBack(db, [&] { registered &= RegisterTags(dm, range) == TRegisterTags::Registered; });
+    });
+    if (!registered) {
+        std::fprintf(stderr, "the range was refused\n");
+        return 1;
+    }
+    report("register a range of 10,000 tags", reg, rawInsert, 3);
+
+    {
+        TTransaction t(db);
+        if (!t.Begin() || RegisterTags(dm, range) != TRegisterTags::Registered || !t.Commit()) return 1;
+    }
+
+    // The window's list on the placeholders.
+    TfrmRegisterTags w(dm);
+    w.show();
+    if (w.Runs().size() != 1 || w.Runs()[0].From != tags.first() || w.Runs()[0].To != tags.last()) {
+        std::fprintf(stderr, "the window lists %lld runs\n", static_cast<long long>(w.Runs().size()));
+        return 1;
+    }
+    const double list = best(5, [&] {
+        QElapsedTimer t;
+        t.start();
+        w.actDataRefreshExecute();
+        return t.nsecsElapsed() / 1e6;
+    });
+    const double rawSelect = best(5, [&] {
+        QElapsedTimer t;
+        t.start();
+        db.Exec("SELECT TAG_NO FROM ANIMAL WHERE ANIMAL_STAT = 'T' AND TAG_TYPE = 1 ORDER BY TAG_NO");
+        return t.nsecsElapsed() / 1e6;
+    });
+    report("list 10,000 placeholders (clean-up, runs)", list, rawSelect, 2);
+
+    // Applying.
+    TApplyTagsInput in;
+    in.herd.Estab_cde = "E1";
+    in.herd.SB_cde = "S1";
+    in.herd.Lskeep_Key = "K1";
+    in.herd.Estab_Edi = 11;
+    in.herd.Sb_Edi = 21;
+    in.herd.LsKeep_edi = 1;
+    in.range = range;
+    in.tagDate = QDate(2026, 3, 14);
+    in.Prodtn_type = 1;
+    in.Breed_no = 1;
+    in.Animal_Class = 1;
+    in.Sub_herd_no = 1;
+    const double rawUpdate = best(3, [&] {
+        return rolledBack(db, [&] {
+            auto& p = db.Prepare(
+                "UPDATE ANIMAL SET ESTAB_CDE = 'E1', SB_CDE = 'S1', LSKEEP_KEY = 'K1', ESTAB_EDI = 11, "
+                "SB_EDI = 21, "
+                "LSKEEP_EDI = 1, TAG_DATE = '03/14/2026', SRC_REF = '14-Mar-2026', ANIMAL_STAT = 'A', "
+                "PRODTN_TYPE = 1, ANML_BREED = 1, ANIMAL_CLASS = 1, SUB_HERD_NO = 1, ANIMAL_ACTIVE = 'A', "
+                "UPD_DATE_TIME = '03/14/2026' WHERE TAG_NO = :T");
+            for (const QString& tag : tags) {
+                const Variant t(tag);
+                db.Execute(p, {&t});
+            }
+        });
+    });
+    bool applied = true;
+    const double apply = best(3, [&] { return rolledBack(db, [&] { applied &= ApplyTags(dm, in); }); });
+    if (!applied) {
+        std::fprintf(stderr, "the range was not applied\n");
+        return 1;
+    }
+    report("apply a range of 10,000 tags", apply, rawUpdate, 3);
+    return 0;
+}
