@@ -10,6 +10,7 @@
 #include "fHerdSelect.h"
 #include "fMainReader.h"
 #include "fMemberDetail.h"
+#include "fActiveAnimals.h"
 #include "fRegisters.h"
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
@@ -200,7 +201,9 @@ TMenuTable MainMenuTable() {
     registers("Termination", "bbrMenuSections0Items2Click", "T");
     item("Registers", "Tag Replacement History", "bbrMenuTagReplHist",
          [](TfrmMain& m) { m.bbrMenuTagReplHist(); });
-    item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
+    t.push_back(
+        WindowRow("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmActiveAnimals>(dm, &m); }));
     item("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click");
     item("Tags and Animals", "Apply Tags", "bbrMenuApplyTags");
     t.push_back(WindowRow("Tags and Animals", "Import from Excel", "bbrMenuSections1Items3Click",
