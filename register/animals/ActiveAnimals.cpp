@@ -333,7 +333,7 @@ TAnimalDetail ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today) 
 
     const ResultSet o =
         run(dm.SQLMain,
-            {QStringLiteral("SELECT RFID_TRN.READ_DATE, WGHT, REMARK FROM ANIMAL INNER JOIN RFID_TRN "
+            {QStringLiteral("SELECT RFID_TRN.READ_DATE, RFID_TRN.WGHT, RFID_TRN.REMARK FROM ANIMAL INNER JOIN RFID_TRN "
                             "ON (ANIMAL.ANIMAL_NO = RFID_TRN.ANML_NO) WHERE (ANIMAL.TAG_NO = :ANML) "
                             "ORDER BY READ_DATE DESC")},
             {{QStringLiteral("ANML"), d.tag}});
