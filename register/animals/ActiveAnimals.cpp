@@ -215,12 +215,11 @@ TActiveQuery BuildSql(const TActiveFilter& f) {
                    "AND (ANIMAL.ANIMAL_NO IN (SELECT DISTINCT RFID_TRN.ANML_NO FROM RFID_TRN  WHERE (") +
                    dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) + QStringLiteral(")))");
     if (action == obsNotObserved)
-        // The tag's rows, as the detail's observation list reads them.
-        conditions << QStringLiteral(
-                          "AND NOT EXISTS (SELECT 1 FROM ANIMAL OBS INNER JOIN RFID_TRN ON (RFID_TRN.ANML_NO "
-                          "= OBS.ANIMAL_NO) WHERE OBS.TAG_NO = ANIMAL.TAG_NO AND (") +
-                          dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) +
-                          QStringLiteral(")) ");
+        // The exact complement of "Animal Observed": readings of this row of the animal.
+        conditions
+            << QStringLiteral(
+                   "AND NOT EXISTS (SELECT 1 FROM RFID_TRN WHERE RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO AND (") +
+                   dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) + QStringLiteral(")) ");
     int changeType = 0;
     if (action == obsObservedClassChange || action == obsClassChangeOnly) changeType = 2;
     if (action == obsObservedHerdChange || action == obsHerdChangeOnly) changeType = 3;
@@ -274,7 +273,11 @@ TListEntries ActiveAnimalList(TdmGlobal& dm, const TActiveQuery& q,
                               const std::function<void(const QString&)>& header) {
     TListEntries list;
     if (q.variant == 0) return list;
-    const ResultSet r = run(dm.SQLMain, q.SQL, q.params);
+    // The list needs two columns of the query's rows; the joined descriptions
+    // and DISTINCT are for the printed list.
+    QStringList sql = selectFromList(q, QStringLiteral("ANIMAL.ANIMAL_NO, ANIMAL.TAG_NO "));
+    sql << q.SQL.last();
+    const ResultSet r = run(dm.SQLMain, sql, q.params);
     const int tag = col(r, "TAG_NO"), no = col(r, "ANIMAL_NO");
     list.reserve(static_cast<qsizetype>(r.rows.size()));
     for (size_t i = 0; i < r.rows.size(); ++i) {
@@ -333,9 +336,10 @@ TAnimalDetail ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today) 
 
     const ResultSet o =
         run(dm.SQLMain,
-            {QStringLiteral("SELECT RFID_TRN.READ_DATE, RFID_TRN.WGHT, RFID_TRN.REMARK FROM ANIMAL INNER JOIN RFID_TRN "
-                            "ON (ANIMAL.ANIMAL_NO = RFID_TRN.ANML_NO) WHERE (ANIMAL.TAG_NO = :ANML) "
-                            "ORDER BY READ_DATE DESC")},
+            {QStringLiteral(
+                "SELECT RFID_TRN.READ_DATE, RFID_TRN.WGHT, RFID_TRN.REMARK FROM ANIMAL INNER JOIN RFID_TRN "
+                "ON (ANIMAL.ANIMAL_NO = RFID_TRN.ANML_NO) WHERE (ANIMAL.TAG_NO = :ANML) "
+                "ORDER BY READ_DATE DESC")},
             {{QStringLiteral("ANML"), d.tag}});
     for (const auto& row : o.rows)
         d.observations << TObservationRow{row[0].toDateTime(), weightText(row[1]),

@@ -116,12 +116,14 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
     animal({55, "100000055", 1, 1});
     animal({66, "100000066", 1, 1, 3001, nullptr, "I"});  // gone
     animal({77, "100000077"}, 100002, 2002);              // another keeper's
+    animal({88, "100000044", 2, 2, 3002, nullptr, "I"});  // an earlier stay of 44's tag
     observe(11, QDateTime(kEventDay, QTime(0, 0)));
     observe(22, QDateTime(kEventDay, QTime(14, 0)));
     observe(33, QDateTime(kEventDay.addDays(-1), QTime(23, 0)));
     observe(55, QDateTime(kEventDay.addDays(1), QTime(0, 0)));
     observe(66, QDateTime(kEventDay, QTime(0, 0)));
-    change(33, 1, 2, kEventDay);  // class and herd changes are stored at midnight
+    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // counts for that stay only
+    change(33, 1, 2, kEventDay);                      // class and herd changes are stored at midnight
     change(44, 1, 3, kEventDay);
     change(55, 1, 2, kEventDay.addDays(1));
 
