@@ -316,6 +316,7 @@ void TfrmActiveAnimals::showEvent(QShowEvent* e) {
 
 void TfrmActiveAnimals::activate() {
     activated_ = true;
+    SetAppFunc(fnNone);
     Hold_Birth_Date = Date();
     QDateTime newest;
     try {

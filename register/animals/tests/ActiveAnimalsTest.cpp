@@ -408,6 +408,7 @@ TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferenc
     EXPECT_EQ(child<QComboBox>(*w, "boxClassFilter")->count(), 3);  // All, Bull, Cow
     EXPECT_EQ(listed(*w), (QStringList{"012345678", "100000202", "100000303", "100000404"}));
     EXPECT_EQ(header(*w), "4 Active Animals");
+    EXPECT_EQ(w->statFunction->text(), "ACT");
     EXPECT_EQ(child<QLabel>(*w, "lblKeeperKey")->text(), "K100001");
     EXPECT_EQ(child<QLabel>(*w, "lblEstabCde")->text(), "E1001");
     EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
