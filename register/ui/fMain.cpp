@@ -13,6 +13,7 @@
 #include "fMainReader.h"
 #include "fMemberDetail.h"
 #include "fRegisterTags.h"
+#include "fActiveAnimals.h"
 #include "fRegisters.h"
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
@@ -203,7 +204,9 @@ TMenuTable MainMenuTable() {
     registers("Termination", "bbrMenuSections0Items2Click", "T");
     item("Registers", "Tag Replacement History", "bbrMenuTagReplHist",
          [](TfrmMain& m) { m.bbrMenuTagReplHist(); });
-    item("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click");
+    t.push_back(
+        WindowRow("Tags and Animals", "Active Animals", "bbrMenuSections1Items0Click",
+                  [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmActiveAnimals>(dm, &m); }));
     t.push_back(
         WindowRow("Tags and Animals", "Register New Tags", "bbrMenuSections1Items2Click",
                   [](TdmGlobal& dm, IMainWindow& m) { return std::make_unique<TfrmRegisterTags>(dm, &m); }));

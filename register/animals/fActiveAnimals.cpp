@@ -1,0 +1,712 @@
+#include "fActiveAnimals.h"
+
+#include "Dialogs.h"
+#include "IMainWindow.h"
+#include "ManagementTables.h"
+#include "RegisterData.h"
+#include "dGlobal.h"
+#include "uComboBuilders.h"
+#include "uGlobFunc.h"
+#include "uSQLStateMents.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace oxr {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString statementText(int number, int param) {
+    QStringList l;
+    BuildSQLStatements(l, number, param);
+    return l.join(QLatin1Char('\n'));
+}
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QTreeWidget* detailList(QWidget* parent, const char* name, const QStringList& columns) {
+    auto* t = named(new QTreeWidget(parent), name);
+    t->setRootIsDecorated(false);
+    t->setHeaderLabels(columns);
+    t->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return t;
+}
+
+void fillBox(QComboBox* box, const TListEntries& entries, const QString& first = {}) {
+    box->clear();
+    if (!first.isEmpty()) box->addItem(first, 0);
+    for (const TListEntry& e : entries) box->addItem(e.text, e.key);
+}
+
+int selectedKey(const QComboBox* box) {
+    return box->currentIndex() >= 0 ? box->currentData().toInt() : -1;
+}
+
+void selectKey(QComboBox* box, int key) {
+    box->setCurrentIndex(box->findData(key));
+}
+
+// One item per entry, carrying its number; the batch changes read it.
+void fillMenu(QMenu* menu, const TListEntries& entries) {
+    menu->clear();
+    for (const TListEntry& e : entries) menu->addAction(e.text)->setData(e.key);
+}
+
+}  // namespace
+
+TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QString exportFolder)
+    : TfrmRecord(dm, QStringLiteral("ACT"), mainWindow), exportFolder_(std::move(exportFolder)) {
+    setWindowTitle(QStringLiteral("Active Animals"));
+    setObjectName(QStringLiteral("frmActiveAnimals"));
+
+    // The writes of Add, Modify, Save and Cancel belong to the animal maintenance.
+    for (QAction* a : {actDataAdd, actDataModify, actTransSave, actTransCancel}) a->disconnect(this);
+    for (QAction* a : {actDataCopy, actDataDelete, actDataView}) a->setVisible(false);
+    actPrint->setText(QStringLiteral("Print List"));
+    actPrint->setStatusTip(QStringLiteral("Print list (selected animals)"));
+    actPrint->setToolTip(actPrint->statusTip());
+    actPrint->setEnabled(false);
+
+    auto tool = [&](const char* name, const char* caption, const char* hint,
+                    void (TfrmActiveAnimals::*run)()) {
+        auto* a = new QAction(QString::fromLatin1(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setStatusTip(QString::fromLatin1(hint));
+        a->setToolTip(a->statusTip());
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        toolBar->insertAction(actExit, a);
+        return a;
+    };
+    actVelmoraList = tool("actVelmoraList", "90/40 Check",
+                          "Create a CSV list for copy/paste on Velmora website (selected animals)",
+                          &TfrmActiveAnimals::actVelmoraListExecute);
+    actExportAnimals = tool("actExportAnimals", "Export Animals", "Export Animals (selected animals)",
+                            &TfrmActiveAnimals::actExportAnimalsExecute);
+    actExportWeights = tool("actExportWeights", "Export Weights", "Export Weight List (delected animals)",
+                            &TfrmActiveAnimals::actExportWeightsExecute);
+
+    auto* menuBar = new QMenuBar(this);
+    menuBar->addMenu(QStringLiteral("File"))->addAction(actExit);
+    QMenu* edit = menuBar->addMenu(QStringLiteral("Edit"));
+    edit->addActions({actDataModify, actDataAdd, actTransSave, actTransCancel});
+    layout()->setMenuBar(menuBar);
+
+    // --- Filters and list --------------------------------------------------------------
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    Body()->addWidget(split, 1);
+    auto* left = new QWidget(split);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    grpHeader_ = named(new QGroupBox(QStringLiteral("Header"), left), "grpHeader");
+    auto* hf = new QFormLayout(grpHeader_);
+    boxKeeper_ = named(new QComboBox(grpHeader_), "boxKeeper");
+    boxEstab_ = named(new QComboBox(grpHeader_), "boxEstab");
+    boxHerdFilter_ = named(new QComboBox(grpHeader_), "boxHerdFilter");
+    boxClassFilter_ = named(new QComboBox(grpHeader_), "boxClassFilter");
+    boxSbFilter_ = named(new QComboBox(grpHeader_), "boxSbFilter");
+    edSearchTag_ = named(new QLineEdit(grpHeader_), "edSearchTag");
+    edVidFilter_ = named(new QLineEdit(grpHeader_), "edVidFilter");
+    edVidFilter_->setMaxLength(10);
+    hf->addRow(QStringLiteral("Keeper"), boxKeeper_);
+    hf->addRow(QStringLiteral("Establishment"), boxEstab_);
+    hf->addRow(QStringLiteral("OXR Herd"), boxHerdFilter_);
+    hf->addRow(QStringLiteral("OXR Animal Class"), boxClassFilter_);
+    hf->addRow(QStringLiteral("Stock Brand"), boxSbFilter_);
+    hf->addRow(QStringLiteral("Search for Tag"), edSearchTag_);
+    hf->addRow(QStringLiteral("Visual ID begins with"), edVidFilter_);
+    auto* obs =
+        named(new QGroupBox(QStringLiteral("Filter on RDX Oservations"), grpHeader_), "grpObservations");
+    auto* of = new QFormLayout(obs);
+    boxAction_ = named(new QComboBox(obs), "boxAction");
+    boxAction_->addItems(ObservationActionItems());
+    boxRelation_ = named(new QComboBox(obs), "boxRelation");
+    boxRelation_->addItems(DateRelationItems());
+    edEventDate_ = named(new QDateEdit(obs), "edEventDate");
+    edEventDate_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edEventDate_->setCalendarPopup(true);
+    of->addRow(QStringLiteral("Action"), boxAction_);
+    of->addRow(QStringLiteral("Relation"), boxRelation_);
+    of->addRow(QStringLiteral("Event date"), edEventDate_);
+    hf->addRow(obs);
+    leftLayout->addWidget(grpHeader_);
+    lblHeader_ = named(new QLabel(left), "lblHeader");
+    QFont bold = lblHeader_->font();
+    bold.setBold(true);
+    lblHeader_->setFont(bold);
+    leftLayout->addWidget(lblHeader_);
+    auto* listBox = new QGroupBox(QStringLiteral("Available Animals"), left);
+    auto* ll = new QVBoxLayout(listBox);
+    lbAnimals_ = named(new QListWidget(listBox), "lbAnimals");
+    lbAnimals_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbAnimals_->setContextMenuPolicy(Qt::CustomContextMenu);
+    ll->addWidget(lbAnimals_);
+    leftLayout->addWidget(listBox, 1);
+
+    // --- Reference and detail ----------------------------------------------------------
+    auto* right = new QWidget(split);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    grpReference_ = named(new QGroupBox(QStringLiteral("Velmora Reference"), right), "grpReference");
+    auto* rf = new QHBoxLayout(grpReference_);
+    auto refLabel = [&](const char* caption, const char* name) {
+        rf->addWidget(new QLabel(QString::fromLatin1(caption), grpReference_));
+        auto* l = named(new QLabel(grpReference_), name);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(80);
+        rf->addWidget(l);
+        return l;
+    };
+    lblKeeperKey_ = refLabel("Keeper Key", "lblKeeperKey");
+    lblEstabCde_ = refLabel("Estab Cde", "lblEstabCde");
+    lblHerdId_ = refLabel("Herd ID", "lblHerdId");
+    rightLayout->addWidget(grpReference_);
+
+    grpDetail_ = named(new QGroupBox(QStringLiteral("Animal Detail"), right), "grpDetail");
+    auto* dg = new QGridLayout(grpDetail_);
+    edTag_ = named(new QLineEdit(grpDetail_), "edTag");
+    edTag_->setMaxLength(9);
+    connect(edTag_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toUpper()) edTag_->setText(t.toUpper());
+    });
+    edVid_ = named(new QLineEdit(grpDetail_), "edVid");
+    edVid_->setMaxLength(20);
+    boxSubHerd_ = named(new QComboBox(grpDetail_), "boxSubHerd");
+    boxClass_ = named(new QComboBox(grpDetail_), "boxClass");
+    boxBreed_ = named(new QComboBox(grpDetail_), "boxBreed");
+    boxKeeper2_ = named(new QComboBox(grpDetail_), "boxKeeper2");
+    boxSb_ = named(new QComboBox(grpDetail_), "boxSb");
+    edSrcRef_ = named(new QLineEdit(grpDetail_), "edSrcRef");
+    edSrcRef_->setReadOnly(true);
+    edBirthDate_ = named(new QLineEdit(grpDetail_), "edBirthDate");
+    edBirthDate_->setInputMask(QString());
+    edBirthDate_->setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+    lblAge_ = named(new QLabel(grpDetail_), "lblAge");
+    edRemark_ = named(new QLineEdit(grpDetail_), "edRemark");
+    edRemark_->setMaxLength(30);
+    boxProdType_ = named(new QComboBox(grpDetail_), "boxProdType");
+    edDam_ = named(new QLineEdit(grpDetail_), "edDam");
+    edDam_->setMaxLength(9);
+    int row = 0;
+    auto field = [&](const char* caption, QWidget* w, QWidget* beside = nullptr) {
+        dg->addWidget(new QLabel(QString::fromLatin1(caption), grpDetail_), row, 0);
+        dg->addWidget(w, row, 1, 1, beside ? 1 : 2);
+        if (beside) dg->addWidget(beside, row, 2);
+        ++row;
+    };
+    field("Tag Number", edTag_);
+    field("Visual / Extra ID", edVid_);
+    field("OXR Herd", boxSubHerd_);
+    field("OXR Class", boxClass_);
+    field("Breed", boxBreed_);
+    field("Keeper", boxKeeper2_);
+    field("Stock Brand Code", boxSb_);
+    field("Permit # / Tag Date", edSrcRef_);
+    field("Birth Date", edBirthDate_, lblAge_);
+    field("Remark", edRemark_);
+    field("Production Type", boxProdType_);
+    field("Dam", edDam_);
+    rightLayout->addWidget(grpDetail_);
+
+    // Batch changes of breed, class and herd from the detail lists' menus.
+    mnuBreed_ = named(new QMenu(this), "mnuBreed");
+    mnuClass_ = named(new QMenu(this), "mnuClass");
+    mnuHerd_ = named(new QMenu(this), "mnuHerd");
+    mnuRegisters_ = named(new QMenu(this), "mnuRegisters");
+    for (auto [box, menu] : std::initializer_list<std::pair<QComboBox*, QMenu*>>{
+             {boxBreed_, mnuBreed_}, {boxClass_, mnuClass_}, {boxSubHerd_, mnuHerd_}}) {
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this,
+                [box, menu](const QPoint& p) { menu->popup(box->mapToGlobal(p)); });
+    }
+    connect(lbAnimals_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        for (QAction* a : mnuRegisters_->actions()) a->setEnabled(true);
+        if (!mnuRegisters_->isEmpty()) mnuRegisters_->popup(lbAnimals_->viewport()->mapToGlobal(p));
+    });
+
+    auto* history = new QGroupBox(QStringLiteral("Change History"), right);
+    auto* hl = new QHBoxLayout(history);
+    lvClassHistory_ = detailList(history, "lvClassHistory", {"Date", "From Class", "To Class"});
+    lvHerdHistory_ = detailList(history, "lvHerdHistory", {"Date", "From Herd", "To Herd"});
+    hl->addWidget(lvClassHistory_);
+    hl->addWidget(lvHerdHistory_);
+    rightLayout->addWidget(history, 1);
+
+    boxRecords_ = named(new QComboBox(right), "boxRecords");
+    boxRecords_->addItems({QStringLiteral("RDX Observations"), QStringLiteral("Calf Records")});
+    rightLayout->addWidget(boxRecords_);
+    stkRecords_ = new QStackedWidget(right);
+    lvObservations_ = detailList(stkRecords_, "lvObservations", {"Event Date", "Weight", "Comment"});
+    lvCalves_ = detailList(stkRecords_, "lvCalves",
+                           {"Tag Number", "Birth Date", "Gender", "Age @ Calf ", "Interval"});
+    stkRecords_->addWidget(lvObservations_);
+    stkRecords_->addWidget(lvCalves_);
+    rightLayout->addWidget(stkRecords_, 1);
+    connect(boxRecords_, &QComboBox::currentIndexChanged, stkRecords_, &QStackedWidget::setCurrentIndex);
+    split->setStretchFactor(1, 2);
+
+    SetListWidget(lbAnimals_);
+    SetDetailGroup(grpDetail_);
+
+    // Selections made by program run the same handling as the user's; the
+    // cascades below rely on it. `filling_` holds them while a box is refilled.
+    auto onChange = [this](QComboBox* box, void (TfrmActiveAnimals::*handler)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, handler] {
+            if (!filling_) (this->*handler)();
+        });
+    };
+    onChange(boxKeeper_, &TfrmActiveAnimals::keeperSelected);
+    onChange(boxEstab_, &TfrmActiveAnimals::estabSelected);
+    onChange(boxHerdFilter_, &TfrmActiveAnimals::herdSelected);
+    onChange(boxSbFilter_, &TfrmActiveAnimals::herdSelected);
+    onChange(boxClassFilter_, &TfrmActiveAnimals::BuildList);
+    onChange(boxAction_, &TfrmActiveAnimals::BuildList);
+    onChange(boxRelation_, &TfrmActiveAnimals::BuildList);
+    connect(edEventDate_, &QDateEdit::dateChanged, this, [this] {
+        if (!filling_) BuildList();
+    });
+    connect(edVidFilter_, &QLineEdit::editingFinished, this, [this] {
+        if (!filling_) BuildList();
+    });
+    connect(edSearchTag_, &QLineEdit::returnPressed, this, &TfrmActiveAnimals::SearchTag);
+    connect(lbAnimals_, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) {
+            showAnimal();
+            EnableButtons(AppFunc() != fnNone);
+        }
+    });
+    connect(lbAnimals_, &QListWidget::itemSelectionChanged, this, [this] { updateCommands(); });
+    resize(1100, 700);
+}
+
+TfrmActiveAnimals::~TfrmActiveAnimals() = default;
+
+// --- Opening and the cascades ----------------------------------------------------------
+
+void TfrmActiveAnimals::showEvent(QShowEvent* e) {
+    if (!activated_) activate();
+    TfrmRecord::showEvent(e);
+}
+
+void TfrmActiveAnimals::activate() {
+    activated_ = true;
+    SetAppFunc(fnNone);
+    Hold_Birth_Date = Date();
+    QDateTime newest;
+    try {
+        newest = NewestObservation(DataModule());
+    } catch (const FbError&) {}
+    filling_ = true;
+    edEventDate_->setDate((newest.isValid() ? newest : Now()).date());
+    boxAction_->setCurrentIndex(obsDoNotCheck);
+    boxRelation_->setCurrentIndex(relOn);
+    filling_ = false;
+}
+
+void TfrmActiveAnimals::RefreshList() {
+    TdmGlobal& dm = DataModule();
+    filling_ = true;
+    try {
+        BuildComboBox(dm, boxBreed_, QStringList{statementText(SqlStatement::Breed_, 1)},
+                      QStringLiteral("BREED_DESC"), QStringLiteral("ANML_BREED"), {}, 1);
+        TListEntries breeds;
+        for (int i = 0; i < boxBreed_->count(); ++i)
+            breeds.push_back({boxBreed_->itemText(i), boxBreed_->itemData(i).toInt()});
+        fillMenu(mnuBreed_, breeds);
+
+        const TLinkedKeepers linked = ReadLinkedKeepers(dm);
+        for (const QString& key : linked.missingKeys) Dialogs().Warning(KeeperMissingMessage(key));
+        TListEntries keepers = linked.keepers;
+        std::stable_sort(keepers.begin(), keepers.end(),
+                         [](const TListEntry& a, const TListEntry& b) { return a.text < b.text; });
+        fillBox(boxKeeper_, keepers);
+        boxKeeper_->setCurrentIndex(-1);
+
+        BuildComboBox(dm, boxProdType_, QStringList{statementText(SqlStatement::ProdType_, 1)},
+                      QStringLiteral("PRODTN_TYPE_DESC"), QStringLiteral("PRODTN_TYPE"), {}, 1);
+        BuildComboBox(dm, boxClass_, QStringList{statementText(SqlStatement::Anml_Class, 1)},
+                      QStringLiteral("CLASS_DESC"), QStringLiteral("CLASS_NO"), {}, 0);
+        TListEntries classes;
+        for (int i = 0; i < boxClass_->count(); ++i)
+            classes.push_back({boxClass_->itemText(i), boxClass_->itemData(i).toInt()});
+        fillMenu(mnuClass_, classes);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    filling_ = false;
+    if (boxKeeper_->count() > 0) {
+        boxKeeper_->setCurrentIndex(0);  // runs the keeper selection
+        showAnimal();
+    }
+}
+
+void TfrmActiveAnimals::keeperSelected() {
+    TdmGlobal& dm = DataModule();
+    const int keeper = selectedKey(boxKeeper_);
+    TListEntries estabs;
+    try {
+        lblKeeperKey_->setText(KeeperKey(dm, keeper));
+        estabs = KeeperEstablishments(dm, keeper);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    lblHerdId_->clear();
+    filling_ = true;
+    fillBox(boxEstab_, estabs);
+    boxEstab_->setCurrentIndex(-1);
+    filling_ = false;
+    if (!estabs.isEmpty()) {
+        boxEstab_->setCurrentIndex(0);  // runs the establishment selection
+        return;
+    }
+    // Nothing of another keeper may stay on screen.
+    filling_ = true;
+    for (QComboBox* b : {boxHerdFilter_, boxClassFilter_, boxSbFilter_, boxSubHerd_, boxSb_, boxKeeper2_})
+        b->clear();
+    mnuHerd_->clear();
+    lblEstabCde_->clear();
+    filling_ = false;
+    BuildList();
+}
+
+void TfrmActiveAnimals::estabSelected() {
+    TdmGlobal& dm = DataModule();
+    const int keeper = selectedKey(boxKeeper_);
+    const int estab = selectedKey(boxEstab_);
+    filling_ = true;
+    try {
+        lblEstabCde_->setText(EstabCode(dm, estab));
+        lblHerdId_->clear();
+        fillBox(boxClassFilter_, {}, QStringLiteral("All Animal Types"));
+        const TListEntries brands = ActiveStockBrands(dm, keeper, estab);
+        fillBox(boxSbFilter_, brands, QStringLiteral("All"));
+        fillBox(boxSb_, brands);
+        boxSbFilter_->setCurrentIndex(0);
+        const TListEntries herds = SubHerdsOf(dm, lblEstabCde_->text());
+        fillBox(boxHerdFilter_, herds, QStringLiteral("All Herds"));
+        fillBox(boxSubHerd_, herds);
+        TListEntries menuHerds = herds;
+        for (TListEntry& h : menuHerds) h.text.replace(QLatin1Char('&'), QLatin1Char('+'));
+        fillMenu(mnuHerd_, menuHerds);
+        boxHerdFilter_->setCurrentIndex(0);
+        BuildKeeperForEstabComboBox(dm, lblEstabCde_->text().trimmed(), boxKeeper2_);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    filling_ = false;
+    herdSelected();
+    showAnimal();
+    BuildList();
+}
+
+void TfrmActiveAnimals::herdSelected() {
+    TListEntries classes;
+    try {
+        classes = ClassFilterItems(DataModule(), selectedKey(boxKeeper_), selectedKey(boxEstab_),
+                                   std::max(0, selectedKey(boxHerdFilter_)));
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    filling_ = true;
+    fillBox(boxClassFilter_, classes, QStringLiteral("All Animal Types"));
+    filling_ = false;
+    boxClassFilter_->setCurrentIndex(0);
+    BuildList();
+}
+
+// --- The list ----------------------------------------------------------------------------
+
+TFilterMemory TfrmActiveAnimals::currentFilters() const {
+    TFilterMemory m;
+    m.Keeper = boxKeeper_->currentIndex();
+    m.Estab = boxEstab_->currentIndex();
+    m.Herd = boxHerdFilter_->currentIndex();
+    m.Clas = boxClassFilter_->currentIndex();
+    m.Sb = boxSbFilter_->currentIndex();
+    m.FilterA = boxAction_->currentIndex();
+    m.FilterH = boxRelation_->currentIndex();
+    m.EDate = edEventDate_->date();
+    m.VID = edVidFilter_->text();
+    return m;
+}
+
+TActiveFilter TfrmActiveAnimals::currentFilter() const {
+    TActiveFilter f;
+    f.lsKeepEdi = selectedKey(boxKeeper_);
+    f.estabEdi = selectedKey(boxEstab_);
+    f.subHerdNo = selectedKey(boxHerdFilter_);
+    f.classNo = selectedKey(boxClassFilter_);
+    f.sbEdi = selectedKey(boxSbFilter_);
+    f.action = boxAction_->currentIndex();
+    f.relation = boxRelation_->currentIndex();
+    f.eventDate = edEventDate_->date();
+    f.vid = edVidFilter_->text();
+    return f;
+}
+
+void TfrmActiveAnimals::BuildList() {
+    const TFilterMemory now = currentFilters();
+    if (!ListBuildNeeded(memory_, now, ChangeTag)) return;
+    lblHeader_->setText(QStringLiteral("Run query"));
+    query_ = BuildSql(currentFilter());
+    TListEntries animals;
+    bool failed = false;
+    try {
+        animals =
+            ActiveAnimalList(DataModule(), query_, [this](const QString& h) { lblHeader_->setText(h); });
+    } catch (const FbError& e) {
+        failed = true;
+        Dialogs().Error(e.message());
+    }
+    filling_ = true;
+    lbAnimals_->clear();
+    for (const TListEntry& a : animals) {
+        auto* item = new QListWidgetItem(a.text, lbAnimals_);
+        item->setData(Qt::UserRole, QString::number(a.key));
+    }
+    if (!animals.isEmpty()) lbAnimals_->setCurrentRow(0);
+    filling_ = false;
+    Data_Set_ = true;
+    if (failed) {
+        // A failed query must not pass for an empty list: the next build runs it again.
+        memory_ = TFilterMemory{};
+        ClearDetail();
+        lblHeader_->clear();
+    } else {
+        memory_ = now;
+        showAnimal();
+    }
+    EnableButtons(AppFunc() != fnNone);
+}
+
+int TfrmActiveAnimals::EntryCount() const {
+    return lbAnimals_->count();
+}
+
+int TfrmActiveAnimals::SelectedIndex() const {
+    return lbAnimals_->currentRow();
+}
+
+void TfrmActiveAnimals::SelectEntry(int index) {
+    filling_ = true;
+    lbAnimals_->clearSelection();
+    lbAnimals_->setCurrentRow(index);
+    filling_ = false;
+    if (QListWidgetItem* i = lbAnimals_->item(index)) lbAnimals_->scrollToItem(i);
+}
+
+void TfrmActiveAnimals::ShowSelected() {
+    showAnimal();
+}
+
+void TfrmActiveAnimals::SearchTag() {
+    const QString text = edSearchTag_->text().trimmed();
+    for (int i = 0; i < lbAnimals_->count(); ++i) {
+        if (!lbAnimals_->item(i)->text().startsWith(text)) continue;
+        lbAnimals_->clearSelection();
+        lbAnimals_->setCurrentRow(i);
+        lbAnimals_->setFocus();
+        lbAnimals_->scrollToItem(lbAnimals_->item(i));
+        return;
+    }
+}
+
+// --- The shown animal ------------------------------------------------------------------
+
+void TfrmActiveAnimals::ClearDetail() {
+    for (QLineEdit* e : {edTag_, edVid_, edSrcRef_, edBirthDate_, edRemark_, edDam_}) e->clear();
+    lblAge_->clear();
+    for (QComboBox* b : {boxSubHerd_, boxClass_, boxBreed_, boxKeeper2_, boxSb_, boxProdType_})
+        b->setCurrentIndex(-1);
+    for (QTreeWidget* t : {lvClassHistory_, lvHerdHistory_, lvObservations_, lvCalves_}) t->clear();
+    Dam_Number = 0;
+}
+
+void TfrmActiveAnimals::showCount() {
+    if (!Data_Set_) return;
+    if (AppFunc() == fnAdd)
+        lblHeader_->setText(QStringLiteral("Add Animal"));
+    else if (AppFunc() == fnModify)
+        lblHeader_->setText(QStringLiteral("Modify Animal"));
+    else
+        lblHeader_->setText(QString::number(lbAnimals_->count()) + QStringLiteral(" Active Animals"));
+}
+
+void TfrmActiveAnimals::showAnimal() {
+    QListWidgetItem* item = lbAnimals_->currentItem();
+    if (lbAnimals_->count() == 0 || !item) {
+        ClearDetail();
+        mnuRegisters_->clear();
+        lblHerdId_->clear();
+        showCount();
+        return;
+    }
+    showCount();
+    const int animalNo = item->data(Qt::UserRole).toString().toInt();
+    // Errors while showing are not reported: the detail keeps what it got.
+    try {
+        const TAnimalDetail d = ReadAnimalDetail(DataModule(), animalNo, Date());
+        if (!d.found) return;
+        ClearDetail();
+        edBirthDate_->setText(CsvDate(d.birthDate));
+        lblAge_->setText(d.age);
+        for (const TObservationRow& o : d.observations)
+            new QTreeWidgetItem(lvObservations_, {o.date.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                                                  o.weight, o.comment});
+        for (const TCalfRow& c : d.calves)
+            new QTreeWidgetItem(lvCalves_, {c.tag, c.birth, c.gender, c.ageAtCalf, c.interval});
+        for (const THistoryRow& h : d.classChanges)
+            new QTreeWidgetItem(lvClassHistory_, {h.date, h.from, h.to});
+        for (const THistoryRow& h : d.herdChanges)
+            new QTreeWidgetItem(lvHerdHistory_, {h.date, h.from, h.to});
+        selectKey(boxSubHerd_, d.subHerdNo);
+        selectKey(boxSb_, d.sbEdi);
+        selectKey(boxClass_, d.cls);
+        selectKey(boxBreed_, d.breed);
+        selectKey(boxKeeper2_, d.lsKeepEdi);
+        selectKey(boxProdType_, d.prodType);
+        edTag_->setText(item->text());
+        edVid_->setText(d.vid);
+        edSrcRef_->setText(d.srcRef);
+        edRemark_->setText(d.remark);
+        Dam_Number = d.Dam_Number;
+        edDam_->setText(Dam_Number >= 1 ? d.damTag : QString());
+        lblHerdId_->setText(
+            AnimalHerdId(DataModule(), lblKeeperKey_->text(), lblEstabCde_->text(), boxSb_->currentText()));
+        mnuRegisters_->clear();
+        for (const TOpenRegisterItem& r : OpenRegisterItems(DataModule(), lblHerdId_->text())) {
+            QAction* a = mnuRegisters_->addAction(r.caption);
+            a->setObjectName(r.name);
+            a->setData(r.registerNo);
+        }
+    } catch (const FbError&) {}
+}
+
+// --- Commands ----------------------------------------------------------------------------
+
+bool TfrmActiveAnimals::WriteRecord() {
+    // Save is not connected to the base's transaction here: the animal
+    // maintenance owns the writes of this window.
+    return false;
+}
+
+void TfrmActiveAnimals::SetLabels() {
+    showCount();
+}
+
+void TfrmActiveAnimals::updateCommands() {
+    const bool editing = AppFunc() != fnNone;
+    const bool listed = lbAnimals_->count() > 0;
+    actVelmoraList->setEnabled(!editing && listed);
+    actExportWeights->setEnabled(!editing && listed);
+    actExportAnimals->setEnabled(true);
+    actPrint->setEnabled(false);  // the printed list comes with the reports
+}
+
+void TfrmActiveAnimals::EditingChanged(bool editing) {
+    grpHeader_->setEnabled(!editing);
+    actDataModify->setEnabled(!editing);
+    if (!editing) actDataAdd->setEnabled(true);
+    updateCommands();
+}
+
+void TfrmActiveAnimals::actVelmoraListExecute() {
+    QStringList tags;
+    for (int i = 0; i < lbAnimals_->count(); ++i) tags << lbAnimals_->item(i)->text();
+    if (tags.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(VelmoraListText(tags));
+    Dialogs().Information(
+        QStringLiteral("A list of animals has been pasted on your Windows clipboard.") + kCrLf +
+        QStringLiteral("Open the 90/40 days Validation screen on the Velmora website then") + kCrLf +
+        QStringLiteral("paste the list in the Tag No: Edit Box."));
+}
+
+void TfrmActiveAnimals::actExportAnimalsExecute() {
+    if (lbAnimals_->count() == 0) return;
+    const QString file = Dialogs().SaveFileName(QStringLiteral("Save file"), exportFolder_,
+                                                QStringLiteral("CSV files (*.csv)"));
+    if (file.isEmpty()) return;
+    QList<int> animals;
+    for (int i = 0; i < lbAnimals_->count(); ++i)
+        animals << lbAnimals_->item(i)->data(Qt::UserRole).toString().toInt();
+    try {
+        QString error;
+        if (!WriteFileAtomically(file, AnimalExportText(DataModule(), query_, animals, Date()), &error)) {
+            Dialogs().Error(error);
+            return;
+        }
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return;
+    }
+    Dialogs().Information(QStringLiteral("Animal list have been saved!"));
+}
+
+void TfrmActiveAnimals::actExportWeightsExecute() {
+    if (lbAnimals_->count() == 0) return;
+    try {
+        const QByteArray text = ActiveWeightExportText(DataModule(), query_);
+        if (text.isEmpty()) {
+            Dialogs().Information(QStringLiteral("No weights found!"));
+            return;
+        }
+        const QString file = Dialogs().SaveFileName(QStringLiteral("Save file"), exportFolder_,
+                                                    QStringLiteral("CSV files (*.csv)"));
+        if (file.isEmpty()) return;
+        QString error;
+        if (!WriteFileAtomically(file, text, &error)) {
+            Dialogs().Error(error);
+            return;
+        }
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return;
+    }
+    Dialogs().Information(QStringLiteral("Weight list have been saved!"));
+}
+
+// --- Closing -----------------------------------------------------------------------------
+
+void TfrmActiveAnimals::storeSelection() {
+    // The reader preparation offers this establishment next.
+    if (MainWindow() && AppFunc() == fnNone && lbAnimals_->count() > 0 && boxEstab_->currentIndex() >= 0)
+        MainWindow()->Selections().Selected_Siu = selectedKey(boxEstab_);
+}
+
+void TfrmActiveAnimals::closeEvent(QCloseEvent* e) {
+    storeSelection();
+    TfrmRecord::closeEvent(e);
+}
+
+void TfrmActiveAnimals::reject() {
+    storeSelection();
+    TfrmRecord::reject();
+}
+
+}  // namespace oxr

@@ -1,0 +1,530 @@
+// The active-animals list and its window against real databases with the demo
+// reference data: the list query over filter combinations with observations
+// and changes at midnight and in the afternoon of the event day, the skip
+// rule, the detail, the exported bytes and the window's cascades.
+#include "ActiveAnimals.h"
+#include "MaintenanceFixture.h"
+#include "fActiveAnimals.h"
+#include "uGlobFunc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+
+using namespace oxr;
+
+namespace {
+
+const QDate kEventDay(2026, 3, 10);
+const QDate kToday(2026, 3, 14);
+
+struct TAnimalRow {
+    int no;
+    const char* tag;
+    int subHerd = 1, cls = 1, sbEdi = 3001;
+    const char* vid = nullptr;
+    const char* active = "A";
+};
+
+class ActiveAnimals : public test::MaintenanceTest {
+protected:
+    ActiveAnimals() {
+        SetNowProvider([] { return QDateTime(kToday, QTime(10, 30)); });
+        Link("K100001", 100001);
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND, ANML_CLASS) VALUES "
+            "(1, 1, 'Cow', 'COW', 'F', 1)");
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND, ANML_CLASS) VALUES "
+            "(2, 1, 'Bull', 'BULL', 'M', 2)");
+        Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (1, 'E1001', "
+            "'North camp', 'N')");
+        Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (2, 'E1001', "
+            "'South & river', 'S')");
+    }
+    ~ActiveAnimals() override { SetNowProvider({}); }
+
+    void animal(const TAnimalRow& a, int keeperEdi = 100001, int estabEdi = 2001) {
+        Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, VID, ESTAB_CDE, ESTAB_EDI, LSKEEP_KEY, LSKEEP_EDI, "
+            "SB_CDE, "
+            "SB_EDI, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, ANIMAL_CLASS, ANML_BREED, PRODTN_TYPE, "
+            "SUB_HERD_NO) "
+            "VALUES (:N, :T, :V, 'E1001', :E, 'K100001', :K, 'ARV1', :S, :A, 'A', 1, :C, 2, 1, :H)",
+            {{"N", a.no},
+             {"T", a.tag},
+             {"V", a.vid ? Variant(a.vid) : Variant()},
+             {"E", estabEdi},
+             {"K", keeperEdi},
+             {"S", a.sbEdi},
+             {"A", a.active},
+             {"C", a.cls},
+             {"H", a.subHerd}});
+    }
+    void observe(int no, const QDateTime& at, const Variant& weight = Variant(),
+                 const Variant& remark = Variant()) {
+        Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)",
+            {{"N", no}, {"D", at}, {"W", weight}, {"R", remark}});
+    }
+    void change(int no, int seq, int type, const QDate& day, const char* from = "", const char* to = "") {
+        Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, UPD_DATE_TIME, FROM_DESCR, TO_DESCR) "
+            "VALUES (:N, "
+            ":S, :T, :D, :F, :O)",
+            {{"N", no}, {"S", seq}, {"T", type}, {"D", QDateTime(day, QTime(0, 0))}, {"F", from}, {"O", to}});
+    }
+    QStringList tags(const TActiveFilter& f) {
+        QStringList t;
+        for (const TListEntry& e : ActiveAnimalList(dm, BuildSql(f))) t << e.text;
+        return t;
+    }
+    // Four listed animals with the fields the exports write (see the goldens).
+    void exportFixture() {
+        animal({101, "012345678", 1, 1, 3001, "Smith, J"});
+        animal({102, "100000202", 2});
+        animal({103, "100000303"});
+        animal({104, "100000404", 1, 2});
+        Sql("UPDATE ANIMAL SET SRC_REF = 'P-77', BIRTH_DATE = '2024-01-15', DAM_NO = 102 WHERE ANIMAL_NO = "
+            "101");
+        Sql("UPDATE ANIMAL SET ANML_BREED = 9, REMARK = 'old cow' WHERE ANIMAL_NO = 102");
+        Sql("UPDATE ANIMAL SET BIRTH_DATE = '2026-02-20' WHERE ANIMAL_NO = 103");
+        Sql("UPDATE ANIMAL SET ANML_BREED = 1 WHERE ANIMAL_NO = 104");
+        observe(101, QDateTime(QDate(2026, 3, 1), QTime(8, 0)), 410.5, "scale 1");
+        observe(101, QDateTime(kEventDay, QTime(9, 30)), 420.0, "ok, calm");
+        observe(103, QDateTime(kEventDay, QTime(0, 0)), 0.0);
+        observe(104, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 380.0);
+    }
+    static TActiveFilter all() {
+        TActiveFilter f;
+        f.lsKeepEdi = 100001;
+        f.estabEdi = 2001;
+        f.eventDate = kEventDay;
+        return f;
+    }
+};
+
+// Observations and changes at 00:00 and 14:00 of the event day, the day
+// before and the day after; each case names the tags it must list.
+TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
+    animal({11, "100000011", 1, 1, 3001, "RED-1"});
+    animal({22, "100000022", 1, 2, 3001, "RED-2"});
+    animal({33, "100000033", 2, 1, 3001, "BLU-3"});
+    animal({44, "100000044", 2, 2, 3002});
+    animal({55, "100000055", 1, 1});
+    animal({66, "100000066", 1, 1, 3001, nullptr, "I"});  // gone
+    animal({77, "100000077"}, 100002, 2002);              // another keeper's
+    animal({88, "100000044", 2, 2, 3002, nullptr, "I"});  // an earlier stay of 44's tag
+    observe(11, QDateTime(kEventDay, QTime(0, 0)));
+    observe(22, QDateTime(kEventDay, QTime(14, 0)));
+    observe(33, QDateTime(kEventDay.addDays(-1), QTime(23, 0)));
+    observe(55, QDateTime(kEventDay.addDays(1), QTime(0, 0)));
+    observe(66, QDateTime(kEventDay, QTime(0, 0)));
+    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // counts for that stay only
+    change(33, 1, 2, kEventDay);                      // class and herd changes are stored at midnight
+    change(44, 1, 3, kEventDay);
+    change(55, 1, 2, kEventDay.addDays(1));
+
+    struct Case {
+        const char* name;
+        int action, relation;
+        int subHerd, cls, sb;
+        const char* vid;
+        QStringList expected;
+        int variant;
+    };
+    const QStringList everyone = {"100000011", "100000022", "100000033", "100000044", "100000055"};
+    const Case cases[] = {
+        {"no check", obsDoNotCheck, relOn, 0, 0, 0, "", everyone, 1},
+        {"observed on: midnight and afternoon",
+         obsObserved,
+         relOn,
+         0,
+         0,
+         0,
+         "",
+         {"100000011", "100000022"},
+         1},
+        {"not observed on", obsNotObserved, relOn, 0, 0, 0, "", {"100000033", "100000044", "100000055"}, 1},
+        {"observed on or before includes the day",
+         obsObserved,
+         relOnOrBefore,
+         0,
+         0,
+         0,
+         "",
+         {"100000011", "100000022", "100000033"},
+         1},
+        {"observed on or after",
+         obsObserved,
+         relOnOrAfter,
+         0,
+         0,
+         0,
+         "",
+         {"100000011", "100000022", "100000055"},
+         1},
+        {"not observed on or before",
+         obsNotObserved,
+         relOnOrBefore,
+         0,
+         0,
+         0,
+         "",
+         {"100000044", "100000055"},
+         1},
+        {"class change only on", obsClassChangeOnly, relOn, 0, 0, 0, "", {"100000033"}, 1},
+        {"class change only on or after",
+         obsClassChangeOnly,
+         relOnOrAfter,
+         0,
+         0,
+         0,
+         "",
+         {"100000033", "100000055"},
+         1},
+        {"herd change only on", obsHerdChangeOnly, relOn, 0, 0, 0, "", {"100000044"}, 1},
+        {"observed and class change on", obsObservedClassChange, relOn, 0, 0, 0, "", {}, 1},
+        {"observed and class change on or before",
+         obsObservedClassChange,
+         relOnOrBefore,
+         0,
+         0,
+         0,
+         "",
+         {"100000033"},
+         1},
+        {"observed and herd change on or before", obsObservedHerdChange, relOnOrBefore, 0, 0, 0, "", {}, 1},
+        {"herd", obsDoNotCheck, relOn, 1, 0, 0, "", {"100000011", "100000022", "100000055"}, 6},
+        {"class", obsDoNotCheck, relOn, 0, 1, 0, "", {"100000011", "100000033", "100000055"}, 4},
+        {"herd and class", obsDoNotCheck, relOn, 1, 1, 0, "", {"100000011", "100000055"}, 7},
+        {"stock brand", obsDoNotCheck, relOn, 0, 0, 3002, "", {"100000044"}, 1},
+        {"visual ID prefix", obsDoNotCheck, relOn, 0, 0, 0, " RED ", {"100000011", "100000022"}, 1},
+        {"herd, class and observed", obsObserved, relOn, 1, 1, 0, "", {"100000011"}, 7},
+    };
+    for (const Case& c : cases) {
+        TActiveFilter f = all();
+        f.action = c.action;
+        f.relation = c.relation;
+        f.subHerdNo = c.subHerd;
+        f.classNo = c.cls;
+        f.sbEdi = c.sb;
+        f.vid = QString::fromLatin1(c.vid);
+        EXPECT_EQ(BuildSql(f).variant, c.variant) << c.name;
+        EXPECT_EQ(tags(f), c.expected) << c.name;
+    }
+
+    // Without an establishment nothing is listed and no query is made.
+    TActiveFilter none = all();
+    none.estabEdi = -1;
+    EXPECT_EQ(BuildSql(none).variant, 0);
+    EXPECT_TRUE(tags(none).isEmpty());
+}
+
+TEST_F(ActiveAnimals, HistoryLinesSelectTheListedAnimalsAgain) {
+    TActiveFilter f = all();
+    f.action = obsNotObserved;
+    f.subHerdNo = 1;
+    f.vid = "X";
+    const TActiveQuery q = BuildSql(f);
+    ASSERT_FALSE(q.SQLHist.isEmpty());
+    EXPECT_TRUE(q.SQLHist.first().contains("FROM"));
+    EXPECT_EQ(q.SQLHist.last(), "   AND ANIMAL.VID STARTING WITH :VID ");
+    EXPECT_EQ(q.SQL.last(), "ORDER BY ANIMAL.TAG_NO ");
+    EXPECT_FALSE(q.SQLHist.join('\n').contains("ORDER"));
+}
+
+TEST_F(ActiveAnimals, SkipRuleIgnoresWhatCannotChangeTheList) {
+    TFilterMemory last;
+    last.Keeper = last.Estab = last.Herd = last.Clas = last.Sb = 0;
+    last.FilterA = obsDoNotCheck;
+    last.FilterH = relOn;
+    last.EDate = kEventDay;
+    struct Case {
+        const char* name;
+        std::function<void(TFilterMemory&)> edit;
+        bool changeTag;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"same filters", [](TFilterMemory&) {}, false, false},
+        {"tag changed", [](TFilterMemory&) {}, true, true},
+        {"event date without a check", [](TFilterMemory& m) { m.EDate = m.EDate.addDays(1); }, false, false},
+        {"relation without a check", [](TFilterMemory& m) { m.FilterH = relOnOrAfter; }, false, false},
+        {"nothing selected counts as the same", [](TFilterMemory& m) { m.Herd = -1; }, false, false},
+        {"class", [](TFilterMemory& m) { m.Clas = 1; }, false, true},
+        {"keeper", [](TFilterMemory& m) { m.Keeper = 1; }, false, true},
+        {"visual ID", [](TFilterMemory& m) { m.VID = "R"; }, false, true},
+        {"action", [](TFilterMemory& m) { m.FilterA = obsObserved; }, false, true},
+    };
+    for (const Case& c : cases) {
+        TFilterMemory now = last;
+        c.edit(now);
+        EXPECT_EQ(ListBuildNeeded(last, now, c.changeTag), c.needed) << c.name;
+    }
+    last.FilterA = obsObserved;
+    TFilterMemory now = last;
+    now.EDate = now.EDate.addDays(1);
+    EXPECT_TRUE(ListBuildNeeded(last, now, false)) << "event date with a check";
+}
+
+TEST_F(ActiveAnimals, DetailShowsCalvesWithIntervalsAndOnlyClassAndHerdChanges) {
+    exportFixture();
+    Sql("UPDATE ANIMAL SET BIRTH_DATE = '2020-06-01' WHERE ANIMAL_NO = 102");
+    animal({105, "100000505", 1, 2, 3001, nullptr, "I"});
+    Sql("UPDATE ANIMAL SET BIRTH_DATE = '2025-02-01', DAM_NO = 102 WHERE ANIMAL_NO = 105");
+    change(102, 1, 1, QDate(2025, 1, 1));
+    change(102, 2, 2, QDate(2025, 5, 1), "Heifer", "Cow");
+    change(102, 3, 3, QDate(2025, 6, 1), "North camp", "South & river");
+    change(102, 4, 4, QDate(2025, 7, 1), "ARV1", "BRN7");
+    change(102, 5, 5, QDate(2025, 8, 1), "K1", "K2");
+
+    const TAnimalDetail dam = ReadAnimalDetail(dm, 102, kToday);
+    ASSERT_TRUE(dam.found);
+    EXPECT_EQ(dam.age, "5 year(s), 9 month(s)");
+    ASSERT_EQ(dam.calves.size(), 2);
+    EXPECT_EQ(dam.calves[0].tag, "012345678");
+    EXPECT_EQ(dam.calves[0].birth, "Jan 24");
+    EXPECT_EQ(dam.calves[0].gender, "F");
+    EXPECT_EQ(dam.calves[0].ageAtCalf, "3 year(s), 7 month(s)");
+    EXPECT_EQ(dam.calves[0].interval, "");
+    EXPECT_EQ(dam.calves[1].gender, "M");
+    EXPECT_EQ(dam.calves[1].interval, "383");
+    ASSERT_EQ(dam.classChanges.size(), 1);
+    EXPECT_EQ(dam.classChanges[0].date, "01/05/2025");
+    EXPECT_EQ(dam.classChanges[0].to, "Cow");
+    ASSERT_EQ(dam.herdChanges.size(), 1);
+    EXPECT_EQ(dam.herdChanges[0].from, "North camp");
+
+    const TAnimalDetail calf = ReadAnimalDetail(dm, 101, kToday);
+    EXPECT_EQ(calf.damTag, "100000202");
+    ASSERT_EQ(calf.observations.size(), 2);
+    EXPECT_EQ(calf.observations[0].weight, "420");  // newest first
+    EXPECT_EQ(calf.observations[0].comment, "ok, calm");
+    EXPECT_EQ(AnimalHerdId(dm, "K100001", "E1001", "ARV1"), "H0001");
+    EXPECT_FALSE(ReadAnimalDetail(dm, 999, kToday).found);
+}
+
+// Expected bytes written by hand from the field tables: a tag starting with
+// "0", a VID and a keeper name holding a comma, an animal without
+// observations (",,,"), a breed the static data does not know ("NULL").
+TEST_F(ActiveAnimals, AnimalExportBytes) {
+    exportFixture();
+    const TActiveQuery q = BuildSql(all());
+    // clang-format off
+    const QByteArray expected =
+        "Tag Number,VID,Class,Breed,Establishment,Estab Code,Livestock Keeper,Keeper Code,Stockbrand,Herd,"
+        "Arrival permit # / Tag Date, Birth Date, Remark ,Last Observation, Last Weight, Last Comment, Dam, Age\r\n"
+        "=\"012345678\",\"Smith, J\",Cow,ORVANE LONGHORN,ARVELO DOWNS,E1001,\"ARVELO, TAMSIN\",K100001,ARV1,North camp,'P-77,15/01/2024,,10/03/2026,420,\"ok, calm\",100000202,2 year(s)  1 month(s)\r\n"
+        "100000202,,Cow,NULL,ARVELO DOWNS,E1001,\"ARVELO, TAMSIN\",K100001,ARV1,South & river,,,old cow,,,,,\r\n"
+        "100000303,,Cow,ORVANE LONGHORN,ARVELO DOWNS,E1001,\"ARVELO, TAMSIN\",K100001,ARV1,North camp,,20/02/2026,,10/03/2026,0,,,0 years(s) 22 days\r\n"
+        "100000404,,Bull,VELMORAN RED,ARVELO DOWNS,E1001,\"ARVELO, TAMSIN\",K100001,ARV1,North camp,,,,01/03/2026,380,,,\r\n";
+    // clang-format on
+    EXPECT_EQ(AnimalExportText(dm, q, {101, 102, 103, 104}, kToday).toStdString(), expected.toStdString());
+    // Only the listed animals, in the list's order.
+    const QList<QByteArray> lines = AnimalExportText(dm, q, {104, 101}, kToday).split('\n');
+    ASSERT_EQ(lines.size(), 4);  // header, two animals, nothing after the last line end
+    EXPECT_TRUE(lines[1].startsWith("100000404,"));
+    EXPECT_TRUE(lines[2].startsWith("=\"012345678\","));
+}
+
+TEST_F(ActiveAnimals, WeightExportBytesCoverExactlyTheListedAnimals) {
+    exportFixture();
+    EXPECT_EQ(
+        ActiveWeightExportText(dm, BuildSql(all())),
+        QByteArray("Tag Number,VID,Class,Breed,Establishment,Herd,Arrival permit # / Tag Date, Birth Date, "
+                   "Remark,10/03/2026,01/03/2026\r\n"
+                   "=\"012345678\",\"Smith, J\",Cow,ORVANE LONGHORN,ARVELO DOWNS,North "
+                   "camp,P-77,15/01/2024,,420,410.5\r\n"
+                   "100000404,,Bull,VELMORAN RED,ARVELO DOWNS,North camp,,,,0,380\r\n"));
+
+    // Listed when not observed on the event day: 102 and 104; only 104 was weighed.
+    TActiveFilter f = all();
+    f.action = obsNotObserved;
+    EXPECT_EQ(
+        ActiveWeightExportText(dm, BuildSql(f)),
+        QByteArray("Tag Number,VID,Class,Breed,Establishment,Herd,Arrival permit # / Tag Date, Birth Date, "
+                   "Remark,01/03/2026\r\n"
+                   "100000404,,Bull,VELMORAN RED,ARVELO DOWNS,North camp,,,,380\r\n"));
+    f.action = obsObserved;
+    f.eventDate = QDate(2026, 2, 1);
+    EXPECT_TRUE(ActiveWeightExportText(dm, BuildSql(f)).isEmpty());
+}
+
+TEST_F(ActiveAnimals, EstablishmentsLeaveOutThoseWhoseHerdsAreAllExcluded) {
+    // K100001 keeps H0001 on ARVELO DOWNS and H0004 on Marrow Creek.
+    EXPECT_EQ(KeeperEstablishments(dm, 100001).size(), 2);
+    Sql("INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES ('H0004', 'K100001')");
+    EXPECT_EQ(KeeperEstablishments(dm, 100001), (TListEntries{{"ARVELO DOWNS", 2001}}));
+}
+
+// --- The window ------------------------------------------------------------------------
+
+class ActiveAnimalsWindow : public ActiveAnimals {
+protected:
+    std::unique_ptr<TfrmActiveAnimals> open() {
+        auto w = std::make_unique<TfrmActiveAnimals>(dm, &main, tmp.path());
+        w->show();
+        return w;
+    }
+    template <class T>
+    static T* child(TfrmActiveAnimals& w, const char* name) {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    static QStringList listed(TfrmActiveAnimals& w) {
+        QStringList t;
+        auto* l = child<QListWidget>(w, "lbAnimals");
+        for (int i = 0; i < l->count(); ++i) t << l->item(i)->text();
+        return t;
+    }
+    static QString header(TfrmActiveAnimals& w) { return child<QLabel>(w, "lblHeader")->text(); }
+    test::TMainWindowStub main;
+};
+
+TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferences) {
+    exportFixture();
+    Link("K999999", 999999);
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO, DEP_DATE) VALUES "
+        "(7, 'D', "
+        "'O', 'H0001', 'P1', '2026-03-12')");
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO, DEP_DATE) VALUES "
+        "(8, 'I', "
+        "'O', 'H0001', 'X', '2026-03-12')");
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO, DEP_DATE) VALUES "
+        "(9, 'D', "
+        "'P', 'H0001', 'P2', '2026-03-12')");
+    auto w = open();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Livestock Keeper K999999 is no longer available on "
+                                              "Velmora2!\r\rPlease take this up with DAZ!"});
+    // The newest observation's day is the event date.
+    EXPECT_EQ(child<QDateEdit>(*w, "edEventDate")->date(), kEventDay);
+    EXPECT_EQ(child<QComboBox>(*w, "boxKeeper")->currentText(), "ARVELO, TAMSIN");
+    EXPECT_EQ(child<QComboBox>(*w, "boxEstab")->currentText(), "ARVELO DOWNS");
+    EXPECT_EQ(child<QComboBox>(*w, "boxHerdFilter")->itemText(0), "All Herds");
+    EXPECT_EQ(child<QComboBox>(*w, "boxClassFilter")->count(), 3);  // All, Bull, Cow
+    EXPECT_EQ(listed(*w), (QStringList{"012345678", "100000202", "100000303", "100000404"}));
+    EXPECT_EQ(header(*w), "4 Active Animals");
+    EXPECT_EQ(w->statFunction->text(), "ACT");
+    EXPECT_EQ(child<QLabel>(*w, "lblKeeperKey")->text(), "K100001");
+    EXPECT_EQ(child<QLabel>(*w, "lblEstabCde")->text(), "E1001");
+    EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
+    EXPECT_EQ(child<QLineEdit>(*w, "edDam")->text(), "100000202");
+    EXPECT_EQ(child<QComboBox>(*w, "boxSubHerd")->currentText(), "North camp");
+    QStringList menu;
+    for (QAction* a : child<QMenu>(*w, "mnuRegisters")->actions()) menu << a->objectName() + "|" + a->text();
+    EXPECT_EQ(menu, (QStringList{"DEPART7|Add to Departure Regsiter for Permit Number: P1",
+                                 "INVENT8|Add to Inventory Regsiter for: 12-Mar-2026"}));
+    QStringList herdMenu;
+    for (QAction* a : child<QMenu>(*w, "mnuHerd")->actions()) herdMenu << a->text();
+    EXPECT_EQ(herdMenu, (QStringList{"North camp", "South + river"}));
+    EXPECT_FALSE(child<QWidget>(*w, "grpDetail")->isEnabled());
+    EXPECT_TRUE(w->actDataModify->isEnabled());
+    EXPECT_FALSE(w->actTransSave->isEnabled());
+    EXPECT_FALSE(w->actNavPrior->isEnabled());
+    EXPECT_TRUE(w->actNavNext->isEnabled());
+
+    // Filters cascade: a herd narrows the classes and the list.
+    child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river
+    EXPECT_EQ(listed(*w), QStringList{"100000202"});
+    EXPECT_EQ(child<QComboBox>(*w, "boxClassFilter")->count(), 2);
+
+    w->close();
+    EXPECT_EQ(main.selections.Selected_Siu, 2001);
+}
+
+TEST_F(ActiveAnimalsWindow, UnchangedFiltersRunNoQuery) {
+    exportFixture();
+    auto w = open();
+    ASSERT_EQ(listed(*w).size(), 4);
+    animal({106, "100000606"});                                           // only a query shows it
+    child<QDateEdit>(*w, "edEventDate")->setDate(kEventDay.addDays(-3));  // "Do NOT Check"
+    auto* vid = child<QLineEdit>(*w, "edVidFilter");
+    emit vid->editingFinished();
+    child<QComboBox>(*w, "boxRelation")->setCurrentIndex(relOnOrAfter);
+    EXPECT_EQ(listed(*w).size(), 4);
+    w->ChangeTag = true;
+    w->BuildList();
+    EXPECT_EQ(listed(*w).size(), 5);
+    w->ChangeTag = false;
+    child<QComboBox>(*w, "boxAction")->setCurrentIndex(obsObserved);  // on or after 07/03
+    EXPECT_EQ(listed(*w), (QStringList{"012345678", "100000303"}));
+}
+
+TEST_F(ActiveAnimalsWindow, SearchNavigationAndAKeeperWithoutEstablishments) {
+    exportFixture();
+    Link("K100003", 100003);
+    Sql("INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES ('H0003', 'K100003')");
+    auto w = open();
+    auto* list = child<QListWidget>(*w, "lbAnimals");
+    auto* search = child<QLineEdit>(*w, "edSearchTag");
+    search->setText("1000003");
+    emit search->returnPressed();
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000303");
+    EXPECT_EQ(child<QLabel>(*w, "lblAge")->text(), "22 days");
+    search->setText("9");
+    emit search->returnPressed();
+    EXPECT_EQ(list->currentRow(), 2);
+    search->clear();
+    emit search->returnPressed();
+    EXPECT_EQ(list->currentRow(), 0);
+    w->actNavLastExecute();
+    EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000404");
+    EXPECT_FALSE(w->actNavNext->isEnabled());
+
+    // Marrow's only herd is excluded: no establishment, and no animals of Arvelo left on screen.
+    auto* keepers = child<QComboBox>(*w, "boxKeeper");
+    keepers->setCurrentIndex(keepers->findText("MARROW, ILSE"));
+    EXPECT_EQ(child<QComboBox>(*w, "boxEstab")->count(), 0);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(header(*w), "0 Active Animals");
+    EXPECT_TRUE(child<QLineEdit>(*w, "edTag")->text().isEmpty());
+    EXPECT_FALSE(w->actVelmoraList->isEnabled());
+    w->close();
+    EXPECT_EQ(main.selections.Selected_Siu, -1);
+}
+
+TEST_F(ActiveAnimalsWindow, VelmoraListOfTenTagsAndTheExportFiles) {
+    for (int i = 0; i < 10; ++i) animal({200 + i, qPrintable(QString::number(100000900 + i))});
+    auto w = open();
+    w->actVelmoraListExecute();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "100000900,100000901,100000902,100000903,100000904,100000905,100000906,100000907,100000908,\r\n"
+              "100000909");
+    EXPECT_EQ(dialogs.Messages().value(0),
+              "A list of animals has been pasted on your Windows clipboard.\r\n"
+              "Open the 90/40 days Validation screen on the Velmora website then\r\n"
+              "paste the list in the Tag No: Edit Box.");
+
+    dialogs.Clear();
+    w->actExportWeightsExecute();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"No weights found!"});
+
+    dialogs.Clear();
+    dialogs.inputs.push_back(tmp.file("animals.csv"));
+    w->actExportAnimalsExecute();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Animal list have been saved!"});
+    const QByteArray file = tmp.read("animals.csv");
+    EXPECT_EQ(file.count("\r\n"), 11);
+    EXPECT_TRUE(file.contains("\r\n100000909,,Cow,ORVANE LONGHORN,"));
+}
+
+TEST_F(ActiveAnimalsWindow, AFailedListQueryShowsTheEnginesText) {
+    exportFixture();
+    auto w = open();
+    dm.SQLMain.ClearStatementCache();  // prepared statements hold the table
+    Sql("DROP TABLE RFID_TRN");
+    dialogs.Clear();
+    child<QComboBox>(*w, "boxAction")->setCurrentIndex(obsObserved);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "Error");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("RFID_TRN")) << dialogs.shown[0].text.toStdString();
+    EXPECT_NE(header(*w), "0 Active Animals");
+    EXPECT_EQ(child<QListWidget>(*w, "lbAnimals")->count(), 0);
+}
+
+}  // namespace
