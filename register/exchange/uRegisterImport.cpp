@@ -323,29 +323,52 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 if (r.permit == &p->permits.at(permit)) lines.push_back(&r);
             const TPermitContext& ctx = p->permits.at(permit);
             QSet<QString> notActive;
+            // The active animals of the establishment in one read (the lowest
+            // row of a tag), kept up to date through this permit's replacements,
+            // instead of one look-up per reading.
+            const QString activeSql = QStringLiteral(
+                "SELECT TAG_NO, ANIMAL_NO FROM ANIMAL WHERE ESTAB_CDE = :ESTAB AND ANIMAL_ACTIVE = 'A'");
+            QHash<QString, int> activeOf;
+            for (const auto& row : Select(in.dm.SQLMain, activeSql, {{"ESTAB", ctx.Estab_cde}}).rows) {
+                const QString tag = row[0].toString();
+                const int no = static_cast<int>(row[1].toInt());
+                auto it = activeOf.find(tag);
+                if (it == activeOf.end())
+                    activeOf.insert(tag, no);
+                else if (no < *it)
+                    *it = no;
+            }
             // Each tag's active animal before this permit's departures make it inactive.
             QHash<QString, int> animalOf;
             for (TReading* r : lines) {
                 const QString old = r->f[dep::Rpl].trimmed();
                 if (!old.isEmpty()) {
-                    if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde))
+                    if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
                         ++res.replaced;
-                    else
+                        activeOf.remove(old);
+                        const ResultSet now =
+                            Select(in.dm.SQLMain,
+                                   QStringLiteral(
+                                       "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
+                                       ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                                   {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
+                        if (now.rows.empty())
+                            activeOf.remove(r->tag);
+                        else
+                            activeOf.insert(r->tag, static_cast<int>(now.rows[0][0].toInt()));
+                    } else {
                         Dialogs().Error(QStringLiteral("Tag ") + r->tag +
                                         QStringLiteral(" not replaced with ") + old);
+                    }
                 }
                 if (animalOf.contains(r->tag) || notActive.contains(r->tag)) continue;
-                const ResultSet active = Select(
-                    in.dm.SQLMain,
-                    QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
-                                   ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
-                    {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
-                if (active.rows.empty()) {
+                const auto found = activeOf.constFind(r->tag);
+                if (found == activeOf.cend()) {
                     notActive.insert(r->tag);
                     errors << NotActiveReason(in.dm, r->tag);
                     ++res.refused;
                 } else {
-                    animalOf.insert(r->tag, static_cast<int>(active.rows[0][0].toInt()));
+                    animalOf.insert(r->tag, *found);
                 }
             }
             for (TReading* r : lines) {
