@@ -514,4 +514,49 @@ TEST_F(ImportRegistrationsTest, NothingStartsWithoutAWholeFileOrWithATransaction
     }
 }
 
+// The old tag may be read before or after the line that replaces it: one
+// animal, updated once, the replacement recorded either way.
+TEST_F(ImportRegistrationsTest, AReplacedTagReadInTheSameFileIsOneAnimal) {
+    const QByteArray oldLine = basic("100000011", "Camp1", "Cow", "08:00:00", "300");
+    const QByteArray replacing =
+        basic("200000001", "Camp1", "Cow", "08:01:00", "310", "E1001;K100001;ARV1", "100000011");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        int refused;
+        QStringList weighings;
+    };
+    const std::vector<Case> cases = {
+        {"old tag first", oldLine + replacing, 0, {"300", "310"}},
+        {"replacement first", replacing + oldLine, 1, {"310"}},
+    };
+    for (const Case& c : cases) {
+        Sql("UPDATE ANIMAL SET TAG_NO = '100000011' WHERE ANIMAL_NO = 1");
+        Sql("DELETE FROM TAG_REPL");
+        Sql("DELETE FROM RFID_TRN");
+        write("RDX.$$$$", c.file);
+        dialogs.Clear();
+        dialogs.answers = {mrYes};
+        const TRegistrationImportResult r = ImportRegistrations(input(false));
+        ASSERT_EQ(r.outcome, TRegistrationImportResult::Outcome::Committed)
+            << c.name << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(r.inserted, 0) << c.name;
+        EXPECT_EQ(r.updated, 1) << c.name;
+        EXPECT_EQ(r.refused, c.refused) << c.name;
+        EXPECT_EQ(row("SELECT TAG_NO FROM ANIMAL WHERE ANIMAL_NO = 1")[0].toString(), "200000001") << c.name;
+        EXPECT_EQ(row("SELECT OLD_TAG, NEW_TAG, ANIMAL_NO FROM TAG_REPL")[0].toString(), "100000011")
+            << c.name;
+        EXPECT_EQ(Count("ANIMAL"), 3) << c.name;
+        QStringList weights;
+        for (const auto& w : Sql("SELECT WGHT FROM RFID_TRN WHERE ANML_NO = 1 ORDER BY READ_DATE").rows)
+            weights << w[0].toString();
+        EXPECT_EQ(weights, c.weighings) << c.name;
+        EXPECT_EQ(
+            dialogs.Texts().contains("100000011 was replaced by another tag in this import - it cannot be "
+                                     "registered/updated again!!"),
+            c.refused == 1)
+            << c.name;
+    }
+}
+
 }  // namespace
