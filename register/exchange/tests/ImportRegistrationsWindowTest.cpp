@@ -149,6 +149,23 @@ TEST_F(ImportRegistrationsWindowTest, ReaderModeHandsItsLinkOptionsAndBreedToThe
     EXPECT_EQ(arguments, QStringList({"-g", QDir(tmp.path()).absoluteFilePath("RDX.$$$$"), "/nw"}));
     EXPECT_EQ(dialogs.Messages(), QStringList({kConnected, "Communication error!"}));
     EXPECT_EQ(r.LastResult().outcome, TRegistrationImportResult::Outcome::NotRun);
+    EXPECT_FALSE(QFile::exists(tmp.file("RDX.$$$$")));  // the last receive's file is gone
+
+    // A receive that delivers: its file is kept in RdxHist under the receive's time and imported.
+    const QByteArray received = "200000002;Camp1;Cow;14/03/2026;09:00:00;420;;;E1001;K100001;ARV1;\r\n";
+    TfrmImportRegistrations g(dm, &main, false, {{}, {}, [&](const QStringList&) {
+                                                     write("RDX.$$$$", received);
+                                                     TReaderManagerResult res;
+                                                     res.ok = true;
+                                                     return res;
+                                                 }});
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    child<QPushButton>(g, "BitBtn1")->click();
+    EXPECT_EQ(g.LastResult().outcome, TRegistrationImportResult::Outcome::Committed)
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(g.LastResult().inserted, 1);
+    EXPECT_EQ(tmp.read("RdxHist/20260314100000.$$$$"), received);
 }
 
 TEST_F(ImportRegistrationsWindowTest, SpreadsheetModeRegistersTheChosenFileOnTheChosenHerd) {
