@@ -110,6 +110,8 @@ TfrmImportRegistrations::TfrmImportRegistrations(TdmGlobal& dm, IMainWindow* mai
     ListView1_->setRootIsDecorated(false);
     ListView1_->setHeaderLabels(
         {QStringLiteral("Animal Class"), QStringLiteral("Number of animals in class")});
+    ListView1_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setMinimumWidth(360);
     v->addWidget(ListView1_);
 
     connect(boxSIU_, &QComboBox::currentIndexChanged, this, [this] { boxSIUChange(); });

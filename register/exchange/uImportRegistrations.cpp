@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -96,7 +97,9 @@ struct TLine {
     TLayout layout;
     THerdContext herd;
     QString tag;
-    int animalNo = 0;  // set once written
+    int existingNo = 0;           // the active animal the line updates
+    const TLine* same = nullptr;  // an earlier line of the same animal: this one only weighs it
+    int animalNo = 0;             // set once written
 };
 
 struct TWriteFailed {
@@ -113,6 +116,7 @@ private:
     void firstPass(std::vector<TLine>& lines);
     THerdContext lineHerd(const TLine& l);
     bool replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd);
+    void takeExisting(TLine& l, int animalNo);
     void writeErrorFile();
     bool validate();
     void insertNew(TLine& l);
@@ -131,6 +135,8 @@ private:
     QStringList CheckDigitError, PrevOnEstabError, EList;
     std::vector<std::pair<QString, int>> SList;
     QSet<QString> seen_, replaced_;
+    std::map<int, const TLine*> existing_;  // active animals taken by a line, by ANIMAL_NO
+    QHash<QString, const TLine*> byTag_;    // the line that writes the animal of a tag
     THerdContext selected_;
     int nextAnimal_ = 0;
     std::map<std::pair<QString, QString>, int> herdNos_;
@@ -223,18 +229,23 @@ void TImport::firstPass(std::vector<TLine>& lines) {
         }
         // A tag met again in this file is one animal: its later lines only weigh it.
         if (seen_.contains(tag)) {
+            l.same = byTag_.value(tag);
             weighOnly_.push_back(&l);
             continue;
         }
         if (replaced_.contains(tag)) {
+            Dialogs().Warning(tag +
+                              QStringLiteral(" was replaced by another tag in this import - it cannot be "
+                                             "registered/updated again!!"));
             ++res_.refused;
             continue;
         }
         const ResultSet rows = Select(
             dm_.SQLMain,
-            QStringLiteral("SELECT ANIMAL_ACTIVE, ESTAB_EDI, ANIMAL_STAT FROM ANIMAL WHERE TAG_NO = :T"),
+            QStringLiteral(
+                "SELECT ANIMAL_ACTIVE, ESTAB_EDI, ANIMAL_STAT, ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T"),
             {{"T", tag}});
-        int inactive = 0, active = 0, activeEstab = -1;
+        int inactive = 0, active = 0, activeEstab = -1, activeNo = 0;
         bool registeredOnly = false;
         for (const auto& r : rows.rows) {
             const QString a = r[0].toString().trimmed();
@@ -242,6 +253,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
             if (a == QLatin1String("A")) {
                 ++active;
                 activeEstab = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
+                activeNo = static_cast<int>(r[3].toInt());
             }
             if (r[2].toString().trimmed() == QLatin1String("T")) registeredOnly = true;
         }
@@ -270,7 +282,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
         }
         seen_.insert(tag);
         if (active > 0) {
-            GList.push_back(&l);
+            takeExisting(l, activeNo);
         } else if (registeredOnly) {
             Dialogs().Warning(tag +
                               QStringLiteral(" has been registered as a tag and cannot be imported, please "
@@ -278,7 +290,12 @@ void TImport::firstPass(std::vector<TLine>& lines) {
             ++res_.refused;
         } else if (oldTag.size() >= 8 && !ZeroTag(oldTag)) {
             if (replaceTag(oldTag, tag, l.herd)) {
-                GList.push_back(&l);
+                takeExisting(l,
+                             IntOf(Select(dm_.SQLMain,
+                                          QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
+                                                         "ANIMAL_ACTIVE = 'A'"),
+                                          {{"T", tag}}),
+                                   0, 0));
             } else if (Dialogs().Confirm(
                            QStringLiteral("The attempt to replace tag: ") + oldTag +
                            QStringLiteral(" with tag ") + tag + QStringLiteral(" have failed!") +
@@ -289,11 +306,13 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                            QStringLiteral("\r\r") + QStringLiteral("Do you want to import tag: ") + tag +
                            QStringLiteral("?"))) {
                 AList.push_back(&l);
+                byTag_.insert(l.tag, &l);
             } else {
                 ++res_.refused;
             }
         } else {
             AList.push_back(&l);
+            byTag_.insert(l.tag, &l);
         }
     }
 }
@@ -309,6 +328,23 @@ bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THe
     if (!ReplaceReaderTag(dm_, r, &used)) return false;
     replaced_.insert(used);
     return true;
+}
+
+// An animal is updated by the first line that reaches it, under whichever of
+// its tags; a later line (its old tag read before the replacement line, say)
+// only weighs it.
+void TImport::takeExisting(TLine& l, int animalNo) {
+    l.existingNo = animalNo;
+    const auto it = existing_.find(animalNo);
+    if (it != existing_.end()) {
+        l.same = it->second;
+        byTag_.insert(l.tag, l.same);
+        weighOnly_.push_back(&l);
+        return;
+    }
+    existing_.emplace(animalNo, &l);
+    byTag_.insert(l.tag, &l);
+    GList.push_back(&l);
 }
 
 void TImport::writeErrorFile() {
@@ -496,8 +532,8 @@ void TImport::updateExisting(TLine& l) {
             "ANIMAL.SB_CDE, ANIMAL.LSKEEP_EDI, ANIMAL.LSKEEP_KEY, ANML_CLASS.SHORT_DESC, "
             "SUB_HERD.SHORT_DESC FROM ANIMAL LEFT OUTER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = "
             "ANML_CLASS.CLASS_NO) LEFT OUTER JOIN SUB_HERD ON (ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO "
-            "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.TAG_NO = :T AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
-        {{"T", l.tag}, {"E", h.Estab_cde}});
+            "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.ANIMAL_NO = :N AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
+        {{"N", l.existingNo}, {"E", h.Estab_cde}});
     if (a.rows.empty()) throw TWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
     const auto& r = a.rows[0];
     const int no = static_cast<int>(r[0].toInt());
@@ -629,10 +665,8 @@ TRegistrationImportResult TImport::Run() {
                 for (TLine* l : GList) updateExisting(*l);
                 std::vector<TLine*> weigh = AList;
                 weigh.insert(weigh.end(), GList.begin(), GList.end());
-                for (TLine* l : weighOnly_) {
-                    for (TLine* w : weigh)
-                        if (w->tag == l->tag && w->animalNo) l->animalNo = w->animalNo;
-                }
+                for (TLine* l : weighOnly_)
+                    if (l->same) l->animalNo = l->same->animalNo;
                 weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
                 for (TLine* l : weigh) {
                     if (!l->animalNo) continue;

@@ -6,6 +6,7 @@
 #include "ReaderPrepFixture.h"
 #include "ReaderSimulator.h"
 #include "SimReadings.h"
+#include "uImportRegistrations.h"
 #include "uRegisterImport.h"
 
 #include <QDir>
@@ -108,6 +109,27 @@ TEST_F(FieldLoopTest, ASilentReaderGivesTheReaderManagersErrorAndImportsNothing)
     EXPECT_NE(r.outcome, TRegisterImportResult::Outcome::Committed);
     EXPECT_TRUE(dialogs.Texts().join('\n').contains("Communication error!"))
         << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Rows(), "");
+}
+
+TEST_F(FieldLoopTest, ASilentReaderLeavesTheObservationImportWithNothing) {
+    reader.SetSilent(true);
+    // A reading left from an earlier receive must not be taken for this one.
+    QFile stale(File("RDX.$$$$"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("200000001;Not Assigned;Not Assigned;14/03/2026;08:00:00;400;;;E1001;K100001;ARV1;\r\n");
+    stale.close();
+    TRegistrationImportInput in{dm};
+    in.folder = tmp.path();
+    dialogs.answers = {mrYes};
+    const TRegistrationImportResult r = ImportRegistrations(in);
+    EXPECT_EQ(r.outcome, TRegistrationImportResult::Outcome::NotRun);
+    const QStringList texts = dialogs.Texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts[0], kConnected);
+    EXPECT_TRUE(texts[1].contains("Communication error!")) << texts[1].toStdString();
+    EXPECT_FALSE(QFile::exists(File("RDX.$$$$")));
+    EXPECT_EQ(Count("ANIMAL"), 3);
     EXPECT_EQ(Rows(), "");
 }
 
