@@ -147,28 +147,71 @@ QList<TKcrAnimal> ReadKcrAnimals(TdmGlobal& dm, int estabEdi, std::optional<int>
 
 QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool history) {
     const TQueryParams edi{{QStringLiteral("EDI"), estabEdi}};
+    auto trimmed = [](const Variant& v) { return v.toString().trimmed(); };
+    // Herd and class names from their small tables, and the order by herd
+    // name and tag made here: joined and sorted by the engine the read of
+    // 20,000 animals takes twice as long.
+    QHash<int, QString> herdName, className;
+    for (const auto& row :
+         dm.SQLMain.Exec(QStringLiteral("SELECT SUB_HERD_NO, SHORT_DESC FROM SUB_HERD")).rows)
+        if (!row[0].isNull()) herdName.insert(static_cast<int>(row[0].toInt()), row[1].toString());
+    for (const auto& row :
+         dm.SQLMain.Exec(QStringLiteral("SELECT CLASS_NO, SHORT_DESC FROM ANML_CLASS")).rows)
+        if (!row[0].isNull()) className.insert(static_cast<int>(row[0].toInt()), row[1].toString());
+
     TSQLQuery q;
     OpenQuery(
         q, dm.SQLMain,
-        {QStringLiteral("SELECT SUB_HERD.SHORT_DESC AS HERD_DESC, ANIMAL.TAG_NO, ANIMAL.ANIMAL_NO, "
-                        "ANML_CLASS.SHORT_DESC AS CLASS_DESC, ANIMAL.SB_CDE, ANIMAL.VID, ANIMAL.BIRTH_DATE, "
-                        "ANIMAL.REMARK, ANIMAL.LSKEEP_KEY, ANIMAL.DAM_NO, DAM.TAG_NO AS DAM_TAG "),
-         kAnimalFrom, QStringLiteral("LEFT JOIN ANIMAL DAM ON DAM.ANIMAL_NO = ANIMAL.DAM_NO "),
-         kActiveOnEstab, kAnimalOrder},
+        {QStringLiteral("SELECT ANIMAL.SUB_HERD_NO, ANIMAL.TAG_NO, ANIMAL.ANIMAL_NO, ANIMAL.ANIMAL_CLASS, "
+                        "ANIMAL.SB_CDE, ANIMAL.VID, ANIMAL.BIRTH_DATE, ANIMAL.REMARK, ANIMAL.LSKEEP_KEY, "
+                        "ANIMAL.DAM_NO, DAM.TAG_NO AS DAM_TAG "),
+         QStringLiteral("FROM ANIMAL LEFT JOIN ANIMAL DAM ON DAM.ANIMAL_NO = ANIMAL.DAM_NO "),
+         kActiveOnEstab},
         edi);
-    // Rows by position: 20,000 animals would otherwise look every name up again.
     enum { Herd, Tag, No, Class, Sb, Vid, Birth, Remark, Keeper, DamNo, DamTag };
-    auto trimmed = [](const Variant& v) { return v.toString().trimmed(); };
+    struct Row {
+        bool hasHerd;  // no herd row: first, as the engine orders NULL
+        QString herd;
+        QString tag;
+        const std::vector<Variant>* values;
+    };
+    // The engine compares text padded with blanks: trailing blanks do not count.
+    auto unpadded = [](const QString& s) {
+        qsizetype n = s.size();
+        while (n > 0 && s[n - 1] == u' ') --n;
+        return s.left(n);
+    };
+    const std::vector<std::vector<Variant>>& rows = q.Rows().rows;
+    std::vector<Row> order;
+    order.reserve(rows.size());
+    for (const std::vector<Variant>& row : rows) {
+        Row r{false, QString(), unpadded(row[Tag].toString()), &row};
+        if (!row[Herd].isNull()) {
+            const auto h = herdName.constFind(static_cast<int>(row[Herd].toInt()));
+            if (h != herdName.cend()) {
+                r.hasHerd = true;
+                r.herd = unpadded(*h);
+            }
+        }
+        order.push_back(std::move(r));
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Row& a, const Row& b) {
+        if (a.hasHerd != b.hasHerd) return !a.hasHerd;
+        if (a.herd != b.herd) return a.herd < b.herd;
+        return a.tag < b.tag;
+    });
+
     QList<TExtendedAnimal> out;
     QList<int> numbers;
-    const std::vector<std::vector<Variant>>& rows = q.Rows().rows;
-    out.reserve(qsizetype(rows.size()));
-    numbers.reserve(qsizetype(rows.size()));
-    for (const std::vector<Variant>& row : rows) {
+    out.reserve(qsizetype(order.size()));
+    numbers.reserve(qsizetype(order.size()));
+    for (const Row& r : order) {
+        const std::vector<Variant>& row = *r.values;
         TExtendedAnimal a;
         a.tag = row[Tag].toString();
-        a.herd = trimmed(row[Herd]);
-        a.classDesc = trimmed(row[Class]);
+        a.herd = r.herd.trimmed();
+        if (!row[Class].isNull())
+            a.classDesc = className.value(static_cast<int>(row[Class].toInt())).trimmed();
         if (!row[Vid].isNull()) a.vid = row[Vid].toString();
         a.sbCde = trimmed(row[Sb]);
         a.birthDate = row[Birth].toDate();
@@ -203,7 +246,10 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
         TSQLQuery w;
         OpenQuery(w, dm.SQLMain,
                   {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
-                   QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO "),
+                   // "+ 0" on both keys: one pass over each table joined by hashing,
+                   // not 20,000 index probes.
+                   QStringLiteral(
+                       "From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO + 0 = ANIMAL.ANIMAL_NO + 0 "),
                    kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
                   edi);
         for (const std::vector<Variant>& row : w.Rows().rows)

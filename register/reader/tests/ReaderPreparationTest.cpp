@@ -97,6 +97,8 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     // Not on this establishment, or gone: not sent.
     AddActive(5, "100000005", 1, 1, QDate(), 0, "A", 2002);
     AddActive(6, "100000006", 1, 1, QDate(), 0, "I");
+    // In a herd that is gone: sent first, with no herd.
+    AddActive(7, "100000001", 999, 1);
 
     THerdSelectResult r = Estab(2001);
     r.Extended_Prep = true;
@@ -123,10 +125,12 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     const QString db = Read("RDX.$$$");
     EXPECT_TRUE(db.endsWith("\r\n"));
     const QStringList records = db.trimmed().split("\r\n");
-    ASSERT_EQ(records.size(), 4);
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(records[0].split(';').mid(0, 2), QStringList({"100000001", "*Do not Use*"}));
+    EXPECT_EQ(records[0].split(';')[11], "");
     // H001 holds the calf "100000002" before its dam "12345678".
-    EXPECT_EQ(records[0].split(';')[15], "12345678");  // the calf names its dam as stored
-    const QStringList dam = records[1].split(';');
+    EXPECT_EQ(records[1].split(';')[15], "12345678");  // the calf names its dam as stored
+    const QStringList dam = records[2].split(';');
     ASSERT_EQ(dam.size(), 22);  // sixteen fields, then VAR1 to VAR6
     EXPECT_EQ(dam[0], "012345678");
     EXPECT_EQ(dam[1], "*Do not Use*");
@@ -135,7 +139,7 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     EXPECT_EQ(dam[14], "K100001");
     EXPECT_TRUE(dam[16].startsWith("Age: ") && dam[16].endsWith(" 2 x Calf")) << dam[16].toStdString();
     EXPECT_EQ(dam.mid(17), QStringList({"100000002 May 23 M", "100000003 ??? ?? M", "", "", ""}));
-    const QStringList steer = records[3].split(';');
+    const QStringList steer = records[4].split(';');
     EXPECT_TRUE(steer[16].startsWith("Age: ") && steer[16].endsWith(" 8 x Wgh")) << steer[16].toStdString();
     EXPECT_EQ(steer.mid(17), QStringList({"01 Aug 24 208kg", "01 Jul 24 207kg", "01 Jun 24 206kg",
                                           "01 May 24 205kg", "01 Apr 24 204kg"}));
