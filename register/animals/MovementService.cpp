@@ -4,6 +4,8 @@
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
+#include <array>
+
 namespace oxr {
 
 namespace {
@@ -38,6 +40,9 @@ MoveResult outcome(MoveOutcome o) {
 MoveResult written(bool ok, MoveOutcome o) {
     return outcome(ok ? o : MoveOutcome::Failed);
 }
+
+// The details an arrival takes over from a departure on the same permit.
+const std::array<const char*, 4> kCopiedColumns = {"BIRTH_DATE", "VID", "REMARK", "DAM_NO"};
 
 const QString kOpenArrival = QStringLiteral(
     "The Arrival Register linked to Permit Number: %1 is still open, close it "
@@ -234,13 +239,9 @@ MoveResult MovementService::Validate_Arrival(const ArrivalInput& in) {
     }
 }
 
-MoveResult MovementService::arrival(const ArrivalInput& in) {
-    const QString& Tag_no = in.Tag_no;
-    QString tag = Tag_no.trimmed();
-    while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
-    if (!CheckCheckDigit(dm_, tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
-
-    // The receiving Velmora herd; its registers carry the animal's history here.
+// The receiving Velmora herd; its registers carry the animal's history here.
+// Null when the static data does not know the herd (it then matches nothing).
+Variant MovementService::receivingHerd(const ArrivalInput& in) {
     TSQLQuery& h = use(
         herds_, dm_.SQLLookup,
         {QStringLiteral("SELECT HERD_ID FROM LIT_HERD "),
@@ -249,8 +250,65 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
     h.SetParam(QStringLiteral("SB_CDE"), in.sb_cde);
     h.SetParam(QStringLiteral("LSKEEP_KEY"), in.LSKeep_Key);
     h.Open();
-    const Variant herdId = h.Eof() ? Variant() : h.FieldByName(QStringLiteral("HERD_ID"));
+    const Variant herdId = h.Eof() ? Variant() : h.Field(0);
     h.Close();
+    return herdId;
+}
+
+// Everything an arrival decides from, in one read of the tag's rows (by the
+// tag's index, in ANIMAL_NO order): which row is active, which earlier stay on
+// the establishment is reused, the next movement number and the details a
+// departure on the same permit recorded. Nothing the arrival writes before
+// its movement changes any of these: it adds or updates one animal row and
+// writes no movement.
+MovementService::TagRows MovementService::readTagRows(const QString& tag, int estabEdi,
+                                                      const QString& permit) {
+    // Columns by position: 0 ANIMAL_NO, 1 TAG_NO, 2 ANIMAL_ACTIVE, 3 ESTAB_EDI,
+    // 4 MAX_SEQ, 5 DEPARTED, 6.. kCopiedColumns.
+    // The departure's register is joined on its number alone ("+ 0" keeps the
+    // engine on the movement key instead of walking the register's index);
+    // the departure side's permit is what matters.
+    TSQLQuery& q = use(
+        animals_, dm_.SQLMain,
+        {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, ANIMAL.TAG_NO, ANIMAL.ANIMAL_ACTIVE, ANIMAL.ESTAB_EDI, "),
+         QStringLiteral("(SELECT MAX(ANIMAL_TRN.TRN_SEQ) FROM ANIMAL_TRN "
+                        "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) AS MAX_SEQ, "),
+         QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM ANIMAL_TRN "
+                        "INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO + 0) "
+                        "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "
+                        "AND REGISTER.PERMIT_NO = :PERMIT_NO) THEN 1 ELSE 0 END AS DEPARTED, "),
+         QStringLiteral("ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.REMARK, ANIMAL.DAM_NO "),
+         QStringLiteral("FROM ANIMAL WHERE ANIMAL.TAG_NO = :TAG_NO "),
+         // Sorts the tag's few rows; on the bare key the engine walks every animal.
+         QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO + 0")});
+    q.SetParam(QStringLiteral("TAG_NO"), tag);
+    q.SetParam(QStringLiteral("PERMIT_NO"), permit);
+    q.Open();
+    TagRows r;
+    for (q.First(); !q.Eof(); q.Next()) {
+        TagRow row;
+        row.animalNo = static_cast<int>(q.Field(0).toInt());
+        row.tag = q.Field(1).toString();
+        row.active = code(q.Field(2));
+        if (row.active == QLatin1String("A") && !r.active) r.active = row;
+        if (!q.Field(3).isNull() && q.Field(3).toInt() == estabEdi) r.stay = row;  // the latest wins
+        const Variant& seq = q.Field(4);
+        if (!seq.isNull() && seq.toInt() > r.highestSeq) r.highestSeq = seq.toInt();
+        if (q.Field(5).toInt() == 1 && !r.departed) {
+            r.departed = true;
+            for (size_t c = 0; c < kCopiedColumns.size(); ++c)
+                r.departureDetails[c] = q.Field(6 + static_cast<int>(c));
+        }
+    }
+    q.Close();
+    return r;
+}
+
+MoveResult MovementService::arrival(const ArrivalInput& in) {
+    const QString& Tag_no = in.Tag_no;
+    QString tag = Tag_no.trimmed();
+    while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
+    if (!CheckCheckDigit(dm_, tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
 
     const QString today = DB_Date(Now());
     // The animal's details as an arrival writes them; a new row adds ANIMAL_NO
@@ -283,39 +341,22 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
                                     QStringLiteral("ANIMAL_NO"), in.Key, 0),
                         QStringLiteral("Animal ") + Tag_no);
 
+    const TagRows rows = readTagRows(tag, in.Estab_edi, in.permit);
+
     // A tag active anywhere is never linked again; the follow-up tells the user why.
-    TSQLQuery& q = use(animals_, dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
-                        QStringLiteral("WHERE TAG_NO = :TAG_NO AND ANIMAL_ACTIVE = 'A' "),
-                        QStringLiteral("ORDER BY ANIMAL_NO + 0")});
-    q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.Open();
-    if (!q.Eof()) {
-        const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-        const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
-        const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
-        q.Close();
+    if (rows.active) {
         warn(QStringLiteral("Annimal ") + Tag_no +
              QStringLiteral(" : cannot be linked, a tag with the same number exists!!"));
-        return arrivalFollowUp(animalNo, rowTag, rowActive, in.Register_no, herdId, Tag_no);
+        return arrivalFollowUp(rows.active->animalNo, rows.active->tag, rows.active->active, in.Register_no,
+                               in, Tag_no);
     }
 
     // An earlier stay on this establishment is reused; the latest one when the
     // tag stayed here more than once.
-    use(q, dm_.SQLMain,
-        {QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_ACTIVE FROM ANIMAL "),
-         QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_EDI = :ESTAB_EDI "),
-         QStringLiteral("ORDER BY ANIMAL_NO + 0 DESC")});
-    q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.SetParam(QStringLiteral("ESTAB_EDI"), in.Estab_edi);
-    q.Open();
     int animalNo = 0;
-    const bool reuse = !q.Eof();
-    if (reuse) {
-        animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-        const QString rowTag = q.FieldByName(QStringLiteral("TAG_NO")).toString();
-        const QString rowActive = code(q.FieldByName(QStringLiteral("ANIMAL_ACTIVE")));
-        q.Close();
+    if (rows.stay) {
+        animalNo = rows.stay->animalNo;
+        const Variant herdId = receivingHerd(in);
         const Latest l = latestMovement(animalNo, &herdId);
         if (l.found && l.type == QLatin1String("A")) {
             // It arrived here and never left, yet is inactive: repair the flag only.
@@ -329,12 +370,22 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
         if (l.found && l.type != QLatin1String("D")) {
             warn(QStringLiteral("Annimal ") + Tag_no +
                  QStringLiteral(" :  Inconsistent movement history found. Cannot create movement!"));
-            return arrivalFollowUp(animalNo, rowTag, rowActive, in.Register_no, herdId, Tag_no);
+            return arrivalFollowUp(animalNo, rows.stay->tag, rows.stay->active, in.Register_no, in, Tag_no);
         }
     }
-    q.Close();
 
-    if (reuse) {
+    // When this database also holds the departure on the same permit (another
+    // herd of the keeper, or an imported departure register), the animal keeps
+    // its birth date, visual identifier, remark and dam: written with the row.
+    if (rows.departed) {
+        for (size_t c = 0; c < kCopiedColumns.size(); ++c) {
+            if (rows.departureDetails[c].isNull()) continue;
+            names.emplace_back(kCopiedColumns[c]);
+            values.push_back(rows.departureDetails[c]);
+        }
+    }
+
+    if (rows.stay) {
         if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values),
                          QStringLiteral("ANIMAL_NO"), animalNo, 0))
             return outcome(MoveOutcome::Failed);
@@ -350,17 +401,11 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
             return outcome(MoveOutcome::Failed);
     }
 
-    try {
-        copyFromDeparture(animalNo, tag, in.permit);
-    } catch (const FbError&) {
-        // Best effort: the details are a convenience, the arrival stands without them.
-    }
-
-    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A",
-                     QStringLiteral("ANIMAL_NO"), animalNo, 0))
-        return outcome(MoveOutcome::Failed);
-    const int seq = NextTrnSeq(tag, animalNo);
-    if (seq == 0) return outcome(MoveOutcome::Failed);
+    // Movement numbers run on across every animal row of one tag: the row whose
+    // movements reach highest gives MAX + 1, so the new (ANIMAL_NO, TRN_SEQ) key
+    // is free. None left is a failed write.
+    if (rows.highestSeq >= 2147483647) return outcome(MoveOutcome::Failed);
+    const int seq = static_cast<int>(rows.highestSeq + 1);
     return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
                                Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO",
                                               "REF_PAGE", "UPD_DATE_TIME", "TRN_TYPE"}),
@@ -368,40 +413,11 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
                    MoveOutcome::Linked);
 }
 
-// When this database also holds the departure on the same permit (another
-// herd of the keeper, or an imported departure register), the animal keeps
-// its birth date, visual identifier, remark and dam. The register is joined
-// on its number alone: the departure side's permit is what matters. The rows
-// of the tag come first, by their index, so no movement is scanned.
-void MovementService::copyFromDeparture(int animalNo, const QString& tag, const QString& permit) {
-    TSQLQuery& q = use(
-        history_, dm_.SQLMain,
-        {QStringLiteral("SELECT ANIMAL.REMARK, ANIMAL.BIRTH_DATE, ANIMAL.VID, ANIMAL.DAM_NO "),
-         QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO AND EXISTS ("),
-         QStringLiteral("SELECT 1 FROM ANIMAL_TRN "),
-         QStringLiteral("INNER JOIN REGISTER ON (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) "),
-         QStringLiteral("WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO AND ANIMAL_TRN.REGISTER_TYPE = 'D' "),
-         QStringLiteral("AND REGISTER.PERMIT_NO = :PERMIT_NO)")});
-    q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.SetParam(QStringLiteral("PERMIT_NO"), permit);
-    q.Open();
-    if (q.Eof()) return;
-    std::vector<std::pair<QString, Variant>> found;
-    for (const char* column : {"BIRTH_DATE", "VID", "REMARK", "DAM_NO"})
-        found.emplace_back(QLatin1String(column), q.FieldByName(QLatin1String(column)));
-    q.Close();
-    dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "A", QStringLiteral("ANIMAL_NO"),
-                animalNo, 0);
-    for (const auto& [column, value] : found)
-        if (!value.isNull())
-            dm_.UPD_REC(QStringLiteral("ANIMAL"), column, value, QStringLiteral("ANIMAL_NO"), animalNo, 0);
-}
-
 // Why a tag that may not arrive was refused, told from the row's history in
 // the receiving herd. Writes nothing except the active flag the user may ask
 // to repair.
 MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive,
-                                            int Register_no, const Variant& herdId, const QString& Tag_no) {
+                                            int Register_no, const ArrivalInput& in, const QString& Tag_no) {
     TSQLQuery& q = use(history_, dm_.SQLMain,
                        {QStringLiteral("SELECT COUNT(*) AS CNT FROM ANIMAL_TRN "),
                         QStringLiteral("WHERE ANIMAL_NO = :ANIMAL_NO AND REGISTER_NO = :REGISTER_NO")});
@@ -416,6 +432,7 @@ MoveResult MovementService::arrivalFollowUp(int animalNo, const QString& rowTag,
         return outcome(MoveOutcome::Refused);
     }
 
+    const Variant herdId = receivingHerd(in);
     const Latest l = latestMovement(animalNo, &herdId);
     if (!l.found) {
         if (rowActive == QLatin1String("A"))

@@ -17,6 +17,8 @@
 #include "Variant.h"
 
 #include <QString>
+#include <array>
+#include <optional>
 
 namespace oxr {
 
@@ -137,8 +139,22 @@ private:
     MoveResult arrival(const ArrivalInput& in);
     MoveResult terminate(const TerminateInput& in);
     MoveResult arrivalFollowUp(int animalNo, const QString& rowTag, const QString& rowActive, int Register_no,
-                               const Variant& herdId, const QString& Tag_no);
-    void copyFromDeparture(int animalNo, const QString& tag, const QString& permit);
+                               const ArrivalInput& in, const QString& Tag_no);
+    Variant receivingHerd(const ArrivalInput& in);
+
+    // The rows of one tag as an arrival sees them.
+    struct TagRow {
+        int animalNo = 0;
+        QString tag, active;
+    };
+    struct TagRows {
+        std::optional<TagRow> active;             // the lowest active row
+        std::optional<TagRow> stay;               // the latest row on the receiving establishment
+        qint64 highestSeq = 0;                    // over every row of the tag; 0 when none moved
+        bool departed = false;                    // a row departed on the arrival's permit
+        std::array<Variant, 4> departureDetails;  // that row's BIRTH_DATE, VID, REMARK, DAM_NO
+    };
+    TagRows readTagRows(const QString& tag, int estabEdi, const QString& permit);
     bool refusedByLatest(int animalNo, const QString& animalStat, const QString& departedText,
                          const QString& terminatedText, QString& reference);
     MoveResult modified(bool ok, const QString& what);

@@ -63,6 +63,30 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
+TRegisterReadScope::TRegisterReadScope(TdmGlobal& dm) {
+    for (FbDatabase* db : {&dm.SQLMain, &dm.SQLLookup}) {
+        if (!db->Connected() || db->InTransaction()) continue;
+        try {
+            db->StartTransaction();
+            started_ << db;
+        } catch (const FbError&) {
+            // The reads then run one by one, each showing its own failure.
+        }
+    }
+}
+
+TRegisterReadScope::~TRegisterReadScope() {
+    for (FbDatabase* db : started_) {
+        try {
+            if (db->InTransaction()) db->Commit();
+        } catch (const FbError&) {
+            try {
+                db->Rollback();
+            } catch (const FbError&) {}
+        }
+    }
+}
+
 TRegisterHerd ReadRegisterHerd(TdmGlobal& dm, int herdEdi) {
     TRegisterHerd h;
     h.Herd_Edi = herdEdi;
@@ -171,8 +195,10 @@ TRegisterHeader ReadRegister(TdmGlobal& dm, int registerNo) {
 TListEntries RegisterAnimals(TdmGlobal& dm, int registerNo) {
     const ResultSet r = statement(dm, SqlStatement::Register_Animals, registerNo);
     TListEntries l;
-    for (size_t i = 0; i < r.rows.size(); ++i)
-        l << TListEntry{text(r, i, "TAG_NO"), number(r, i, "ANIMAL_NO")};
+    l.reserve(static_cast<qsizetype>(r.rows.size()));
+    // The statement's first two columns are TAG_NO and ANIMAL_NO.
+    for (const std::vector<Variant>& row : r.rows)
+        l << TListEntry{row[0].toString().trimmed(), row[1].isNull() ? -1 : static_cast<int>(row[1].toInt())};
     return l;
 }
 

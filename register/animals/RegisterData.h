@@ -16,6 +16,23 @@
 namespace oxr {
 
 class TdmGlobal;
+class FbDatabase;
+
+// The reads of one refresh of the window share one transaction per database:
+// outside one, every statement starts and commits a transaction of its own,
+// and those commits cost more than the reads. A database already in a
+// transaction (the caller's write) is left to it. Ends what it started; it
+// holds no lock a writer waits for (read committed, record versions).
+class TRegisterReadScope {
+public:
+    explicit TRegisterReadScope(TdmGlobal& dm);
+    ~TRegisterReadScope();
+    TRegisterReadScope(const TRegisterReadScope&) = delete;
+    TRegisterReadScope& operator=(const TRegisterReadScope&) = delete;
+
+private:
+    QList<FbDatabase*> started_;
+};
 
 // The herd behind an entry of the herd list. Identifiers that the static data
 // does not hold are -1 (and are stored as such).

@@ -149,6 +149,8 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     lbAnimals_ = new QListWidget(left);
     lbAnimals_->setObjectName(QStringLiteral("lbAnimals"));
     lbAnimals_->setMaximumWidth(130);
+    // A register can hold thousands of tags, all one line high.
+    lbAnimals_->setUniformItemSizes(true);
     lists->addWidget(lbRegisters_, 2);
     lists->addWidget(lbAnimals_, 1);
     leftLayout->addLayout(lists, 1);
@@ -454,11 +456,11 @@ void TfrmRegister::reloadRegisters(int selectKey) {
 }
 
 void TfrmRegister::registerChanged() {
+    const TRegisterReadScope reads(DataModule());
     const int no = SelectedRegister();
     header_ = {};
     try {
         if (no >= 0) header_ = ReadRegister(DataModule(), no);
-        anmls_ = no >= 0 ? MovementCount(DataModule(), no) : 0;
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
@@ -468,8 +470,10 @@ void TfrmRegister::registerChanged() {
 }
 
 void TfrmRegister::reloadAnimals(int selectKey) {
+    const TRegisterReadScope reads(DataModule());
     TListEntries animals;
     const int no = SelectedRegister();
+    anmls_ = 0;
     try {
         if (no >= 0) {
             animals = RegisterAnimals(DataModule(), no);
@@ -479,14 +483,18 @@ void TfrmRegister::reloadAnimals(int selectKey) {
         Dialogs().Error(e.message());
     }
     filling_ = true;
+    lbAnimals_->setUpdatesEnabled(false);
     lbAnimals_->clear();
     int row = animals.isEmpty() ? -1 : 0;
     for (int i = 0; i < animals.size(); ++i) {
-        auto* item = new QListWidgetItem(animals[i].text, lbAnimals_);
+        // Keyed before it joins the list: one insertion per tag, no change signal after it.
+        auto* item = new QListWidgetItem(animals[i].text);
         item->setData(Qt::UserRole, animals[i].key);
+        lbAnimals_->addItem(item);
         if (animals[i].key == selectKey) row = i;
     }
     lbAnimals_->setCurrentRow(row);
+    lbAnimals_->setUpdatesEnabled(true);
     filling_ = false;
     showAnimal();
     SetLabels();
@@ -525,6 +533,7 @@ void TfrmRegister::showHeader() {
 }
 
 void TfrmRegister::showAnimal() {
+    const TRegisterReadScope reads(DataModule());
     filling_ = true;
     const int no = SelectedAnimal();
     TLinkedAnimal a;

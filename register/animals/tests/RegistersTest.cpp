@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -497,6 +498,109 @@ TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
     QTimer::singleShot(0, [&] { l.reject(); });
     l.exec();
     EXPECT_TRUE(l.Selected_Id.isEmpty());
+}
+
+TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
+    auto w = open("T", kHerdA);
+    w->actDataAddExecute();
+    w->saveExecute();  // a termination register needs only its date
+    const int reg = registerOf("T", kHerdA);
+    ASSERT_EQ(w->SelectedRegister(), reg);
+
+    w->SetAnimalView(true);
+    w->actDataAddExecute();
+    auto* tag = child<QLineEdit>(*w, "edTag");
+    auto* reasons = child<QComboBox>(*w, "boxReason");
+    auto* remarks = child<QLineEdit>(*w, "edRemarks");
+    dialogs.Clear();
+    tag->setText("100000999");  // kept by no herd of this database
+    emit tag->editingFinished();
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"This is not a valid Animal in this Velmora Herd! Please retype carefully!"});
+    tag->setText(kTags[1]);
+    emit tag->editingFinished();
+    EXPECT_FALSE(w->actTransSave->isEnabled());  // not without a reason
+    reasons->setCurrentIndex(reasons->findText("Predation"));
+    ASSERT_TRUE(w->actTransSave->isEnabled());
+    child<QLineEdit>(*w, "edPostMortum")->setText("none");
+    remarks->setText("north camp");
+    w->saveExecute();
+
+    auto termination = [&] {
+        return Sql("SELECT T.REGISTER_TYPE, T.DEATH, T.POST_MORTUM, T.REMARKS, A.ANIMAL_ACTIVE FROM "
+                   "ANIMAL_TRN T INNER JOIN ANIMAL A ON (A.ANIMAL_NO = T.ANIMAL_NO) WHERE T.REGISTER_NO = :R",
+                   {{"R", reg}})
+            .rows;
+    };
+    using Rows = std::vector<std::vector<Variant>>;
+    EXPECT_EQ(termination(), (Rows{{"T", 3, "none", "north camp", "I"}}));
+    EXPECT_EQ(active(kTags[0], "E1001"), "A");  // only the chosen animal left the herd
+    EXPECT_EQ(child<QListWidget>(*w, "lbAnimals")->count(), 1);
+    EXPECT_EQ(child<QLabel>(*w, "lblHeader")->text(), "Termination Register Maintenance (1 - Animals)");
+
+    // Modify: the stored details come back and are replaced; no second movement.
+    selectAnimal(*w, kTags[1]);
+    EXPECT_EQ(reasons->currentText(), "Predation");
+    EXPECT_EQ(remarks->text(), "north camp");
+    w->actDataModifyExecute();
+    reasons->setCurrentIndex(reasons->findText("Disease"));
+    remarks->setText("tested positive");
+    ASSERT_TRUE(w->actTransSave->isEnabled());
+    w->saveExecute();
+    EXPECT_EQ(termination(), (Rows{{"T", 1, "none", "tested positive", "I"}}));
+    EXPECT_EQ(dialogs.Messages().size(), 1) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+// The lookup opened from a register being added: an establishment of the
+// register's type, then a herd found under "Any Type WITH Herds" whose row's
+// type the register takes; leaving without a choice changes nothing.
+TEST_F(Registers, LookupFromTheRegisterFillsReferenceAndType) {
+    auto w = open("D", kHerdA);
+    w->actDataAddExecute();
+    auto* types = child<QComboBox>(*w, "boxEstabType");
+    auto* ref = child<QLineEdit>(*w, "edRefId");
+    types->setCurrentIndex(types->findText("ABATTOIR"));
+    auto lookup = [&](const std::function<void(TfrmLookup&)>& drive) {
+        QTimer::singleShot(0, [&] {
+            auto* l = qobject_cast<TfrmLookup*>(QApplication::activeModalWidget());
+            ASSERT_NE(l, nullptr);
+            drive(*l);
+        });
+        w->actLookupExecute();
+    };
+
+    lookup([](TfrmLookup& l) {
+        EXPECT_FALSE(l.Herd_Ind);
+        l.SetNames("", "Sa");
+        l.BitBtn1Click();
+        l.ChooseRow(0);
+    });
+    EXPECT_EQ(ref->text(), "E1004");
+    EXPECT_EQ(types->currentText(), "ABATTOIR");
+
+    lookup([](TfrmLookup& l) {
+        l.ChooseType("Any Type WITH Herds");
+        l.SetNames("Br", "");
+        l.BitBtn1Click();
+        QTreeWidget* rows = l.ResultList();
+        for (int i = 0; i < rows->topLevelItemCount(); ++i)
+            if (rows->topLevelItem(i)->text(0) == "HB000002") l.ChooseRow(i);
+    });
+    EXPECT_EQ(ref->text(), "HB000002");
+    EXPECT_EQ(types->currentText(), "FEEDLOT");
+    EXPECT_TRUE(w->Valid_Link());
+
+    lookup([](TfrmLookup& l) { l.reject(); });
+    EXPECT_EQ(ref->text(), "HB000002");
+    EXPECT_EQ(types->currentText(), "FEEDLOT");
+
+    auto* permit = child<QLineEdit>(*w, "edPermitNo");
+    permit->setText("P0000077");
+    emit permit->editingFinished();
+    w->saveExecute();
+    EXPECT_EQ(Sql("SELECT REF_TYPE, REF_HERD_ID FROM REGISTER WHERE PERMIT_NO = 'P0000077'").rows,
+              (std::vector<std::vector<Variant>>{{"H", "HB000002"}}));
 }
 
 // Each register type's window paints; with OXR2_SCREENSHOTS set the pictures are kept there.
