@@ -162,23 +162,36 @@ MoveResult MovementService::Validate_Departure(int Register_no, const QString& T
 
 MoveResult MovementService::departure(int Register_no, const QString& Tag_No, const QString& Estab_cde) {
     const QString tag = padTag(Tag_No);
-    TSQLQuery& q =
-        use(animals_, dm_.SQLMain,
-            {QStringLiteral("SELECT ANIMAL_NO, ANIMAL_STAT FROM ANIMAL "),
-             QStringLiteral("WHERE TAG_NO = :TAG_NO AND ESTAB_CDE = :ESTAB_CDE AND ANIMAL_ACTIVE = 'A' "),
-             // Sorts the tag's few rows; on the bare key the engine walks every animal.
-             QStringLiteral("ORDER BY ANIMAL_NO + 0")});
+    // Every row of the tag in one read: the active row on this establishment
+    // departs, and the highest movement number over all of them gives the next
+    // (the rows of one tag share their numbering).
+    TSQLQuery& q = use(animals_, dm_.SQLMain,
+                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, ANIMAL.ANIMAL_STAT, ANIMAL.ESTAB_CDE, "
+                                       "ANIMAL.ANIMAL_ACTIVE, "),
+                        QStringLiteral("(SELECT MAX(ANIMAL_TRN.TRN_SEQ) FROM ANIMAL_TRN "
+                                       "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) AS MAX_SEQ "),
+                        QStringLiteral("FROM ANIMAL WHERE ANIMAL.TAG_NO = :TAG_NO "),
+                        // Sorts the tag's few rows; on the bare key the engine walks every animal.
+                        QStringLiteral("ORDER BY ANIMAL.ANIMAL_NO + 0")});
     q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.SetParam(QStringLiteral("ESTAB_CDE"), Estab_cde);
     q.Open();
-    if (q.Eof()) {
+    int animalNo = 0;
+    QString animalStat;
+    qint64 highest = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (!animalNo && code(q.Field(3)) == QLatin1String("A") &&
+            q.Field(2).toString().trimmed() == Estab_cde.trimmed()) {
+            animalNo = static_cast<int>(q.Field(0).toInt());
+            animalStat = code(q.Field(1));
+        }
+        if (!q.Field(4).isNull() && q.Field(4).toInt() > highest) highest = q.Field(4).toInt();
+    }
+    q.Close();
+    if (!animalNo) {
         warn(QStringLiteral("Animal ") + Tag_No +
              QStringLiteral(" is not active on this Establishment, it cannot depart!"));
         return outcome(MoveOutcome::Refused);
     }
-    const int animalNo = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-    const QString animalStat = code(q.FieldByName(QStringLiteral("ANIMAL_STAT")));
-    q.Close();
 
     Leaving l;
     l.animalNo = animalNo;
@@ -189,6 +202,7 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
     l.departedText = QStringLiteral("This annimal was departed from this Herd, it cannot depart again!");
     l.terminatedText = QStringLiteral("This annimal was terminated, it cannot depart!");
     l.allRowsOfTag = true;  // on whatever establishment: the animal is gone
+    l.nextSeq = highest >= 2147483647 ? -1 : static_cast<int>(highest + 1);
     return leave(l);
 }
 
@@ -199,7 +213,7 @@ MoveResult MovementService::leave(const Leaving& l) {
     if (refusedByLatest(l.animalNo, l.animalStat, l.departedText, l.terminatedText, reference))
         return outcome(MoveOutcome::Refused);
 
-    const int seq = NextTrnSeq(l.tag, l.animalNo);
+    const int seq = l.nextSeq > 0 ? l.nextSeq : l.nextSeq < 0 ? 0 : NextTrnSeq(l.tag, l.animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
     Variant names =
         Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME"});

@@ -132,6 +132,7 @@ private:
         QString departedText, terminatedText;
         Variant extraNames = Variant::List({}), extraValues = Variant::List({});  // the termination's details
         bool allRowsOfTag = false;  // a departure ends every stay of the tag
+        int nextSeq = 0;            // the next movement number when already read; 0: read it
     };
     MoveResult leave(const Leaving& l);
 
