@@ -281,7 +281,7 @@ TEST_F(ActiveAnimals, DetailShowsCalvesWithIntervalsAndOnlyClassAndHerdChanges) 
     change(102, 4, 4, QDate(2025, 7, 1), "ARV1", "BRN7");
     change(102, 5, 5, QDate(2025, 8, 1), "K1", "K2");
 
-    const TAnimalDetail dam = ReadAnimalDetail(dm, 102, kToday);
+    const TShownAnimal dam = ReadAnimalDetail(dm, 102, kToday);
     ASSERT_TRUE(dam.found);
     EXPECT_EQ(dam.age, "5 year(s), 9 month(s)");
     ASSERT_EQ(dam.calves.size(), 2);
@@ -298,7 +298,7 @@ TEST_F(ActiveAnimals, DetailShowsCalvesWithIntervalsAndOnlyClassAndHerdChanges) 
     ASSERT_EQ(dam.herdChanges.size(), 1);
     EXPECT_EQ(dam.herdChanges[0].from, "North camp");
 
-    const TAnimalDetail calf = ReadAnimalDetail(dm, 101, kToday);
+    const TShownAnimal calf = ReadAnimalDetail(dm, 101, kToday);
     EXPECT_EQ(calf.damTag, "100000202");
     ASSERT_EQ(calf.observations.size(), 2);
     EXPECT_EQ(calf.observations[0].weight, "420");  // newest first
