@@ -682,6 +682,8 @@ void TfrmActiveAnimals::updateCommands() {
 void TfrmActiveAnimals::EditingChanged(bool editing) {
     grpHeader_->setEnabled(!editing);
     actDataModify->setEnabled(!editing);
+    // Refreshing refills the detail lists under the entry being edited.
+    actDataRefresh->setEnabled(!editing);
     if (!editing) actDataAdd->setEnabled(true);
     updateCommands();
 }

@@ -606,6 +606,7 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
     EXPECT_EQ(child<QComboBox>(*w, "boxKeeper2")->currentData().toInt(), 100001);
     EXPECT_EQ(sb->currentIndex(), -1);
     EXPECT_FALSE(w->actTransSave->isEnabled());
+    EXPECT_FALSE(w->actDataRefresh->isEnabled());
 
     // A tag in use is refused and the entry stays to be corrected.
     leave(tag, "100000101");
