@@ -303,8 +303,8 @@ bool ListBuildNeeded(const TFilterMemory& last, const TFilterMemory& now, bool C
 
 // --- The shown animal ----------------------------------------------------------------
 
-TAnimalDetail ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today) {
-    TAnimalDetail d;
+TShownAnimal ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today) {
+    TShownAnimal d;
     const ResultSet a =
         run(dm.SQLMain,
             {QStringLiteral("SELECT ESTAB_EDI, ANML_BREED, SRC_REF, SUB_HERD_NO, TAG_NO, ANIMAL_NO, "

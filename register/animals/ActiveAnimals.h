@@ -110,7 +110,9 @@ struct TCalfRow {
 struct THistoryRow {
     QString date, from, to;
 };
-struct TAnimalDetail {
+// One animal as the detail shows it, read from the database (what the user
+// holds in the detail group while editing is TAnimalDetail).
+struct TShownAnimal {
     bool found = false;
     int animalNo = -1, estabEdi = -1, breed = -1, subHerdNo = -1, cls = -1, sbEdi = -1, prodType = -1,
         lsKeepEdi = -1;
@@ -122,7 +124,7 @@ struct TAnimalDetail {
     QList<TCalfRow> calves;                        // by birth date
     QList<THistoryRow> classChanges, herdChanges;  // newest first
 };
-TAnimalDetail ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today);
+TShownAnimal ReadAnimalDetail(TdmGlobal& dm, int animalNo, const QDate& today);
 
 // HERD_ID of the keeper, establishment and stock brand; empty when none.
 QString AnimalHerdId(TdmGlobal& dm, const QString& keeperKey, const QString& estabCde, const QString& sbCde);

@@ -5,6 +5,7 @@
 #include "ManagementTables.h"
 #include "RegisterData.h"
 #include "dGlobal.h"
+#include "fHerdSelect.h"
 #include "uComboBuilders.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -72,6 +75,15 @@ void selectKey(QComboBox* box, int key) {
     box->setCurrentIndex(box->findData(key));
 }
 
+// The birth date field holds "dd/mm/yyyy"; anything else is no date.
+QDate fieldDate(const QLineEdit* e) {
+    return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
+
+int animalOf(const QListWidgetItem* item) {
+    return item ? item->data(Qt::UserRole).toString().toInt() : 0;
+}
+
 // One item per entry, carrying its number; the batch changes read it.
 void fillMenu(QMenu* menu, const TListEntries& entries) {
     menu->clear();
@@ -80,13 +92,23 @@ void fillMenu(QMenu* menu, const TListEntries& entries) {
 
 }  // namespace
 
-TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QString exportFolder)
-    : TfrmRecord(dm, QStringLiteral("ACT"), mainWindow), exportFolder_(std::move(exportFolder)) {
+TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QString exportFolder,
+                                     TSelectHerd selectHerd)
+    : TfrmRecord(dm, QStringLiteral("ACT"), mainWindow),
+      exportFolder_(std::move(exportFolder)),
+      selectHerd_(std::move(selectHerd)),
+      maintenance_(dm) {
     setWindowTitle(QStringLiteral("Active Animals"));
     setObjectName(QStringLiteral("frmActiveAnimals"));
 
-    // The writes of Add, Modify, Save and Cancel belong to the animal maintenance.
+    // Add keeps the herd, class, breed and production type of the animal shown
+    // before, and Save is the maintenance's add or modify, not one plain write:
+    // the base's handlers give way to this window's.
     for (QAction* a : {actDataAdd, actDataModify, actTransSave, actTransCancel}) a->disconnect(this);
+    connect(actDataAdd, &QAction::triggered, this, &TfrmActiveAnimals::addExecute);
+    connect(actDataModify, &QAction::triggered, this, &TfrmActiveAnimals::modifyExecute);
+    connect(actTransSave, &QAction::triggered, this, &TfrmActiveAnimals::saveExecute);
+    connect(actTransCancel, &QAction::triggered, this, &TfrmActiveAnimals::cancelExecute);
     for (QAction* a : {actDataCopy, actDataDelete, actDataView}) a->setVisible(false);
     actPrint->setText(QStringLiteral("Print List"));
     actPrint->setStatusTip(QStringLiteral("Print list (selected animals)"));
@@ -239,16 +261,39 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     mnuClass_ = named(new QMenu(this), "mnuClass");
     mnuHerd_ = named(new QMenu(this), "mnuHerd");
     mnuRegisters_ = named(new QMenu(this), "mnuRegisters");
-    for (auto [box, menu] : std::initializer_list<std::pair<QComboBox*, QMenu*>>{
-             {boxBreed_, mnuBreed_}, {boxClass_, mnuClass_}, {boxSubHerd_, mnuHerd_}}) {
-        box->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(box, &QWidget::customContextMenuRequested, this,
-                [box, menu](const QPoint& p) { menu->popup(box->mapToGlobal(p)); });
+    struct BatchMenu {
+        QComboBox* box;
+        QMenu* menu;
+        TBatchKind kind;
+    };
+    for (const BatchMenu& b : {BatchMenu{boxBreed_, mnuBreed_, TBatchKind::Breed},
+                               BatchMenu{boxClass_, mnuClass_, TBatchKind::Class},
+                               BatchMenu{boxSubHerd_, mnuHerd_, TBatchKind::Herd}}) {
+        b.box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b.box, &QWidget::customContextMenuRequested, this,
+                [this, b](const QPoint& p) { batchMenuRequested(b.box, b.menu, b.kind, p); });
+        connect(b.menu, &QMenu::triggered, this, [this, kind = b.kind](QAction* a) { batchChange(kind, a); });
     }
     connect(lbAnimals_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         for (QAction* a : mnuRegisters_->actions()) a->setEnabled(true);
         if (!mnuRegisters_->isEmpty()) mnuRegisters_->popup(lbAnimals_->viewport()->mapToGlobal(p));
     });
+    connect(mnuRegisters_, &QMenu::triggered, this, &TfrmActiveAnimals::moveToRegister);
+
+    // Field checks. The detail is filled by program under `filling_`; only the
+    // user's entries while editing run them.
+    connect(edTag_, &QLineEdit::editingFinished, this, &TfrmActiveAnimals::tagLeft);
+    connect(edDam_, &QLineEdit::editingFinished, this, &TfrmActiveAnimals::damLeft);
+    edBirthDate_->installEventFilter(this);
+    auto onChoice = [this](QComboBox* box, void (TfrmActiveAnimals::*handler)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, handler] {
+            if (!filling_ && AppFunc() != fnNone) (this->*handler)();
+        });
+    };
+    onChoice(boxKeeper2_, &TfrmActiveAnimals::keeperChosen);
+    onChoice(boxSb_, &TfrmActiveAnimals::stockBrandChosen);
+    for (QComboBox* b : {boxSubHerd_, boxClass_, boxBreed_, boxProdType_})
+        onChoice(b, &TfrmActiveAnimals::saveCheck);
 
     auto* history = new QGroupBox(QStringLiteral("Change History"), right);
     auto* hl = new QHBoxLayout(history);
@@ -317,7 +362,7 @@ void TfrmActiveAnimals::showEvent(QShowEvent* e) {
 void TfrmActiveAnimals::activate() {
     activated_ = true;
     SetAppFunc(fnNone);
-    Hold_Birth_Date = Date();
+    maintenance_.Activate();
     QDateTime newest;
     try {
         newest = NewestObservation(DataModule());
@@ -545,7 +590,7 @@ void TfrmActiveAnimals::ClearDetail() {
     for (QComboBox* b : {boxSubHerd_, boxClass_, boxBreed_, boxKeeper2_, boxSb_, boxProdType_})
         b->setCurrentIndex(-1);
     for (QTreeWidget* t : {lvClassHistory_, lvHerdHistory_, lvObservations_, lvCalves_}) t->clear();
-    Dam_Number = 0;
+    maintenance_.SetDam_Number(0);
 }
 
 void TfrmActiveAnimals::showCount() {
@@ -568,10 +613,11 @@ void TfrmActiveAnimals::showAnimal() {
         return;
     }
     showCount();
-    const int animalNo = item->data(Qt::UserRole).toString().toInt();
+    const int animalNo = animalOf(item);
+    const QScopedValueRollback<bool> filling(filling_, true);
     // Errors while showing are not reported: the detail keeps what it got.
     try {
-        const TAnimalDetail d = ReadAnimalDetail(DataModule(), animalNo, Date());
+        const TShownAnimal d = ReadAnimalDetail(DataModule(), animalNo, Date());
         if (!d.found) return;
         ClearDetail();
         edBirthDate_->setText(CsvDate(d.birthDate));
@@ -595,8 +641,8 @@ void TfrmActiveAnimals::showAnimal() {
         edVid_->setText(d.vid);
         edSrcRef_->setText(d.srcRef);
         edRemark_->setText(d.remark);
-        Dam_Number = d.Dam_Number;
-        edDam_->setText(Dam_Number >= 1 ? d.damTag : QString());
+        maintenance_.SetDam_Number(d.Dam_Number);
+        edDam_->setText(d.Dam_Number >= 1 ? d.damTag : QString());
         lblHerdId_->setText(
             AnimalHerdId(DataModule(), lblKeeperKey_->text(), lblEstabCde_->text(), boxSb_->currentText()));
         mnuRegisters_->clear();
@@ -611,9 +657,13 @@ void TfrmActiveAnimals::showAnimal() {
 // --- Commands ----------------------------------------------------------------------------
 
 bool TfrmActiveAnimals::WriteRecord() {
-    // Save is not connected to the base's transaction here: the animal
-    // maintenance owns the writes of this window.
+    // Never reached: Save runs saveExecute, and each of the maintenance's
+    // saves is a transaction of its own.
     return false;
+}
+
+bool TfrmActiveAnimals::SaveAllowed() const {
+    return AppFunc() != fnAdd || addSaveEnabled_;
 }
 
 void TfrmActiveAnimals::SetLabels() {
@@ -632,6 +682,8 @@ void TfrmActiveAnimals::updateCommands() {
 void TfrmActiveAnimals::EditingChanged(bool editing) {
     grpHeader_->setEnabled(!editing);
     actDataModify->setEnabled(!editing);
+    // Refreshing refills the detail lists under the entry being edited.
+    actDataRefresh->setEnabled(!editing);
     if (!editing) actDataAdd->setEnabled(true);
     updateCommands();
 }
@@ -689,6 +741,285 @@ void TfrmActiveAnimals::actExportWeightsExecute() {
         return;
     }
     Dialogs().Information(QStringLiteral("Weight list have been saved!"));
+}
+
+// --- Animal maintenance -----------------------------------------------------------------
+
+QList<int> TfrmActiveAnimals::listedAnimals() const {
+    QList<int> animals;
+    for (int i = 0; i < lbAnimals_->count(); ++i) animals << animalOf(lbAnimals_->item(i));
+    return animals;
+}
+
+void TfrmActiveAnimals::selectAnimal(int animalNo) {
+    const int row = listedAnimals().indexOf(animalNo);
+    if (row >= 0) SelectEntry(row);
+}
+
+TAnimalDetail TfrmActiveAnimals::detail() const {
+    TAnimalDetail d;
+    d.animalNo = animalOf(lbAnimals_->currentItem());
+    d.tag = edTag_->text();
+    d.vid = edVid_->text();
+    d.remark = edRemark_->text();
+    d.birthDate = fieldDate(edBirthDate_);
+    d.dam = edDam_->text();
+    d.herd = selectedKey(boxSubHerd_);
+    d.herdText = boxSubHerd_->currentText();
+    d.animalClass = selectedKey(boxClass_);
+    d.classText = boxClass_->currentText();
+    d.breed = selectedKey(boxBreed_);
+    d.prodType = selectedKey(boxProdType_);
+    d.keeper = selectedKey(boxKeeper2_);
+    d.keeperText = boxKeeper2_->currentText();
+    d.stockBrand = selectedKey(boxSb_);
+    d.stockBrandText = boxSb_->currentText();
+    d.herdId = lblHerdId_->text();
+    return d;
+}
+
+void TfrmActiveAnimals::addExecute() {
+    if (AppFunc() != fnNone) return;
+    FProcCode = QStringLiteral("0");
+    SetAppFunc(fnAdd);
+    maintenance_.BeginAdd();
+    addSaveEnabled_ = false;
+    {
+        // The herd, class, breed and production type stay as the animal before had them.
+        const QScopedValueRollback<bool> filling(filling_, true);
+        for (QLineEdit* e : {edTag_, edVid_, edSrcRef_, edBirthDate_, edDam_, edRemark_}) e->clear();
+        lblAge_->clear();
+        for (QTreeWidget* t : {lvClassHistory_, lvHerdHistory_, lvObservations_, lvCalves_}) t->clear();
+        selectKey(boxKeeper2_, selectedKey(boxKeeper_));
+    }
+    EnableButtons(true);
+    SetLabels();
+    keeperChosen();  // the keeper's stock brands, none chosen yet
+    edTag_->setFocus();
+}
+
+void TfrmActiveAnimals::modifyExecute() {
+    if (AppFunc() != fnNone || lbAnimals_->count() == 0 || SelectedIndex() < 0) return;
+    actDataModifyExecute();  // shows the animal again in the edit state
+    maintenance_.BeginModify(detail());
+    edTag_->setFocus();
+}
+
+void TfrmActiveAnimals::leaveEditMode() {
+    SetAppFunc(fnNone);
+    maintenance_.Cancel();
+    addSaveEnabled_ = false;
+}
+
+void TfrmActiveAnimals::saveExecute() {
+    const TAppFunc mode = AppFunc();
+    if (mode != fnAdd && mode != fnModify) return;
+    FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(mode);
+    SetAppFunc(mode);
+    TSaveResult r;
+    try {
+        r = mode == fnAdd ? maintenance_.SaveAdd(detail()) : maintenance_.SaveModify(detail());
+    } catch (const FbError& e) {
+        // A check read failed before anything was written: the entry stays.
+        Dialogs().Error(e.message());
+        return;
+    }
+    if (!r.LeaveEditMode()) return;
+
+    // A change row of a kind makes the next list build query again.
+    const TFilterMemory initial;
+    if (r.resetClass) memory_.Clas = initial.Clas;
+    if (r.resetHerd) memory_.Herd = initial.Herd;
+    if (r.resetSb) memory_.Sb = initial.Sb;
+    if (r.resetKeeper) memory_.Keeper = initial.Keeper;
+    const int current = animalOf(lbAnimals_->currentItem());
+    leaveEditMode();
+    const bool saved = r.outcome == TSaveOutcome::Saved;
+    if (saved && r.rebuildList) {
+        ChangeTag = true;
+        BuildList();
+        ChangeTag = false;
+    }
+    selectAnimal(saved ? r.animalNo : current);
+    showAnimal();
+    EnableButtons(false);
+    SetLabels();
+    if (saved && mode == fnModify) lbAnimals_->setFocus();
+}
+
+void TfrmActiveAnimals::cancelExecute() {
+    if (AppFunc() == fnNone) return;
+    maintenance_.Cancel();
+    addSaveEnabled_ = false;
+    actTransCancelExecute();  // leaves the mode and shows the selected animal again
+}
+
+void TfrmActiveAnimals::saveCheck() {
+    if (AppFunc() != fnAdd || addSaveEnabled_) return;
+    if (!TAnimalMaintenance::SaveCheck(detail())) return;
+    addSaveEnabled_ = true;
+    actTransSave->setEnabled(true);
+}
+
+void TfrmActiveAnimals::tagLeft() {
+    if (AppFunc() == fnNone || checking_) return;
+    const QScopedValueRollback<bool> checking(checking_, true);
+    QString tag = edTag_->text();
+    bool ok = false;
+    try {
+        ok = maintenance_.TagFieldExit(tag);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    if (!ok) {
+        edTag_->setFocus();
+        return;
+    }
+    edTag_->setText(tag);
+    saveCheck();
+}
+
+void TfrmActiveAnimals::damLeft() {
+    if (AppFunc() == fnNone || checking_) return;
+    const QScopedValueRollback<bool> checking(checking_, true);
+    TDamCheck c{edDam_->text(), true};
+    try {
+        c = maintenance_.DamFieldExit(edDam_->text(), edTag_->text());
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    edDam_->setText(c.field);
+    if (c.refocus) edDam_->setFocus();
+}
+
+bool TfrmActiveAnimals::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == edBirthDate_ && AppFunc() != fnNone) {
+        if (e->type() == QEvent::FocusIn) {
+            const QDate shown = fieldDate(edBirthDate_);
+            const QDate offered = maintenance_.BirthDateEnter(shown);
+            if (offered != shown) edBirthDate_->setText(CsvDate(offered));
+        } else if (e->type() == QEvent::FocusOut) {
+            maintenance_.BirthDateExit(fieldDate(edBirthDate_));
+        }
+    }
+    return TfrmRecord::eventFilter(watched, e);
+}
+
+void TfrmActiveAnimals::keeperChosen() {
+    QList<TStockBrandItem> brands;
+    try {
+        brands = maintenance_.KeeperChosen(selectedKey(boxKeeper2_), selectedKey(boxEstab_));
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    {
+        const QScopedValueRollback<bool> filling(filling_, true);
+        boxSb_->clear();
+        for (const TStockBrandItem& b : brands) boxSb_->addItem(b.SB_CDE, b.SB_EDI);
+        boxSb_->setCurrentIndex(-1);
+    }
+    // A new animal's Velmora herd comes from the stock brand still to be chosen.
+    if (AppFunc() == fnAdd) lblHerdId_->clear();
+    saveCheck();
+}
+
+void TfrmActiveAnimals::stockBrandChosen() {
+    if (AppFunc() == fnAdd) {
+        // The herd of the keeper chosen in the detail, who may differ from the
+        // filter's: the new animal is entered on that keeper's herd.
+        try {
+            lblHerdId_->setText(
+                maintenance_.StockBrandChosen(KeeperKey(DataModule(), selectedKey(boxKeeper2_)),
+                                              lblEstabCde_->text(), boxSb_->currentText()));
+        } catch (const FbError& e) {
+            Dialogs().Error(e.message());
+        }
+    }
+    saveCheck();
+}
+
+// The detail lists show the animal being modified; only then is there an
+// animal whose value a batch change starts from. While browsing the detail
+// group is disabled, and an entry being added is no animal of the list.
+void TfrmActiveAnimals::batchMenuRequested(QComboBox* box, QMenu* menu, TBatchKind kind, const QPoint& at) {
+    if (AppFunc() != fnModify || menu->isEmpty()) return;
+    maintenance_.BatchMenuOpened(kind, box->currentText());
+    menu->popup(box->mapToGlobal(at));
+}
+
+std::optional<QDate> TfrmActiveAnimals::askActionDate() {
+    THerdSelectResult r;
+    if (selectHerd_) {
+        r = selectHerd_(9);
+    } else {
+        TfrmHerdSelect w(DataModule(), 9, {}, this);
+        w.exec();
+        r = w.Result();
+    }
+    if (!r.ok) return std::nullopt;
+    return r.From_Date;
+}
+
+void TfrmActiveAnimals::batchChange(TBatchKind kind, QAction* item) {
+    if (AppFunc() != fnModify) return;
+    const QComboBox* box = kind == TBatchKind::Breed   ? boxBreed_
+                           : kind == TBatchKind::Class ? boxClass_
+                                                       : boxSubHerd_;
+    TBatchInput in;
+    in.kind = kind;
+    in.newValue = item->data().toInt();
+    in.newCaption = item->text();
+    in.fromMenu = true;
+    in.shownAnimal = animalOf(lbAnimals_->currentItem());
+    in.listText = box->currentText();
+    in.animals = listedAnimals();
+    in.askActionDate = [this] { return askActionDate(); };
+    TBatchResult r;
+    try {
+        r = maintenance_.BatchChange(in);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return;
+    }
+    if (!r.LeaveEditMode()) return;
+    leaveEditMode();
+    if (r.outcome == TBatchOutcome::Committed) {
+        memory_.Herd = TFilterMemory{}.Herd;
+        BuildList();
+        selectAnimal(in.shownAnimal);
+    }
+    showAnimal();
+    EnableButtons(false);
+    SetLabels();
+}
+
+void TfrmActiveAnimals::moveToRegister(QAction* item) {
+    if (AppFunc() != fnNone) return;
+    TMoveInput in;
+    in.registerNo = item->data().toInt();
+    in.itemName = item->objectName();
+    in.fromMenu = true;
+    in.herdFilterSet = selectedKey(boxHerdFilter_) >= 1;
+    in.animals = listedAnimals();
+    for (const QListWidgetItem* i : lbAnimals_->selectedItems()) in.selected << lbAnimals_->row(i);
+    TMoveResult r;
+    try {
+        r = maintenance_.MoveToRegister(in);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return;
+    }
+    if (r.outcome != TMoveOutcome::Moved) return;
+    {
+        // The moved animals leave the list without a query; an inventory keeps them.
+        const QScopedValueRollback<bool> filling(filling_, true);
+        for (int i = lbAnimals_->count() - 1; i >= 0; --i)
+            if (!r.remaining.contains(animalOf(lbAnimals_->item(i)))) delete lbAnimals_->takeItem(i);
+        lbAnimals_->clearSelection();
+        lbAnimals_->setCurrentRow(r.selectIndex);
+    }
+    showAnimal();
+    EnableButtons(false);
 }
 
 // --- Closing -----------------------------------------------------------------------------

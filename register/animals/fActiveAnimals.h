@@ -1,11 +1,17 @@
 #pragma once
 // The keeper's working list of live animals: the filters, the list, the
-// shown animal's detail and the exports. The maintenance commands (Add,
-// Modify, Save, Cancel, the batch menus of the detail lists and the moves of
-// the list's register menu) are laid out and enabled here; their writes are
-// connected by the animal maintenance.
+// shown animal's detail and the exports, and the commands that change
+// animals: Add, Modify, Save and Cancel, the checks of the detail fields, the
+// batch menus of the detail lists and the moves of the list's register menu.
+// Their rules and writes live in TAnimalMaintenance; this window hands it the
+// detail group and applies what it answers (edit mode, list build, filter
+// memory, selection).
 #include "ActiveAnimals.h"
+#include "AnimalMaintenance.h"
+#include "HerdSelectModes.h"
 #include "fRecordForm.h"
+
+#include <functional>
 
 class QComboBox;
 class QDateEdit;
@@ -22,8 +28,14 @@ namespace oxr {
 class TfrmActiveAnimals : public TfrmRecord {
     Q_OBJECT
 public:
+    // Opens the selection window in a mode and returns what it chose.
+    using TSelectHerd = std::function<THerdSelectResult(int Select_What)>;
+
     // `exportFolder`: where the save dialogs start; empty: the current folder.
-    explicit TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow = nullptr, QString exportFolder = {});
+    // `selectHerd`: the selection window (the batch class and herd changes ask
+    // it for their action date); empty: TfrmHerdSelect.
+    explicit TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow = nullptr, QString exportFolder = {},
+                               TSelectHerd selectHerd = {});
     ~TfrmActiveAnimals() override;
 
     // The list build: skipped when no filter changed since the last one.
@@ -48,6 +60,7 @@ protected:
     void ShowSelected() override;
     void ClearDetail() override;
     bool WriteRecord() override;
+    bool SaveAllowed() const override;
     void SetLabels() override;
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
@@ -65,13 +78,35 @@ private:
     TFilterMemory currentFilters() const;
     TActiveFilter currentFilter() const;
     void updateCommands();
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    // The maintenance commands.
+    void addExecute();
+    void modifyExecute();
+    void saveExecute();
+    void cancelExecute();
+    void leaveEditMode();
+    TAnimalDetail detail() const;
+    void saveCheck();
+    void tagLeft();
+    void damLeft();
+    void keeperChosen();
+    void stockBrandChosen();
+    void batchMenuRequested(QComboBox* box, QMenu* menu, TBatchKind kind, const QPoint& at);
+    void batchChange(TBatchKind kind, QAction* item);
+    void moveToRegister(QAction* item);
+    std::optional<QDate> askActionDate();
+    QList<int> listedAnimals() const;
+    void selectAnimal(int animalNo);
 
     QString exportFolder_;
     bool activated_ = false, filling_ = false, Data_Set_ = false;
     TFilterMemory memory_;
     TActiveQuery query_;
-    int Dam_Number = 0;
-    QDate Hold_Birth_Date;  // offered for an empty birth date
+    TSelectHerd selectHerd_;
+    TAnimalMaintenance maintenance_;
+    bool addSaveEnabled_ = false;  // the save check passed in add mode; nothing disables it again
+    bool checking_ = false;        // a field check is showing its message
 
     QLabel* lblHeader_;
     QGroupBox* grpHeader_;

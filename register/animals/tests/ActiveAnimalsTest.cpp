@@ -13,10 +13,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTreeWidget>
+#include <deque>
 
 using namespace oxr;
 
@@ -281,7 +284,7 @@ TEST_F(ActiveAnimals, DetailShowsCalvesWithIntervalsAndOnlyClassAndHerdChanges) 
     change(102, 4, 4, QDate(2025, 7, 1), "ARV1", "BRN7");
     change(102, 5, 5, QDate(2025, 8, 1), "K1", "K2");
 
-    const TAnimalDetail dam = ReadAnimalDetail(dm, 102, kToday);
+    const TShownAnimal dam = ReadAnimalDetail(dm, 102, kToday);
     ASSERT_TRUE(dam.found);
     EXPECT_EQ(dam.age, "5 year(s), 9 month(s)");
     ASSERT_EQ(dam.calves.size(), 2);
@@ -298,7 +301,7 @@ TEST_F(ActiveAnimals, DetailShowsCalvesWithIntervalsAndOnlyClassAndHerdChanges) 
     ASSERT_EQ(dam.herdChanges.size(), 1);
     EXPECT_EQ(dam.herdChanges[0].from, "North camp");
 
-    const TAnimalDetail calf = ReadAnimalDetail(dm, 101, kToday);
+    const TShownAnimal calf = ReadAnimalDetail(dm, 101, kToday);
     EXPECT_EQ(calf.damTag, "100000202");
     ASSERT_EQ(calf.observations.size(), 2);
     EXPECT_EQ(calf.observations[0].weight, "420");  // newest first
@@ -365,7 +368,17 @@ TEST_F(ActiveAnimals, EstablishmentsLeaveOutThoseWhoseHerdsAreAllExcluded) {
 class ActiveAnimalsWindow : public ActiveAnimals {
 protected:
     std::unique_ptr<TfrmActiveAnimals> open() {
-        auto w = std::make_unique<TfrmActiveAnimals>(dm, &main, tmp.path());
+        // The selection window answers from `actionDates` ("Exit" when none is left).
+        auto w = std::make_unique<TfrmActiveAnimals>(dm, &main, tmp.path(), [this](int mode) {
+            selectModes.push_back(mode);
+            THerdSelectResult r;
+            if (!actionDates.empty()) {
+                r.From_Date = actionDates.front();
+                r.ok = r.From_Date.isValid();
+                actionDates.pop_front();
+            }
+            return r;
+        });
         w->show();
         return w;
     }
@@ -383,6 +396,8 @@ protected:
     }
     static QString header(TfrmActiveAnimals& w) { return child<QLabel>(w, "lblHeader")->text(); }
     test::TMainWindowStub main;
+    std::deque<QDate> actionDates;  // an invalid date: "Exit"
+    std::vector<int> selectModes;
 };
 
 TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferences) {
@@ -525,6 +540,272 @@ TEST_F(ActiveAnimalsWindow, AFailedListQueryShowsTheEnginesText) {
     EXPECT_TRUE(dialogs.shown[0].text.contains("RFID_TRN")) << dialogs.shown[0].text.toStdString();
     EXPECT_NE(header(*w), "0 Active Animals");
     EXPECT_EQ(child<QListWidget>(*w, "lbAnimals")->count(), 0);
+}
+
+// --- Animal maintenance through the window ----------------------------------------------
+
+class ActiveAnimalsMaintenance : public ActiveAnimalsWindow {
+protected:
+    static void leave(QLineEdit* e, const QString& text) {
+        e->setText(text);
+        emit e->editingFinished();
+    }
+    static void choose(QComboBox* box, const QString& text) {
+        box->setCurrentIndex(box->findText(text));
+        EXPECT_GE(box->currentIndex(), 0) << text.toStdString();
+    }
+    static QAction* menuItem(QMenu* menu, const QString& nameOrText) {
+        for (QAction* a : menu->actions())
+            if (a->objectName() == nameOrText || a->text() == nameOrText) return a;
+        ADD_FAILURE() << "no menu item " << nameOrText.toStdString();
+        return nullptr;
+    }
+    // Selecting rows shows the first one, which rebuilds the register menu.
+    static void selectRows(QListWidget* list, std::initializer_list<int> rows) {
+        list->clearSelection();
+        list->setCurrentRow(*rows.begin());
+        for (int r : rows) list->item(r)->setSelected(true);
+    }
+    void reg(int no, const char* type, const char* stat, const char* permit) {
+        Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO, DEP_DATE) "
+            "VALUES (:N, :T, :S, 'H0001', :P, '2026-03-12')",
+            {{"N", no}, {"T", type}, {"S", stat}, {"P", permit}});
+    }
+    void movement(int animalNo, int seq, const char* type, int registerNo) {
+        Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO, "
+            "UPD_DATE_TIME) "
+            "VALUES (:A, :S, 1, :T, :R, '2026-02-01')",
+            {{"A", animalNo}, {"S", seq}, {"T", type}, {"R", registerNo}});
+    }
+    QStringList rows(const QString& sql) {
+        QStringList out;
+        for (const auto& r : Sql(sql).rows) {
+            QStringList fields;
+            for (const Variant& v : r)
+                fields << (v.isDate() ? v.toDateTime().date().toString(Qt::ISODate) : v.toString().trimmed());
+            out << fields.join('|');
+        }
+        return out;
+    }
+};
+
+TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) {
+    animal({101, "100000101"});
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) VALUES (150, "
+        "'100000150', "
+        "'T', 1, 1)");  // registered, not yet applied
+    auto w = open();
+    auto* tag = child<QLineEdit>(*w, "edTag");
+    auto* sb = child<QComboBox>(*w, "boxSb");
+
+    w->actDataAdd->trigger();
+    EXPECT_EQ(header(*w), "Add Animal");
+    EXPECT_TRUE(child<QWidget>(*w, "grpDetail")->isEnabled());
+    EXPECT_TRUE(tag->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>(*w, "boxClass")->currentText(), "Cow");  // kept from the animal shown
+    EXPECT_EQ(child<QComboBox>(*w, "boxKeeper2")->currentData().toInt(), 100001);
+    EXPECT_EQ(sb->currentIndex(), -1);
+    EXPECT_FALSE(w->actTransSave->isEnabled());
+    EXPECT_FALSE(w->actDataRefresh->isEnabled());
+
+    // A tag in use is refused and the entry stays to be corrected.
+    leave(tag, "100000101");
+    EXPECT_FALSE(w->actTransSave->isEnabled());  // no stock brand yet
+    choose(sb, "ARV1");
+    EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
+    ASSERT_TRUE(w->actTransSave->isEnabled());
+    w->actTransSave->trigger();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Tag 100000101 was used previously, it cannot be used again!"});
+    EXPECT_EQ(w->AppFunc(), fnAdd);
+
+    dialogs.Clear();
+    leave(tag, "100000202");
+    w->actTransSave->trigger();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000202"}));
+    EXPECT_EQ(tag->text(), "100000202");  // the new animal is shown
+    EXPECT_EQ(rows("SELECT ANIMAL_NO, ESTAB_CDE, LSKEEP_KEY, SB_CDE, ANIMAL_CLASS, SUB_HERD_NO, ANML_BREED, "
+                   "PRODTN_TYPE, ANIMAL_ACTIVE, ANIMAL_STAT FROM ANIMAL WHERE TAG_NO = '100000202'"),
+              QStringList{"151|E1001|K100001|ARV1|1|1|2|1|A|A"});
+
+    // Modify onto the registered tag, and to another class.
+    w->actDataModify->trigger();
+    EXPECT_EQ(header(*w), "Modify Animal");
+    leave(tag, "100000150");
+    choose(child<QComboBox>(*w, "boxClass"), "Bull");
+    w->actTransSave->trigger();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000150"}));
+    EXPECT_EQ(child<QListWidget>(*w, "lbAnimals")->currentRow(), 1);
+    EXPECT_EQ(tag->text(), "100000150");
+    EXPECT_EQ(rows("SELECT OLD_TAG, NEW_TAG, ANIMAL_NO, REPL_DATE FROM TAG_REPL"),
+              QStringList{"100000202|100000150|151|2026-03-14"});
+    EXPECT_EQ(rows("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = '100000150'"), QStringList{"151"});
+    EXPECT_EQ(
+        rows("SELECT TRN_TYPE, FROM_REF, FROM_DESCR, TO_REF, TO_DESCR FROM ANIMAL_TRN WHERE ANIMAL_NO = "
+             "151"),
+        QStringList{"2|1|Cow|2|Bull"});
+    EXPECT_EQ(child<QTreeWidget>(*w, "lvClassHistory")->topLevelItemCount(), 1);
+}
+
+TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
+    Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND, ANML_CLASS) VALUES "
+        "(3, 1, 'Heifer', 'HEI', 'F', 3)");
+    for (int i = 1; i <= 5; ++i)
+        animal({i, qPrintable(QString::number(100000000 + i)), 1, i == 2 || i == 4 ? 2 : 1});
+    auto w = open();
+    auto* cls = child<QComboBox>(*w, "boxClass");
+    auto* mnuClass = child<QMenu>(*w, "mnuClass");
+
+    // While browsing the detail menus do not open.
+    emit cls->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(dialogs.Messages().isEmpty());
+
+    w->actDataModify->trigger();
+    emit cls->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(
+        dialogs.Messages(),
+        (QStringList{"You are about to change all the animals of class \"Cow\" in the current selection "
+                     "to another class",
+                     "Please select the new class!"}));
+    mnuClass->hide();
+
+    // "Exit" in the selection window changes nothing and keeps the modify.
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    actionDates = {QDate()};
+    menuItem(mnuClass, "Heifer")->trigger();
+    EXPECT_EQ(selectModes, std::vector<int>{9});
+    EXPECT_EQ(w->AppFunc(), fnModify);
+    EXPECT_EQ(Count("ANIMAL_TRN"), 0);
+
+    // 3 cows and 2 bulls listed; the bulls are declined.
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrNo};
+    actionDates = {QDate(2026, 3, 11)};
+    menuItem(mnuClass, "Heifer")->trigger();
+    EXPECT_EQ(dialogs.Messages(), (QStringList{"Do you want to apply the change?",
+                                               "Do you want to apply the change for Bull as well?"}));
+    EXPECT_EQ(rows("SELECT ANIMAL_NO, FROM_REF, FROM_DESCR, TO_REF, TO_DESCR, UPD_DATE_TIME FROM ANIMAL_TRN "
+                   "WHERE TRN_TYPE = 2 ORDER BY ANIMAL_NO"),
+              (QStringList{"1|1|Cow|3|Heifer|2026-03-11", "3|1|Cow|3|Heifer|2026-03-11",
+                           "5|1|Cow|3|Heifer|2026-03-11"}));
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000001");
+    EXPECT_EQ(cls->currentText(), "Heifer");
+
+    // A herd change dated in the future is recorded today, and the list of the
+    // herd filter is built again.
+    child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(1);  // North camp
+    EXPECT_EQ(listed(*w).size(), 5);
+    w->actDataModify->trigger();
+    emit child<QComboBox>(*w, "boxSubHerd")->customContextMenuRequested(QPoint(5, 5));
+    child<QMenu>(*w, "mnuHerd")->hide();
+    dialogs.Clear();
+    dialogs.answers = {mrYes};
+    actionDates = {kToday.addDays(10)};
+    menuItem(child<QMenu>(*w, "mnuHerd"), "South + river")->trigger();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Do you want to apply the change?"});
+    EXPECT_EQ(
+        rows("SELECT COUNT(*), MIN(UPD_DATE_TIME), MAX(UPD_DATE_TIME) FROM ANIMAL_TRN WHERE TRN_TYPE = 3"),
+        QStringList{"5|2026-03-14|2026-03-14"});
+    EXPECT_TRUE(listed(*w).isEmpty());
+}
+
+TEST_F(ActiveAnimalsMaintenance, MovesOntoOpenRegistersOfTheHerd) {
+    for (int i = 1; i <= 5; ++i) animal({i, qPrintable(QString::number(100000000 + i))});
+    reg(5, "A", "P", "ARR-1");
+    reg(6, "A", "O", "ARR-OPEN");
+    reg(7, "D", "O", "P1");
+    reg(8, "I", "O", "X");
+    movement(2, 1, "A", 5);
+    movement(4, 1, "A", 6);
+    auto w = open();
+    auto* list = child<QListWidget>(*w, "lbAnimals");
+    auto* menu = child<QMenu>(*w, "mnuRegisters");
+
+    // Three selected where the second is on an open arrival register: none moves.
+    selectRows(list, {2, 3, 4});
+    menuItem(menu, "DEPART7")->trigger();
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"The Arrival Register linked to Permit Number: ARR-OPEN is still "
+                          "open, close it before commencing!"});
+    EXPECT_EQ(listed(*w).size(), 5);
+    EXPECT_EQ(Count("ANIMAL_TRN"), 2);
+
+    // Two onto the departure register.
+    dialogs.Clear();
+    selectRows(list, {0, 1});
+    menuItem(menu, "DEPART7")->trigger();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REF_PAGE, TRN_TYPE, UPD_DATE_TIME FROM "
+                   "ANIMAL_TRN WHERE REGISTER_NO = 7 ORDER BY ANIMAL_NO"),
+              (QStringList{"1|1|D|Tagged|1|2026-03-14", "2|2|D|ARR-1|1|2026-03-14"}));
+    EXPECT_EQ(rows("SELECT ANIMAL_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'I' ORDER BY ANIMAL_NO"),
+              (QStringList{"1", "2"}));
+    EXPECT_EQ(listed(*w), (QStringList{"100000003", "100000004", "100000005"}));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000003");
+
+    // An inventory: the animal stays in the herd and on the list.
+    selectRows(list, {0});
+    menuItem(menu, "INVENT8")->trigger();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT ANIMAL_NO, REGISTER_TYPE, REF_PAGE FROM ANIMAL_TRN WHERE REGISTER_NO = 8"),
+              QStringList{"3|I|Tagged"});
+    EXPECT_EQ(rows("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = 3"), QStringList{"A"});
+    EXPECT_EQ(listed(*w).size(), 3);
+}
+
+TEST_F(ActiveAnimalsMaintenance, FieldExitsWhileModifying) {
+    animal({1, "100000001"});
+    animal({2, "100000002"});
+    auto w = open();
+    auto* tag = child<QLineEdit>(*w, "edTag");
+    auto* dam = child<QLineEdit>(*w, "edDam");
+    auto* birth = child<QLineEdit>(*w, "edBirthDate");
+    w->actDataModify->trigger();
+
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        const char* shown;
+        QStringList messages;
+    } cases[] = {
+        {tag, "1234", "1234", {"Not enough carracters - Incorrect Number!"}},
+        {tag, "100000001", "100000001", {}},
+        {dam, "100000001", "", {"Oops, I cannot be my own Dam!"}},
+        {dam, "0", "", {}},
+        {dam, "100000002", "100000002", {}},
+    };
+    for (const auto& c : cases) {
+        dialogs.Clear();
+        leave(c.field, c.typed);
+        EXPECT_EQ(c.field->text(), c.shown) << c.typed;
+        EXPECT_EQ(dialogs.Messages(), c.messages) << c.typed;
+    }
+
+    // An empty birth date is offered as today when entered.
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(birth, &in);
+    EXPECT_EQ(birth->text(), "14/03/2026");
+
+    // Choosing the keeper again: the keeper's stock brands, none chosen.
+    auto* keeper = child<QComboBox>(*w, "boxKeeper2");
+    auto* sb = child<QComboBox>(*w, "boxSb");
+    EXPECT_EQ(sb->currentText(), "ARV1");
+    keeper->setCurrentIndex(-1);
+    choose(keeper, keeper->itemText(keeper->findData(100001)));
+    EXPECT_EQ(sb->currentIndex(), -1);
+    EXPECT_GE(sb->findText("ARV1"), 0);
+    choose(sb, "ARV1");
+
+    dialogs.Clear();
+    w->actTransSave->trigger();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+    EXPECT_EQ(rows("SELECT DAM_NO, BIRTH_DATE FROM ANIMAL WHERE ANIMAL_NO = 1"), QStringList{"2|2026-03-14"});
 }
 
 }  // namespace
