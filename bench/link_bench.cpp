@@ -2,7 +2,8 @@
 //   build/bench/link_bench [rounds]
 // Sends and receives a full 8 MiB image through the simulated reader on a
 // pseudo-terminal and compares the blocks per second with the raw round-trip
-// rate of 71-byte frames on the same pseudo-terminal (the simulator echoing).
+// rate of 71-byte frames on the same pseudo-terminal (the simulator echoing),
+// measured around each transfer.
 // Target: the protocol reaches at least half the raw rate. Both transfers are
 // checked: the reader's memory and the received image equal the image from
 // byte 64 on.
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "ReaderLink.h"
 #include "ReaderSimulator.h"
@@ -117,11 +119,6 @@ int main(int argc, char** argv) {
     }
     setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
 
-    reader.SetEcho(true);
-    double raw = RawRoundTrips(reader.SlavePath(), rounds);
-    reader.SetEcho(false);
-    std::printf("raw round trips of 71-byte frames: %.0f /s\n", raw);
-
     NullReporter reporter;
     FullImage builder;
     KeptImage sink;
@@ -137,31 +134,55 @@ int main(int argc, char** argv) {
     builder.image.logSize = 0;
     const double blocks = (k8M - 64) / 64.0;
 
+    // The machine's speed drifts over the seconds a transfer takes, so the raw
+    // rate is measured right before and right after each transfer and the
+    // transfer is set against their mean; three rounds, the median quoted.
+    auto raw = [&] {
+        reader.SetEcho(true);
+        const double r = RawRoundTrips(reader.SlavePath(), rounds);
+        reader.SetEcho(false);
+        return r;
+    };
     ReaderLink link(&reporter, &builder, &sink);
-    auto start = Clock::now();
-    std::optional<TransferOutcome> sent = Transfer(link, true);
-    double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
-    std::optional<TransferOutcome> received = Transfer(link, false);
-    double receiveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (sent != TransferOutcome::Sent || received != TransferOutcome::Received) {
-        std::fprintf(stderr, "transfer failed\n");
-        return 1;
+    std::vector<double> sendRatios, receiveRatios;
+    for (int round = 1; round <= 3; ++round) {
+        const double raw1 = raw();
+        auto start = Clock::now();
+        std::optional<TransferOutcome> sent = Transfer(link, true);
+        const double sendSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double raw2 = raw();
+        start = Clock::now();
+        std::optional<TransferOutcome> received = Transfer(link, false);
+        const double receiveSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double raw3 = raw();
+        if (sent != TransferOutcome::Sent || received != TransferOutcome::Received) {
+            std::fprintf(stderr, "transfer failed\n");
+            return 1;
+        }
+        // Both ways must carry the image from byte 64 on unchanged.
+        const std::vector<std::uint8_t>& image = builder.image.image;
+        std::vector<std::uint8_t> memory = reader.Memory();
+        if (memory.size() != k8M || !std::equal(memory.begin() + 64, memory.end(), image.begin() + 64) ||
+            sink.image.size() != k8M ||
+            !std::equal(sink.image.begin() + 64, sink.image.end(), image.begin() + 64)) {
+            std::fprintf(stderr, "the data did not arrive unchanged\n");
+            return 1;
+        }
+        const double sendRate = blocks / sendSeconds, receiveRate = blocks / receiveSeconds;
+        const double sendRaw = (raw1 + raw2) / 2, receiveRaw = (raw2 + raw3) / 2;
+        sendRatios.push_back(sendRate / sendRaw);
+        receiveRatios.push_back(receiveRate / receiveRaw);
+        std::printf(
+            "round %d: send 8 MiB %.2f s, %.0f blocks/s against raw %.0f/s: %.2f; "
+            "receive %.2f s, %.0f blocks/s against raw %.0f/s: %.2f\n",
+            round, sendSeconds, sendRate, sendRaw, sendRatios.back(), receiveSeconds, receiveRate, receiveRaw,
+            receiveRatios.back());
+        std::fflush(stdout);
     }
-    // Both ways must carry the image from byte 64 on unchanged.
-    const std::vector<std::uint8_t>& image = builder.image.image;
-    std::vector<std::uint8_t> memory = reader.Memory();
-    if (memory.size() != k8M || !std::equal(memory.begin() + 64, memory.end(), image.begin() + 64) ||
-        sink.image.size() != k8M ||
-        !std::equal(sink.image.begin() + 64, sink.image.end(), image.begin() + 64)) {
-        std::fprintf(stderr, "the data did not arrive unchanged\n");
-        return 1;
-    }
-    double sendRate = blocks / sendSeconds, receiveRate = blocks / receiveSeconds;
-    std::printf("send 8 MiB:    %.2f s, %.0f blocks/s, %.2f of raw\n", sendSeconds, sendRate, sendRate / raw);
-    std::printf("receive 8 MiB: %.2f s, %.0f blocks/s, %.2f of raw\n", receiveSeconds, receiveRate,
-                receiveRate / raw);
-    bool met = sendRate >= raw / 2 && receiveRate >= raw / 2;
+    std::sort(sendRatios.begin(), sendRatios.end());
+    std::sort(receiveRatios.begin(), receiveRatios.end());
+    std::printf("median of raw: send %.2f, receive %.2f\n", sendRatios[1], receiveRatios[1]);
+    const bool met = sendRatios[1] >= 0.5 && receiveRatios[1] >= 0.5;
     std::printf("target (at least half the raw rate): %s\n", met ? "met" : "missed");
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <libftdi1/ftdi.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -180,8 +179,8 @@ int CSerialPort::OpenPort(const std::string& portName, const std::string& descri
         StopLink();
         return kUsbThreadWasRunning;
     }
-    // A reading thread that left its loop on its own (device gone) is collected.
-    if (comThread_.joinable()) StopLink();
+    // A reading that ended on its own (device gone) is cleaned up.
+    if (comNotifier_) StopLink();
     if (usbThread_.joinable()) {
         usbThread_.join();
     }
@@ -250,16 +249,11 @@ int CSerialPort::OpenCom(const std::string& portName, int bufferSize) {
     }();
 
     tcflush(fd, TCIOFLUSH);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    comCutter_ = FrameCutter();
+    comFrameGeneration_ = 0;
+    comNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(comNotifier_, &QSocketNotifier::activated, this, &CSerialPort::ComReadable);
     comRunning_ = true;
-    try {
-        if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category());
-        comThread_ = std::thread(&CSerialPort::ComReader, this);
-    } catch (const std::system_error&) {
-        comRunning_ = false;
-        CloseHandles();
-        return kComThreadFailed;
-    }
     return kOpenOk;
 }
 
@@ -391,15 +385,19 @@ int CSerialPort::SetSpeed(int baud) {
 
 void CSerialPort::StopLink() {
     usbStop_ = true;
-    comRunning_ = false;
-    if (wakeFd_ >= 0) {
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t k = ::write(wakeFd_, &one, sizeof one);
-    }
+    StopComReading();
     // The handle is closed only after the reading thread has let go of it.
-    if (comThread_.joinable()) comThread_.join();
     if (usbThread_.joinable()) usbThread_.join();
     CloseHandles();
+}
+
+void CSerialPort::StopComReading() {
+    comRunning_ = false;
+    if (!comNotifier_) return;
+    comNotifier_->setEnabled(false);
+    // Not deleted at once: this may run inside the notifier's own signal.
+    comNotifier_->deleteLater();
+    comNotifier_ = nullptr;
 }
 
 void CSerialPort::CloseHandles() {
@@ -407,10 +405,6 @@ void CSerialPort::CloseHandles() {
         ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
-    }
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
     }
     if (ftdi_) {
         ftdi_usb_close(ftdi_);
@@ -435,34 +429,35 @@ void CSerialPort::TakeFrames(std::vector<ReceivedFrame>& into) {
     into.swap(frames_);
 }
 
-void CSerialPort::ComReader() {
-    FrameCutter cutter;
-    std::uint64_t frameGeneration = 0;
+void CSerialPort::ComReadable() {
+    if (fd_ < 0 || !comNotifier_) return;
     std::uint8_t buffer[1024];
-    while (comRunning_.load()) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (p[1].revents) break;
-        if (p[0].revents & (POLLERR | POLLNVAL)) break;
-        std::uint64_t generation = WriteGeneration();
-        ssize_t k = ::read(fd_, buffer, sizeof buffer);
-        if (k < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            break;  // the line went away (a pseudo-terminal's other side closed)
-        }
-        if (k == 0) {
-            if (p[0].revents & POLLHUP) break;
-            continue;
-        }
-        for (ssize_t i = 0; i < k; ++i) {
-            if (buffer[i] == kFrameStart) frameGeneration = generation;
-            if (cutter.Push(buffer[i])) Deliver(cutter.Frame(), frameGeneration);
-        }
+    const std::uint64_t generation = WriteGeneration();
+    // Bytes are waiting, so the read returns at once with what is there.
+    const ssize_t k = ::read(fd_, buffer, sizeof buffer);
+    if (k < 0) {
+        if (errno == EINTR || errno == EAGAIN) return;
+        StopComReading();  // the line went away (a pseudo-terminal's other side closed)
+        return;
     }
-    comRunning_ = false;
+    if (k == 0) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) StopComReading();
+        return;
+    }
+    std::vector<ReceivedFrame> cut;
+    for (ssize_t i = 0; i < k; ++i) {
+        if (buffer[i] == kFrameStart) comFrameGeneration_ = generation;
+        if (comCutter_.Push(buffer[i])) cut.push_back(ReceivedFrame{comCutter_.Frame(), comFrameGeneration_});
+    }
+    if (cut.empty()) return;
+    bool wasEmpty;
+    {
+        std::lock_guard lock(framesMutex_);
+        wasEmpty = frames_.empty();
+        for (ReceivedFrame& f : cut) frames_.push_back(std::move(f));
+    }
+    if (wasEmpty) emit FramesWaiting();
 }
 
 void CSerialPort::UsbReader() {

@@ -1,10 +1,12 @@
 #pragma once
 // One link to the reader: a COM port (a tty through termios) or the reader's
-// USB serial adapter (libftdi1). A reading thread per open link cuts the byte
-// stream into frames and queues them; when the queue was empty it emits
-// FramesWaiting, and the owner, connected queued, takes every frame waiting
-// with TakeFrames on its own thread and handles them one at a time, in order.
-// One wake-up of the owner's thread serves however many frames came meanwhile.
+// USB serial adapter (libftdi1). The bytes read are cut into frames and
+// queued; when the queue was empty FramesWaiting is emitted, and the owner,
+// connected queued, takes every frame waiting with TakeFrames on its own
+// thread and handles them one at a time, in order.
+// A COM port is read on the owner's thread itself, when its event loop sees
+// bytes waiting: no other thread has to wake it for every answer. The USB
+// adapter has no descriptor to wait on, so a reading thread reads it.
 //
 // COM port names and device paths:
 //   "COM1".."COM16"   -> /dev/ttyS0../dev/ttyS15
@@ -16,6 +18,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "FrameCodec.h"
 #include "LinkInterfaces.h"
 
 struct ftdi_context;
@@ -84,7 +88,7 @@ public:
                  int bufferSize = 512);
     int WriteBytes(const std::uint8_t* bytes, std::size_t length);
     int SetSpeed(int baud);
-    // Stops the reading thread, waits for it, then closes the link.
+    // Stops reading (waits for the USB reading thread), then closes the link.
     void StopLink();
 
     bool IsOpen() const { return fd_ >= 0 || ftdi_ != nullptr; }
@@ -105,7 +109,7 @@ public:
     void TakeFrames(std::vector<ReceivedFrame>& into);
 
 signals:
-    // From the reading thread: frames are waiting and none were before.
+    // Frames are waiting and none were before.
     void FramesWaiting();
 
 private:
@@ -113,7 +117,8 @@ private:
     int OpenUsb(const std::string& descriptionList, int bufferSize);
     void ReportOpenStep(const char* call, int error);
     void CloseHandles();
-    void ComReader();
+    void ComReadable();
+    void StopComReading();
     void UsbReader();
     void Deliver(const std::vector<std::uint8_t>& frame, std::uint64_t generation);
 
@@ -122,9 +127,10 @@ private:
     std::string settings_;
     std::vector<std::uint8_t> writeBuffer_;
     int fd_ = -1;
-    int wakeFd_ = -1;  // eventfd that ends the COM thread's poll
     ftdi_context* ftdi_ = nullptr;
-    std::thread comThread_;
+    QSocketNotifier* comNotifier_ = nullptr;  // bytes waiting on the COM port
+    FrameCutter comCutter_;
+    std::uint64_t comFrameGeneration_ = 0;
     std::thread usbThread_;
     std::atomic<bool> comRunning_{false};
     std::atomic<bool> usbRunning_{false};

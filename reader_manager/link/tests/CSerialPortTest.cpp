@@ -181,7 +181,7 @@ TEST_F(CSerialPortTest, HandsOverEachFrameInOrder) {
     EXPECT_EQ(sink.frames[1], ident);
 }
 
-TEST_F(CSerialPortTest, ReopeningWhileTheReadingThreadRunsStopsTheLinkFirst) {
+TEST_F(CSerialPortTest, ReopeningWhileTheLinkIsReadStopsItFirst) {
     CSerialPort port;
     ASSERT_EQ(port.OpenPort("COM5"), kOpenOk);
     EXPECT_TRUE(port.ReaderRunning());
@@ -228,14 +228,16 @@ TEST_F(CSerialPortTest, FailingOpenStepIsLoggedUnattendedAndShownOtherwise) {
     EXPECT_EQ(interactive.messages[0].second, "Application Error");
 }
 
-TEST_F(CSerialPortTest, ReadingThreadEndsWhenTheLineGoesAway) {
+TEST_F(CSerialPortTest, ReadingEndsWhenTheLineGoesAway) {
     CSerialPort port;
     ASSERT_EQ(port.OpenPort("COM5"), kOpenOk);
     ::close(pty.master);
     pty.master = -1;
-    for (int i = 0; i < 200 && port.ReaderRunning(); ++i) usleep(5000);
+    QEventLoop loop;
+    for (int i = 0; i < 200 && port.ReaderRunning(); ++i)
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
     EXPECT_FALSE(port.ReaderRunning());
-    EXPECT_TRUE(port.IsOpen());  // closed by the owner, after the thread is joined
+    EXPECT_TRUE(port.IsOpen());  // closed by the owner
     port.StopLink();
     EXPECT_FALSE(port.IsOpen());
 }
