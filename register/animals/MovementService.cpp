@@ -215,6 +215,22 @@ MoveResult MovementService::leave(const Leaving& l) {
 
     const int seq = l.nextSeq > 0 ? l.nextSeq : l.nextSeq < 0 ? 0 : NextTrnSeq(l.tag, l.animalNo);
     if (seq == 0) return outcome(MoveOutcome::Failed);
+    if (l.extraNames.array().empty()) {
+        // A departure's row: one prepared statement for every animal of an import.
+        TSQLQuery& q =
+            use(moving_, dm_.SQLMain,
+                {QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, "
+                                "REF_PAGE, UPD_DATE_TIME, TRN_TYPE) VALUES (:ANIMAL_NO, :TRN_SEQ, "
+                                ":REGISTER_TYPE, :REGISTER_NO, :REF_PAGE, :UPD_DATE_TIME, 1)")});
+        q.SetParam(QStringLiteral("ANIMAL_NO"), l.animalNo);
+        q.SetParam(QStringLiteral("TRN_SEQ"), seq);
+        q.SetParam(QStringLiteral("REGISTER_TYPE"), l.registerType);
+        q.SetParam(QStringLiteral("REGISTER_NO"), l.Register_no);
+        q.SetParam(QStringLiteral("REF_PAGE"), reference);
+        q.SetParam(QStringLiteral("UPD_DATE_TIME"), DB_Date(Now()));
+        q.ExecSQL();
+        return deactivate(l);
+    }
     Variant names =
         Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME"});
     Variant values =
@@ -224,10 +240,20 @@ MoveResult MovementService::leave(const Leaving& l) {
     names.array().emplace_back("TRN_TYPE");
     values.array().emplace_back(1);
     if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"), names, values, 0)) return outcome(MoveOutcome::Failed);
-    if (l.allRowsOfTag)
-        return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
-                                   QStringLiteral("TAG_NO"), l.tag, 0),
-                       MoveOutcome::Linked);
+    return deactivate(l);
+}
+
+// The animal leaves: the departure ends every stay of its tag, a termination
+// this row.
+MoveResult MovementService::deactivate(const Leaving& l) {
+    if (l.allRowsOfTag) {
+        // Every stay of the tag ends: one prepared statement, read through the tag index.
+        TSQLQuery& q = use(leaving_, dm_.SQLMain,
+                           {QStringLiteral("UPDATE ANIMAL SET ANIMAL_ACTIVE = 'I' WHERE TAG_NO = :TAG_NO")});
+        q.SetParam(QStringLiteral("TAG_NO"), l.tag);
+        q.ExecSQL();
+        return outcome(MoveOutcome::Linked);
+    }
     return written(dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
                                QStringLiteral("ANIMAL_NO"), l.animalNo, 0),
                    MoveOutcome::Linked);

@@ -135,6 +135,7 @@ private:
         int nextSeq = 0;            // the next movement number when already read; 0: read it
     };
     MoveResult leave(const Leaving& l);
+    MoveResult deactivate(const Leaving& l);
 
     MoveResult departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
     MoveResult arrival(const ArrivalInput& in);
@@ -161,7 +162,7 @@ private:
     MoveResult modified(bool ok, const QString& what);
 
     TdmGlobal& dm_;
-    TSQLQuery animals_, history_, herds_;
+    TSQLQuery animals_, history_, herds_, leaving_, moving_;
 };
 
 }  // namespace oxr
