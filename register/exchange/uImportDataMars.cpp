@@ -20,14 +20,6 @@ namespace {
 
 using Params = std::vector<std::pair<QString, Variant>>;
 
-ResultSet Select(FbDatabase& db, const QString& sql, const Params& params = {}) {
-    TSQLQuery q(QStringLiteral("ImportDataMars"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    q.Open();
-    return q.Rows();
-}
-
 ResultSet Statement(FbDatabase& db, int number, int param, const Params& params = {}) {
     TSQLQuery q(QStringLiteral("ImportDataMarsStatement"), &db);
     BuildSQLStatements(q.SQL, number, param);
@@ -85,9 +77,8 @@ private:
 QString TConverter::area(const QString& areaId) {
     auto it = areas_.find(areaId);
     if (it == areas_.end()) {
-        const ResultSet r =
-            Select(dm_.SQLLookup, QStringLiteral("SELECT SB_AREA FROM LIT_SBAREA WHERE AREA_ID = :A"),
-                   {{"A", areaId.toInt()}});
+        const ResultSet r = dm_.SQLLookup.Exec(
+            QStringLiteral("SELECT SB_AREA FROM LIT_SBAREA WHERE AREA_ID = :A"), {{"A", areaId.toInt()}});
         it = areas_.emplace(areaId, r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed()).first;
     }
     return it->second;
@@ -148,11 +139,10 @@ struct TTagRows {
 
 TTagRows TagRows(TdmGlobal& dm, const QString& tag) {
     TTagRows t;
-    const ResultSet r =
-        Select(dm.SQLMain,
-               QStringLiteral("SELECT ANIMAL_ACTIVE, ANIMAL_STAT, ESTAB_CDE, LSKEEP_KEY, SB_CDE FROM ANIMAL "
-                              "WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0"),
-               {{"T", tag}});
+    const ResultSet r = dm.SQLMain.Exec(
+        QStringLiteral("SELECT ANIMAL_ACTIVE, ANIMAL_STAT, ESTAB_CDE, LSKEEP_KEY, SB_CDE FROM ANIMAL "
+                       "WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0"),
+        {{"T", tag}});
     for (const auto& row : r.rows) {
         const QString a = row[0].toString().trimmed();
         if (a == QLatin1String("I")) ++t.inactive;
@@ -172,18 +162,16 @@ int FirstAnimal(const ResultSet& r) {
 
 int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
     return FirstAnimal(
-        Select(dm.SQLMain,
-               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = "
-                              "'A' ORDER BY ANIMAL_NO + 0"),
-               {{"T", tag}}));
+        dm.SQLMain.Exec(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = "
+                                       "'A' ORDER BY ANIMAL_NO + 0"),
+                        {{"T", tag}}));
 }
 
 int ActiveAnimalOn(TdmGlobal& dm, const QString& tag, const QString& estab) {
     return FirstAnimal(
-        Select(dm.SQLMain,
-               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE = :E "
-                              "AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
-               {{"T", tag}, {"E", estab}}));
+        dm.SQLMain.Exec(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE = :E "
+                                       "AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                        {{"T", tag}, {"E", estab}}));
 }
 
 struct TImportFailed {
@@ -250,10 +238,10 @@ bool TDataMarsImport::prepare() {
     }
     ctx_.registerHerd = register_.herd;
     // The arriving animals join a management herd of the register's establishment.
-    if (arrival && Select(dm_.SQLMain,
-                          QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE SUB_HERD_NO = :N AND "
-                                         "ESTAB_CDE = :E"),
-                          {{"N", d.subHerd}, {"E", register_.herd.Estab_cde}})
+    if (arrival && dm_.SQLMain
+                       .Exec(QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE SUB_HERD_NO = :N AND "
+                                            "ESTAB_CDE = :E"),
+                             {{"N", d.subHerd}, {"E", register_.herd.Estab_cde}})
                        .rows.empty()) {
         Refuse(QStringLiteral("The selected Management Herd is not on the establishment of permit ") +
                register_.permit + QStringLiteral("."));
@@ -299,27 +287,24 @@ int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read
 
 QString TDataMarsImport::classDescr(const Variant& cls) {
     if (cls.isNull()) return {};
-    const ResultSet r =
-        Select(dm_.SQLMain,
-               QStringLiteral("SELECT SHORT_DESC FROM ANML_CLASS WHERE CLASS_NO = :C AND ANML_TYPE = 1"),
-               {{"C", cls}});
+    const ResultSet r = dm_.SQLMain.Exec(
+        QStringLiteral("SELECT SHORT_DESC FROM ANML_CLASS WHERE CLASS_NO = :C AND ANML_TYPE = 1"),
+        {{"C", cls}});
     return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
 }
 
 QString TDataMarsImport::subHerdDescr(const Variant& subHerd) {
     if (subHerd.isNull()) return {};
-    const ResultSet r =
-        Select(dm_.SQLMain,
-               QStringLiteral("SELECT SHORT_DESC FROM SUB_HERD WHERE SUB_HERD_NO = :H AND ESTAB_CDE = :E"),
-               {{"H", subHerd}, {"E", ctx_.herd.Estab_cde}});
+    const ResultSet r = dm_.SQLMain.Exec(
+        QStringLiteral("SELECT SHORT_DESC FROM SUB_HERD WHERE SUB_HERD_NO = :H AND ESTAB_CDE = :E"),
+        {{"H", subHerd}, {"E", ctx_.herd.Estab_cde}});
     return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
 }
 
 void TDataMarsImport::history(int animalNo, int type, const Variant& from, const Variant& to,
                               const QString& fromDescr, const QString& toDescr) {
-    const ResultSet seq =
-        Select(dm_.SQLMain, QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
-               {{"N", animalNo}});
+    const ResultSet seq = dm_.SQLMain.Exec(
+        QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"), {{"N", animalNo}});
     const int next =
         seq.rows.empty() || seq.rows[0][0].isNull() ? 1 : static_cast<int>(seq.rows[0][0].toInt()) + 1;
     Exec(dm_.SQLMain,
@@ -340,11 +325,10 @@ void TDataMarsImport::history(int animalNo, int type, const Variant& from, const
 void TDataMarsImport::updateAnimal(int animalNo) {
     const THerdContext& h = ctx_.herd;
     const TDataMarsDefaults& d = in_.defaults;
-    const ResultSet a =
-        Select(dm_.SQLMain,
-               QStringLiteral("SELECT SUB_HERD_NO, ANIMAL_CLASS, SB_EDI, SB_CDE, LSKEEP_EDI, LSKEEP_KEY, "
-                              "ANML_BREED, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
-               {{"N", animalNo}});
+    const ResultSet a = dm_.SQLMain.Exec(
+        QStringLiteral("SELECT SUB_HERD_NO, ANIMAL_CLASS, SB_EDI, SB_CDE, LSKEEP_EDI, LSKEEP_KEY, "
+                       "ANML_BREED, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
+        {{"N", animalNo}});
     if (a.rows.empty()) throw TImportFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
     const auto& r = a.rows[0];
     const Variant newHerd = d.subHerd < 0 ? Variant() : Variant(d.subHerd);
@@ -377,9 +361,9 @@ void TDataMarsImport::updateAnimal(int animalNo) {
 
 // A reading kept once: an existing row of that animal and time keeps its weight.
 void TDataMarsImport::observation(int animalNo, const QDateTime& read) {
-    if (!Select(dm_.SQLMain,
-                QStringLiteral("SELECT ANML_NO FROM RFID_TRN WHERE ANML_NO = :N AND READ_DATE = :D"),
-                {{"N", animalNo}, {"D", DB_DateTime(read)}})
+    if (!dm_.SQLMain
+             .Exec(QStringLiteral("SELECT ANML_NO FROM RFID_TRN WHERE ANML_NO = :N AND READ_DATE = :D"),
+                   {{"N", animalNo}, {"D", DB_DateTime(read)}})
              .rows.empty())
         return;
     Exec(dm_.SQLMain,
@@ -457,7 +441,7 @@ TDataMarsImportResult TDataMarsImport::Run() {
     QString failure;
     bool failed = false;
     try {
-        const ResultSet max = Select(dm_.SQLMain, QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
+        const ResultSet max = dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
         nextAnimal_ =
             max.rows.empty() || max.rows[0][0].isNull() ? 1 : static_cast<int>(max.rows[0][0].toInt()) + 1;
         MovementService moves(dm_);
@@ -615,9 +599,9 @@ bool CheckAnimal(TdmGlobal& dm, const TDataMarsContext& ctx, const QString& tag,
 TListEntries2 DataMarsHerds(TdmGlobal& dm) {
     TListEntries2 out;
     QStringList excluded;
-    for (const auto& r : Select(dm.SQLMain, QStringLiteral("SELECT HERD_ID FROM HERD_EXCLUDE")).rows)
+    for (const auto& r : dm.SQLMain.Exec(QStringLiteral("SELECT HERD_ID FROM HERD_EXCLUDE")).rows)
         excluded << r[0].toString().trimmed();
-    const ResultSet keepers = Select(dm.SQLMain, QStringLiteral("SELECT * FROM LSKEEP"));
+    const ResultSet keepers = dm.SQLMain.Exec(QStringLiteral("SELECT * FROM LSKEEP"));
     for (const auto& k : keepers.rows) {
         const ResultSet herds =
             Statement(dm.SQLLookup, SqlStatement::HerdLink, Int(keepers, k, "LSKEEP_EDI"));
@@ -626,8 +610,9 @@ TListEntries2 DataMarsHerds(TdmGlobal& dm) {
             if (std::any_of(excluded.begin(), excluded.end(),
                             [&](const QString& e) { return e.startsWith(herdId); }))
                 continue;
-            if (Select(dm.SQLMain, QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE ESTAB_CDE = :E"),
-                       {{"E", Text(herds, h, "ESTAB_CDE")}})
+            if (dm.SQLMain
+                    .Exec(QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE ESTAB_CDE = :E"),
+                          {{"E", Text(herds, h, "ESTAB_CDE")}})
                     .rows.empty())
                 continue;
             out.emplace_back(Text(herds, h, "FULL_NAME") + u' ' + Text(herds, h, "ESTAB_NAME") +
@@ -654,20 +639,19 @@ TListEntries2 DataMarsClasses(TdmGlobal& dm) {
 
 TDataMarsRegisters DataMarsRegisters(TdmGlobal& dm) {
     TDataMarsRegisters out;
-    const ResultSet keepers = Select(dm.SQLMain, QStringLiteral("SELECT * FROM LSKEEP"));
+    const ResultSet keepers = dm.SQLMain.Exec(QStringLiteral("SELECT * FROM LSKEEP"));
     for (const auto& k : keepers.rows) {
         const ResultSet herds =
             Statement(dm.SQLLookup, SqlStatement::HerdLink, Int(keepers, k, "LSKEEP_EDI"));
         for (const auto& h : herds.rows) {
             const QString name = Text(herds, h, "FULL_NAME") + u' ' + Text(herds, h, "ESTAB_NAME") +
                                  QStringLiteral(" (") + Text(herds, h, "SB_CDE") + u')';
-            const ResultSet regs =
-                Select(dm.SQLMain,
-                       QStringLiteral(
-                           "SELECT REGISTER_TYPE, REGISTER_NO, PERMIT_NO, DEP_DATE, HERD_ID FROM REGISTER "
-                           "WHERE REG_STAT = 'O' AND (REGISTER_TYPE = 'D' OR REGISTER_TYPE = 'A') AND "
-                           "HERD_ID = :HERD_ID ORDER BY REGISTER_TYPE, PERMIT_NO "),
-                       {{"HERD_ID", Text(herds, h, "HERD_ID")}});
+            const ResultSet regs = dm.SQLMain.Exec(
+                QStringLiteral(
+                    "SELECT REGISTER_TYPE, REGISTER_NO, PERMIT_NO, DEP_DATE, HERD_ID FROM REGISTER "
+                    "WHERE REG_STAT = 'O' AND (REGISTER_TYPE = 'D' OR REGISTER_TYPE = 'A') AND "
+                    "HERD_ID = :HERD_ID ORDER BY REGISTER_TYPE, PERMIT_NO "),
+                {{"HERD_ID", Text(herds, h, "HERD_ID")}});
             for (const auto& r : regs.rows) {
                 const QDate dep = r[3].toDate();
                 const QString text =
@@ -684,19 +668,18 @@ TDataMarsRegisters DataMarsRegisters(TdmGlobal& dm) {
 
 TDataMarsRegister ReadDataMarsRegister(TdmGlobal& dm, int registerNo) {
     TDataMarsRegister reg;
-    const ResultSet r =
-        Select(dm.SQLMain,
-               QStringLiteral(
-                   "SELECT REGISTER_TYPE, REG_STAT, PERMIT_NO, HERD_ID FROM REGISTER WHERE REGISTER_NO = :N"),
-               {{"N", registerNo}});
+    const ResultSet r = dm.SQLMain.Exec(
+        QStringLiteral(
+            "SELECT REGISTER_TYPE, REG_STAT, PERMIT_NO, HERD_ID FROM REGISTER WHERE REGISTER_NO = :N"),
+        {{"N", registerNo}});
     if (r.rows.empty()) return reg;
     reg.found = true;
     reg.type = r.rows[0][0].toString().trimmed();
     reg.status = r.rows[0][1].toString().trimmed();
     reg.permit = r.rows[0][2].toString().trimmed();
     const ResultSet herd =
-        Select(dm.SQLLookup, QStringLiteral("SELECT HERD_EDI FROM LIT_HERD WHERE HERD_ID = :H"),
-               {{"H", r.rows[0][3].toString().trimmed()}});
+        dm.SQLLookup.Exec(QStringLiteral("SELECT HERD_EDI FROM LIT_HERD WHERE HERD_ID = :H"),
+                          {{"H", r.rows[0][3].toString().trimmed()}});
     if (herd.rows.empty()) return reg;
     reg.herdEdi = static_cast<int>(herd.rows[0][0].toInt());
     reg.herd = HerdByEdi(dm, reg.herdEdi);

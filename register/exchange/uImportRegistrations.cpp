@@ -22,14 +22,6 @@ namespace {
 
 using Params = std::vector<std::pair<QString, Variant>>;
 
-ResultSet Select(FbDatabase& db, const QString& sql, const Params& params = {}) {
-    TSQLQuery q(QStringLiteral("ImportRegistrations"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    q.Open();
-    return q.Rows();
-}
-
 int Exec(FbDatabase& db, const QString& sql, const Params& params) {
     TSQLQuery q(QStringLiteral("ImportRegistrationsW"), &db);
     q.SQL = QStringList{sql};
@@ -240,8 +232,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
             ++res_.refused;
             continue;
         }
-        const ResultSet rows = Select(
-            dm_.SQLMain,
+        const ResultSet rows = dm_.SQLMain.Exec(
             QStringLiteral(
                 "SELECT ANIMAL_ACTIVE, ESTAB_EDI, ANIMAL_STAT, ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T"),
             {{"T", tag}});
@@ -290,12 +281,11 @@ void TImport::firstPass(std::vector<TLine>& lines) {
             ++res_.refused;
         } else if (oldTag.size() >= 8 && !ZeroTag(oldTag)) {
             if (replaceTag(oldTag, tag, l.herd)) {
-                takeExisting(l,
-                             IntOf(Select(dm_.SQLMain,
+                takeExisting(l, IntOf(dm_.SQLMain.Exec(
                                           QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
                                                          "ANIMAL_ACTIVE = 'A'"),
                                           {{"T", tag}}),
-                                   0, 0));
+                                      0, 0));
             } else if (Dialogs().Confirm(
                            QStringLiteral("The attempt to replace tag: ") + oldTag +
                            QStringLiteral(" with tag ") + tag + QStringLiteral(" have failed!") +
@@ -369,8 +359,7 @@ int TImport::subHerd(const QString& estab, const QString& name) {
     auto it = herdNos_.find(key);
     if (it == herdNos_.end())
         it = herdNos_
-                 .emplace(key, IntOf(Select(
-                                   dm_.SQLMain,
+                 .emplace(key, IntOf(dm_.SQLMain.Exec(
                                    QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE TRIM(SHORT_DESC) "
                                                   "= :S AND ESTAB_CDE = :E ORDER BY SUB_HERD_NO"),
                                    {{"S", name}, {"E", estab}})))
@@ -382,8 +371,7 @@ int TImport::classNo(const QString& name) {
     auto it = classNos_.find(name);
     if (it == classNos_.end())
         it = classNos_
-                 .emplace(name, IntOf(Select(
-                                    dm_.SQLMain,
+                 .emplace(name, IntOf(dm_.SQLMain.Exec(
                                     QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND "
                                                    "TRIM(SHORT_DESC) = :S ORDER BY CLASS_NO"),
                                     {{"S", name}})))
@@ -400,8 +388,8 @@ bool TImport::validate() {
         const QString key = l->herd.Lskeep_Key;
         if (!keepers.contains(key)) {
             keepers.insert(key);
-            if (Select(dm_.SQLMain, QStringLiteral("SELECT LSKEEP_KEY FROM LSKEEP WHERE LSKEEP_KEY = :K"),
-                       {{"K", key}})
+            if (dm_.SQLMain
+                    .Exec(QStringLiteral("SELECT LSKEEP_KEY FROM LSKEEP WHERE LSKEEP_KEY = :K"), {{"K", key}})
                     .rows.empty())
                 EList << QStringLiteral("Livestock Keeper Key ") + key +
                              QStringLiteral(" is not valid on this OXR database!");
@@ -443,12 +431,11 @@ int TImport::damOf(const TLine& l) {
     }
     if (!IsStrANumber(dam)) return -1;
     const ResultSet repl =
-        Select(dm_.SQLMain, QStringLiteral("SELECT NEW_TAG FROM TAG_REPL WHERE OLD_TAG = :T"), {{"T", dam}});
+        dm_.SQLMain.Exec(QStringLiteral("SELECT NEW_TAG FROM TAG_REPL WHERE OLD_TAG = :T"), {{"T", dam}});
     if (!repl.rows.empty()) dam = TextOf(repl);
-    const int no = IntOf(
-        Select(dm_.SQLMain,
-               QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0 DESC"),
-               {{"T", dam}}));
+    const int no = IntOf(dm_.SQLMain.Exec(
+        QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0 DESC"),
+        {{"T", dam}}));
     if (no < 0)
         Dialogs().Warning(QStringLiteral("Invalid Dam captured for: ") + l.tag +
                           QStringLiteral(" - Dam unknown to OXR, link not possible"));
@@ -506,8 +493,8 @@ void TImport::insertNew(TLine& l) {
 void TImport::history(int animalNo, int type, const Variant& from, const Variant& to,
                       const QString& fromDescr, const QString& toDescr) {
     const int seq =
-        IntOf(Select(dm_.SQLMain, QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
-                     {{"N", animalNo}}),
+        IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
+                               {{"N", animalNo}}),
               0, 0) +
         1;
     Exec(dm_.SQLMain,
@@ -525,8 +512,7 @@ void TImport::history(int animalNo, int type, const Variant& from, const Variant
 
 void TImport::updateExisting(TLine& l) {
     const THerdContext& h = l.herd;
-    const ResultSet a = Select(
-        dm_.SQLMain,
+    const ResultSet a = dm_.SQLMain.Exec(
         QStringLiteral(
             "SELECT ANIMAL.ANIMAL_NO, ANIMAL.SUB_HERD_NO, ANIMAL.ANIMAL_CLASS, ANIMAL.SB_EDI, "
             "ANIMAL.SB_CDE, ANIMAL.LSKEEP_EDI, ANIMAL.LSKEEP_KEY, ANML_CLASS.SHORT_DESC, "
@@ -624,7 +610,7 @@ TRegistrationImportResult TImport::Run() {
     bool failed = false, commit = false;
     try {
         nextAnimal_ = std::max(
-            1, IntOf(Select(dm_.SQLMain, QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
+            1, IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
         firstPass(lines);
         for (const std::vector<TLine*>* list : {&AList, &GList})
             for (TLine* l : *list) {
@@ -718,8 +704,7 @@ TRegistrationImportResult TImport::Run() {
 
 THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi) {
     THerdContext h;
-    const ResultSet r = Select(
-        dm.SQLLookup,
+    const ResultSet r = dm.SQLLookup.Exec(
         QStringLiteral("SELECT HERD_ID, ESTAB_CDE, SB_CDE, LSKEEP_KEY FROM LIT_HERD WHERE HERD_EDI = :E"),
         {{"E", herdEdi}});
     if (r.rows.empty()) return h;
@@ -732,19 +717,16 @@ THerdContext HerdByCodes(TdmGlobal& dm, const QString& estab, const QString& kee
     h.Estab_cde = estab;
     h.Lskeep_Key = keeper;
     h.SB_cde = brand;
-    h.Estab_Edi =
-        IntOf(Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"),
-                     {{"C", estab}}));
+    h.Estab_Edi = IntOf(dm.SQLLookup.Exec(
+        QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"), {{"C", estab}}));
     h.Sb_Edi = IntOf(
-        Select(dm.SQLLookup, QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"), {{"C", brand}}));
-    h.LsKeep_edi =
-        IntOf(Select(dm.SQLLookup, QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"),
-                     {{"C", keeper}}));
+        dm.SQLLookup.Exec(QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"), {{"C", brand}}));
+    h.LsKeep_edi = IntOf(dm.SQLLookup.Exec(
+        QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"), {{"C", keeper}}));
     const ResultSet herd =
-        Select(dm.SQLLookup,
-               QStringLiteral("SELECT HERD_ID FROM LIT_HERD WHERE ESTAB_CDE = :E AND LSKEEP_KEY = "
-                              ":K AND SB_CDE = :S"),
-               {{"E", estab}, {"K", keeper}, {"S", brand}});
+        dm.SQLLookup.Exec(QStringLiteral("SELECT HERD_ID FROM LIT_HERD WHERE ESTAB_CDE = :E AND LSKEEP_KEY = "
+                                         ":K AND SB_CDE = :S"),
+                          {{"E", estab}, {"K", keeper}, {"S", brand}});
     h.Herd_Id = TextOf(herd);
     // No -1 identifier may reach an animal row.
     h.valid = !herd.rows.empty() && h.Estab_Edi >= 0 && h.Sb_Edi >= 0 && h.LsKeep_edi >= 0;
@@ -753,9 +735,9 @@ THerdContext HerdByCodes(TdmGlobal& dm, const QString& estab, const QString& kee
 
 TListEntries2 ImportHerds(TdmGlobal& dm) {
     TListEntries2 out;
-    const ResultSet keepers = Select(dm.SQLMain, QStringLiteral("SELECT * FROM LSKEEP"));
+    const ResultSet keepers = dm.SQLMain.Exec(QStringLiteral("SELECT * FROM LSKEEP"));
     QSet<QString> excluded;
-    for (const auto& r : Select(dm.SQLMain, QStringLiteral("SELECT * FROM HERD_EXCLUDE")).rows)
+    for (const auto& r : dm.SQLMain.Exec(QStringLiteral("SELECT * FROM HERD_EXCLUDE")).rows)
         excluded.insert(r[0].toString().trimmed());
     const int ediCol = static_cast<int>(keepers.columns.indexOf(QStringLiteral("LSKEEP_EDI")));
     for (const auto& k : keepers.rows) {

@@ -26,14 +26,6 @@ namespace arr {
 constexpr int Permit = 0, Eid = 1, Class = 2, Herd = 3, Dor = 4, Tor = 5, Wght = 6, Cmt = 8, Count = 9;
 }
 
-ResultSet Select(FbDatabase& db, const QString& sql, const std::vector<std::pair<QString, Variant>>& params) {
-    TSQLQuery q(QStringLiteral("RegisterImport"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    q.Open();
-    return q.Rows();
-}
-
 QString Text(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
 }
@@ -50,14 +42,13 @@ enum class PermitState { Open, NotOpen, NoHerd };
 PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& type, bool withEdi,
                           TPermitContext& ctx) {
     const ResultSet reg =
-        Select(dm.SQLMain,
-               QStringLiteral("SELECT REGISTER_NO, HERD_ID FROM REGISTER WHERE PERMIT_NO = :P "
-                              "AND REGISTER_TYPE = :T AND REG_STAT = 'O' ORDER BY REGISTER_NO"),
-               {{"P", permit}, {"T", type}});
+        dm.SQLMain.Exec(QStringLiteral("SELECT REGISTER_NO, HERD_ID FROM REGISTER WHERE PERMIT_NO = :P "
+                                       "AND REGISTER_TYPE = :T AND REG_STAT = 'O' ORDER BY REGISTER_NO"),
+                        {{"P", permit}, {"T", type}});
     if (reg.rows.empty()) return PermitState::NotOpen;
     ctx.Register_no = static_cast<int>(reg.rows[0][0].toInt());
-    const ResultSet herd = Select(
-        dm.SQLLookup, QStringLiteral("SELECT ESTAB_CDE, LSKEEP_KEY, SB_CDE FROM LIT_HERD WHERE HERD_ID = :H"),
+    const ResultSet herd = dm.SQLLookup.Exec(
+        QStringLiteral("SELECT ESTAB_CDE, LSKEEP_KEY, SB_CDE FROM LIT_HERD WHERE HERD_ID = :H"),
         {{"H", reg.rows[0][1].toString().trimmed()}});
     if (herd.rows.empty()) return PermitState::NoHerd;
     ctx.Estab_cde = Text(herd, 0);
@@ -65,14 +56,12 @@ PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& t
     ctx.sb_cde = Text(herd, 2);
     if (ctx.Estab_cde.isEmpty()) return PermitState::NoHerd;
     if (!withEdi) return PermitState::Open;
-    const ResultSet e =
-        Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"),
-               {{"C", ctx.Estab_cde}});
-    const ResultSet s = Select(dm.SQLLookup, QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"),
-                               {{"C", ctx.sb_cde}});
-    const ResultSet k =
-        Select(dm.SQLLookup, QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"),
-               {{"C", ctx.LSKeep_Key}});
+    const ResultSet e = dm.SQLLookup.Exec(
+        QStringLiteral("SELECT ESTAB_EDI FROM LIT_ESTAB WHERE ESTAB_CDE = :C"), {{"C", ctx.Estab_cde}});
+    const ResultSet s =
+        dm.SQLLookup.Exec(QStringLiteral("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C"), {{"C", ctx.sb_cde}});
+    const ResultSet k = dm.SQLLookup.Exec(
+        QStringLiteral("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C"), {{"C", ctx.LSKeep_Key}});
     if (e.rows.empty() || s.rows.empty() || k.rows.empty()) return PermitState::NoHerd;
     ctx.Estab_edi = static_cast<int>(e.rows[0][0].toInt());
     ctx.Sb_edi = static_cast<int>(s.rows[0][0].toInt());
@@ -139,8 +128,7 @@ void Prepare(TdmGlobal& dm, const TReaderLines& file, bool departure, TPrepared&
 }
 
 int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
-    const ResultSet r = Select(
-        dm.SQLMain,
+    const ResultSet r = dm.SQLMain.Exec(
         QStringLiteral(
             "SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
         {{"T", tag}});
@@ -149,8 +137,7 @@ int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
 
 // Why a departing tag is not active on the register's establishment.
 QString NotActiveReason(TdmGlobal& dm, const QString& tag) {
-    const ResultSet r = Select(
-        dm.SQLMain,
+    const ResultSet r = dm.SQLMain.Exec(
         QStringLiteral(
             "SELECT ANIMAL_ACTIVE, ESTAB_EDI FROM ANIMAL WHERE TAG_NO = :T ORDER BY ANIMAL_NO + 0 DESC"),
         {{"T", tag}});
@@ -159,9 +146,8 @@ QString NotActiveReason(TdmGlobal& dm, const QString& tag) {
                QStringLiteral(" -> Animal does not exist at all, make sure to register or arrive it first!");
     if (r.rows[0][0].toString().trimmed() != QLatin1String("A"))
         return tag + QStringLiteral(" -> Animal is no langer active, it cannot depart!");
-    const ResultSet e =
-        Select(dm.SQLLookup, QStringLiteral("SELECT ESTAB_NAME FROM LIT_ESTAB WHERE ESTAB_EDI = :E"),
-               {{"E", r.rows[0][1]}});
+    const ResultSet e = dm.SQLLookup.Exec(
+        QStringLiteral("SELECT ESTAB_NAME FROM LIT_ESTAB WHERE ESTAB_EDI = :E"), {{"E", r.rows[0][1]}});
     return tag + QStringLiteral(" -> Animal is resident on ") + Text(e);
 }
 
@@ -232,10 +218,9 @@ void ReportErrors(const TRegisterImportInput& in, QStringList errors) {
 
 bool OpenPermitsExist(TdmGlobal& dm, const char* type) {
     const ResultSet r =
-        Select(dm.SQLMain,
-               QStringLiteral("SELECT REGISTER.PERMIT_NO FROM   REGISTER WHERE  REGISTER.REG_STAT = "
-                              "'O' AND REGISTER.REGISTER_TYPE = :T ORDER BY PERMIT_NO "),
-               {{"T", QString::fromLatin1(type)}});
+        dm.SQLMain.Exec(QStringLiteral("SELECT REGISTER.PERMIT_NO FROM   REGISTER WHERE  REGISTER.REG_STAT = "
+                                       "'O' AND REGISTER.REGISTER_TYPE = :T ORDER BY PERMIT_NO "),
+                        {{"T", QString::fromLatin1(type)}});
     if (r.rows.empty()) Dialogs().Warning(QStringLiteral("No open permits found!"));
     return !r.rows.empty();
 }
@@ -329,7 +314,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             const QString activeSql = QStringLiteral(
                 "SELECT TAG_NO, ANIMAL_NO FROM ANIMAL WHERE ESTAB_CDE = :ESTAB AND ANIMAL_ACTIVE = 'A'");
             QHash<QString, int> activeOf;
-            for (const auto& row : Select(in.dm.SQLMain, activeSql, {{"ESTAB", ctx.Estab_cde}}).rows) {
+            for (const auto& row : in.dm.SQLMain.Exec(activeSql, {{"ESTAB", ctx.Estab_cde}}).rows) {
                 const QString tag = row[0].toString();
                 const int no = static_cast<int>(row[1].toInt());
                 auto it = activeOf.find(tag);
@@ -346,12 +331,11 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                     if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
                         ++res.replaced;
                         activeOf.remove(old);
-                        const ResultSet now =
-                            Select(in.dm.SQLMain,
-                                   QStringLiteral(
-                                       "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
-                                       ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
-                                   {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
+                        const ResultSet now = in.dm.SQLMain.Exec(
+                            QStringLiteral(
+                                "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
+                                ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                            {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
                         if (now.rows.empty())
                             activeOf.remove(r->tag);
                         else
@@ -408,16 +392,14 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
             const TPermitContext& ctx = *r.permit;
             const QString herdName = r.f[arr::Herd].trimmed();
             const QString className = r.f[arr::Class].trimmed();
-            const ResultSet herd =
-                Select(in.dm.SQLMain,
-                       QStringLiteral(
-                           "SELECT SUB_HERD_NO FROM SUB_HERD WHERE TRIM(SHORT_DESC) = :S AND ESTAB_CDE = :E"),
-                       {{"S", herdName}, {"E", ctx.Estab_cde}});
-            const ResultSet cls =
-                Select(in.dm.SQLMain,
-                       QStringLiteral(
-                           "SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND TRIM(SHORT_DESC) = :S"),
-                       {{"S", className}});
+            const ResultSet herd = in.dm.SQLMain.Exec(
+                QStringLiteral(
+                    "SELECT SUB_HERD_NO FROM SUB_HERD WHERE TRIM(SHORT_DESC) = :S AND ESTAB_CDE = :E"),
+                {{"S", herdName}, {"E", ctx.Estab_cde}});
+            const ResultSet cls = in.dm.SQLMain.Exec(
+                QStringLiteral(
+                    "SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND TRIM(SHORT_DESC) = :S"),
+                {{"S", className}});
             if (herd.rows.empty() || cls.rows.empty()) {
                 errors << r.tag +
                               (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
@@ -426,8 +408,7 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
                 ++res.refused;
                 continue;
             }
-            const ResultSet key = Select(
-                in.dm.SQLMain,
+            const ResultSet key = in.dm.SQLMain.Exec(
                 QStringLiteral("SELECT ANIMAL.ANIMAL_NO FROM ANIMAL INNER JOIN ANIMAL_TRN ON "
                                "(ANIMAL.ANIMAL_NO = ANIMAL_TRN.ANIMAL_NO) WHERE TAG_NO = :ANIMAL_NO  AND "
                                "REGISTER_NO = :REGISTER_NO "),
