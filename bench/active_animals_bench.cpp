@@ -5,6 +5,7 @@
 // rows; the list built with "Animal NOT Observed" against one equivalent raw
 // SELECT; the animal export against the raw SELECTs of those animals and of
 // their newest observations.
+#include "BenchSupport.h"
 #include "ActiveAnimals.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
@@ -20,38 +21,7 @@
 
 using namespace oxr;
 
-namespace {
-
-void insertRows(FbDatabase& db, const QString& sql, int rows,
-                const std::function<std::vector<Variant>(int)>& row) {
-    db.StartTransaction();
-    auto& p = db.Prepare(sql);
-    for (int i = 0; i < rows; ++i) {
-        const std::vector<Variant> v = row(i);
-        std::vector<const Variant*> params;
-        for (const Variant& x : v) params.push_back(&x);
-        db.Execute(p, params);
-    }
-    db.Commit();
-}
-
-double best(int repeats, const std::function<void()>& work) {
-    double ms = 1e18;
-    QElapsedTimer t;
-    for (int i = 0; i < repeats; ++i) {
-        t.start();
-        work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
-
-void report(const char* what, double ms, double ref, double limit) {
-    std::printf("%-40s %9.1f ms  reference %9.1f ms  ratio %.2f (limit %.0f)\n", what, ms, ref, ms / ref,
-                limit);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -78,7 +48,7 @@ int main(int argc, char** argv) {
     dm.SQLMain.Exec(
         "INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (1, 'E1', 'Camp', "
         "'C')");
-    insertRows(
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, VID, ESTAB_CDE, ESTAB_EDI, LSKEEP_KEY, LSKEEP_EDI, SB_CDE, "
         "SB_EDI, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, ANIMAL_CLASS, ANML_BREED, PRODTN_TYPE, "
@@ -91,14 +61,14 @@ int main(int argc, char** argv) {
     // Four observations per animal over four weeks; a quarter of the animals
     // were not read on the event day.
     const QDate eventDay(2026, 3, 10);
-    insertRows(dm.SQLMain, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)",
-               kObservations, [&](int i) -> std::vector<Variant> {
-                   const int animal = i / 4 + 1, week = i % 4;
-                   const int day = week == 3 && animal % 4 == 0 ? 1 : 0;  // skips the event day
-                   return {animal,
-                           QDateTime(eventDay.addDays(7 * (week - 3) + day), QTime(8, 0).addSecs(animal)),
-                           300.0 + week, QStringLiteral("read")};
-               });
+    bench::InsertRows(
+        dm.SQLMain, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)",
+        kObservations, [&](int i) -> std::vector<Variant> {
+            const int animal = i / 4 + 1, week = i % 4;
+            const int day = week == 3 && animal % 4 == 0 ? 1 : 0;  // skips the event day
+            return {animal, QDateTime(eventDay.addDays(7 * (week - 3) + day), QTime(8, 0).addSecs(animal)),
+                    300.0 + week, QStringLiteral("read")};
+        });
 
     TActiveFilter f;
     f.lsKeepEdi = 1;
@@ -106,30 +76,30 @@ int main(int argc, char** argv) {
     f.eventDate = eventDay;
     const TActiveQuery all = BuildSql(f);
     TListEntries listed;
-    const double list = best(5, [&] { listed = ActiveAnimalList(dm, all); });
+    const double list = bench::BestMs(5, [&] { listed = ActiveAnimalList(dm, all); });
     if (listed.size() != kAnimals) {
         std::fprintf(stderr, "the list holds %lld of %d animals\n", static_cast<long long>(listed.size()),
                      kAnimals);
         return 1;
     }
-    const double listRaw = best(5, [&] {
+    const double listRaw = bench::BestMs(5, [&] {
         dm.SQLMain.Exec(
             "SELECT ANIMAL_NO, TAG_NO FROM ANIMAL WHERE LSKEEP_EDI = :K AND ANIMAL_ACTIVE = 'A' AND "
             "ESTAB_EDI = :E "
             "ORDER BY TAG_NO",
             {{"K", 1}, {"E", 11}});
     });
-    report("list, Do NOT Check", list, listRaw, 2);
+    bench::Report("list, Do NOT Check", list, listRaw, 2);
 
     f.action = obsNotObserved;
     const TActiveQuery notObserved = BuildSql(f);
-    const double missing = best(5, [&] { listed = ActiveAnimalList(dm, notObserved); });
+    const double missing = bench::BestMs(5, [&] { listed = ActiveAnimalList(dm, notObserved); });
     if (listed.size() != kAnimals / 4) {
         std::fprintf(stderr, "not observed: %lld animals\n", static_cast<long long>(listed.size()));
         return 1;
     }
     const QDateTime day(eventDay, QTime(0, 0));
-    const double missingRaw = best(5, [&] {
+    const double missingRaw = bench::BestMs(5, [&] {
         dm.SQLMain.Exec(
             "SELECT A.ANIMAL_NO, A.TAG_NO FROM ANIMAL A WHERE A.LSKEEP_EDI = :K AND A.ANIMAL_ACTIVE = 'A' "
             "AND "
@@ -137,18 +107,18 @@ int main(int argc, char** argv) {
             "R.READ_DATE >= :D1 AND R.READ_DATE < :D2) ORDER BY A.TAG_NO",
             {{"K", 1}, {"E", 11}, {"D1", day}, {"D2", day.addDays(1)}});
     });
-    report("list, Animal NOT Observed", missing, missingRaw, 2);
+    bench::Report("list, Animal NOT Observed", missing, missingRaw, 2);
 
     QList<int> numbers;
     listed = ActiveAnimalList(dm, all);
     for (const TListEntry& e : listed) numbers << e.key;
     QByteArray csv;
-    const double exportMs = best(5, [&] { csv = AnimalExportText(dm, all, numbers, eventDay); });
+    const double exportMs = bench::BestMs(5, [&] { csv = AnimalExportText(dm, all, numbers, eventDay); });
     if (csv.count('\n') != kAnimals + 1) {
         std::fprintf(stderr, "the export holds %lld lines\n", static_cast<long long>(csv.count('\n')));
         return 1;
     }
-    const double exportRaw = best(5, [&] {
+    const double exportRaw = bench::BestMs(5, [&] {
         dm.SQLMain.Exec(
             "SELECT * FROM ANIMAL WHERE LSKEEP_EDI = :K AND ANIMAL_ACTIVE = 'A' AND ESTAB_EDI = :E",
             {{"K", 1}, {"E", 11}});
@@ -156,6 +126,6 @@ int main(int argc, char** argv) {
             "SELECT R.ANML_NO, R.READ_DATE, R.WGHT, R.REMARK FROM RFID_TRN R WHERE R.READ_DATE = (SELECT "
             "MAX(R2.READ_DATE) FROM RFID_TRN R2 WHERE R2.ANML_NO = R.ANML_NO)");
     });
-    report("animal export (18 fields)", exportMs, exportRaw, 3);
+    bench::Report("animal export (18 fields)", exportMs, exportRaw, 3);
     return 0;
 }

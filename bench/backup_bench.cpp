@@ -8,6 +8,7 @@
 // Targets: backup at most 1.2x, restore at most 1.5x. The deep data check's
 // time on the same database is printed too.
 //   backup_bench [animals]      (default 50,000; readings 10 and history 2 per animal)
+#include "BenchSupport.h"
 #include "BackupRestore.h"
 #include "ExchangeProgress.h"
 #include "Schemas.h"
@@ -35,19 +36,6 @@ constexpr int kRepeats = 2;
 constexpr int kReadings = 10;  // per animal
 constexpr int kRegisters = 5000;
 
-void insertRows(FbDatabase& db, const QString& sql, int rows,
-                const std::function<std::vector<Variant>(int)>& row) {
-    db.StartTransaction();
-    auto& p = db.Prepare(sql);
-    for (int i = 0; i < rows; ++i) {
-        const std::vector<Variant> v = row(i);
-        std::vector<const Variant*> params;
-        for (const Variant& x : v) params.push_back(&x);
-        db.Execute(p, params);
-    }
-    db.Commit();
-}
-
 void build(const QString& path, int animals) {
     CreateRegisterDatabase(path, true);
     FbDatabase db;
@@ -55,7 +43,7 @@ void build(const QString& path, int animals) {
     db.embeddedOnly = true;
     db.Open();
     const char* types = "ADTI";
-    insertRows(
+    bench::InsertRows(
         db,
         "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (:N, :T, "
         "'P', 'H0001', :P)",
@@ -63,7 +51,7 @@ void build(const QString& path, int animals) {
             return {i + 1, QString(QChar::fromLatin1(types[i % 4])), QStringLiteral("P%1").arg(i + 1)};
         });
     // Every fifth animal has left: an arrival, then a departure.
-    insertRows(
+    bench::InsertRows(
         db,
         "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, LSKEEP_KEY, LSKEEP_EDI, SB_CDE, "
         "SB_EDI, ANIMAL_ACTIVE, ANIMAL_STAT, TAG_TYPE, ANIMAL_TYPE, TAG_DATE, ANIMAL_CLASS, SUB_HERD_NO, "
@@ -73,7 +61,7 @@ void build(const QString& path, int animals) {
             return {i + 1, QString::number(100000000 + i), i % 5 == 4 ? "I" : "A",
                     QStringLiteral("V-%1").arg(i), QStringLiteral("bench animal")};
         });
-    insertRows(
+    bench::InsertRows(
         db,
         "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, UPD_DATE_TIME, "
         "TRN_TYPE) VALUES (:N, :S, :T, :R, 'Tagged', '03-01-2021', :Y)",
@@ -86,12 +74,12 @@ void build(const QString& path, int animals) {
             return {a + 1, second ? 2 : 1, second ? "D" : "A",
                     second ? 2 + (a % 1250) * 4 : 1 + (a % 1250) * 4, 1};
         });
-    insertRows(db, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, 'obs')",
-               animals * kReadings, [&](int i) -> std::vector<Variant> {
-                   const QDateTime when =
-                       QDateTime(QDate(2022, 1, 1), QTime(6, 0)).addDays(i % kReadings * 30);
-                   return {i / kReadings + 1, DB_DateTime(when), 200 + i % 300};
-               });
+    bench::InsertRows(
+        db, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, 'obs')",
+        animals * kReadings, [&](int i) -> std::vector<Variant> {
+            const QDateTime when = QDateTime(QDate(2022, 1, 1), QTime(6, 0)).addDays(i % kReadings * 30);
+            return {i / kReadings + 1, DB_DateTime(when), 200 + i % 300};
+        });
 }
 
 double timeOnce(const std::function<bool()>& work) {
@@ -102,12 +90,6 @@ double timeOnce(const std::function<bool()>& work) {
         std::exit(1);
     }
     return t.nsecsElapsed() / 1e6;
-}
-
-double best(const std::function<double()>& run) {
-    double ms = 1e18;
-    for (int i = 0; i < kRepeats; ++i) ms = std::min(ms, run());
-    return ms;
 }
 
 bool gbak(const QStringList& args) {
@@ -142,7 +124,7 @@ int main(int argc, char** argv) {
 
     // Backups.
     const QString plain = dir.filePath("plain.fbk");
-    const double gbakB = best([&] {
+    const double gbakB = bench::BestOf(kRepeats, [&] {
         QFile::remove(plain);
         return timeOnce([&] { return gbak({"-B", live, plain}); });
     });
@@ -151,7 +133,7 @@ int main(int argc, char** argv) {
     db.embeddedOnly = true;
     db.Open();
     QString backupName;
-    const double ours = best([&] {
+    const double ours = bench::BestOf(kRepeats, [&] {
         if (!backupName.isEmpty()) QFile::remove(QString::fromLatin1(kBackupFolder) + "/" + backupName);
         return timeOnce([&] {
             const TBackupResult r = BackupDatabase({db, QStringLiteral("BENCH")});
@@ -164,9 +146,11 @@ int main(int argc, char** argv) {
 
     // Restores of the same backup.
     const QString copy = dir.filePath("COPY.FDB");
-    const double gbakRep = best([&] { return timeOnce([&] { return gbak({"-REP", plain, copy}); }); });
+    const double gbakRep = bench::BestOf(kRepeats, [&] {
+        return timeOnce([&] { return gbak({"-REP", plain, copy}); });
+    });
     QFile::remove(copy);
-    const double restore = best([&] {
+    const double restore = bench::BestOf(kRepeats, [&] {
         if (!db.Connected()) db.Open();
         QString kept;
         const double ms = timeOnce([&] {

@@ -4,6 +4,7 @@
 // Next to it the plain SELECTs of the same rows (animals, weighings, calves)
 // through the data layer, measured in the same run.
 //   reader_prep_bench [animals] [dams]
+#include "BenchSupport.h"
 #include "ReaderDatabase.h"
 #include "ReaderPreparation.h"
 #include "ReaderPrograms.h"
@@ -30,30 +31,7 @@ constexpr int kCalvesPerDam = 2;
 constexpr int kHerds = 40;
 constexpr int kEstab = 2001;
 
-void insertRows(FbDatabase& db, const QString& sql, int rows,
-                const std::function<std::vector<Variant>(int)>& row) {
-    db.StartTransaction();
-    auto& p = db.Prepare(sql);
-    for (int i = 0; i < rows; ++i) {
-        const std::vector<Variant> v = row(i);
-        std::vector<const Variant*> params;
-        for (const Variant& x : v) params.push_back(&x);
-        db.Execute(p, params);
-    }
-    db.Commit();
-}
-
 // Best of kRepeats, in milliseconds.
-double best(const std::function<void()>& work) {
-    double ms = 1e18;
-    QElapsedTimer t;
-    for (int i = 0; i < kRepeats; ++i) {
-        t.start();
-        work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
 
 }  // namespace
 
@@ -70,13 +48,14 @@ int main(int argc, char** argv) {
     ScopedScriptedDialogs dialogs;
     if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
 
-    insertRows(dm.SQLMain,
-               "INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (:P1, 'E1', "
-               ":P2, :P3)",
-               kHerds, [](int h) -> std::vector<Variant> {
-                   return {h + 1, QStringLiteral("Camp %1").arg(h + 1), QStringLiteral("C%1").arg(h + 1)};
-               });
-    insertRows(
+    bench::InsertRows(
+        dm.SQLMain,
+        "INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES (:P1, 'E1', "
+        ":P2, :P3)",
+        kHerds, [](int h) -> std::vector<Variant> {
+            return {h + 1, QStringLiteral("Camp %1").arg(h + 1), QStringLiteral("C%1").arg(h + 1)};
+        });
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC, GEND) VALUES (:P1, 1, :P2, "
         ":P2, :P3)",
@@ -85,7 +64,7 @@ int main(int argc, char** argv) {
                     c % 2 ? QStringLiteral("M") : QStringLiteral("F")};
         });
     // Animals 1..dams are the dams; the next dams * 2 their calves.
-    insertRows(
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, VID, ANIMAL_ACTIVE, ANIMAL_TYPE, SUB_HERD_NO, ANIMAL_CLASS, "
         "LSKEEP_KEY, ESTAB_CDE, ESTAB_EDI, SB_CDE, BIRTH_DATE, REMARK, DAM_NO) VALUES (:P1, :P2, :P3, 'A', "
@@ -104,15 +83,15 @@ int main(int argc, char** argv) {
                     QStringLiteral("remark %1").arg(no),
                     calf ? (no - dams - 1) / kCalvesPerDam + 1 : 0};
         });
-    insertRows(dm.SQLMain, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (:P1, :P2, :P3)",
-               animals * kWeighings, [](int i) -> std::vector<Variant> {
-                   return {i / kWeighings + 1, QDate(2024, 1, 1).addDays(i % kWeighings * 30),
-                           150.0 + i % kWeighings * 12.5};
-               });
+    bench::InsertRows(dm.SQLMain, "INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (:P1, :P2, :P3)",
+                      animals * kWeighings, [](int i) -> std::vector<Variant> {
+                          return {i / kWeighings + 1, QDate(2024, 1, 1).addDays(i % kWeighings * 30),
+                                  150.0 + i % kWeighings * 12.5};
+                      });
 
     // The plain reads: the same rows, without joins, ordering or grouping.
     std::size_t rawRows = 0;
-    const double raw = best([&] {
+    const double raw = bench::BestMs(kRepeats, [&] {
         rawRows =
             dm.SQLMain
                 .Exec(
@@ -127,7 +106,7 @@ int main(int argc, char** argv) {
     });
 
     std::size_t bytes = 0;
-    const double prep = best([&] {
+    const double prep = bench::BestMs(kRepeats, [&] {
         const TObservationSetup setup = ReadObservationSetup(dm, "E1", kEstab);
         const bool history = setup.Weights || setup.Dams;
         const QList<TExtendedAnimal> list = ReadExtendedAnimals(dm, kEstab, history);

@@ -5,6 +5,7 @@
 // Register_Animals SELECTs; importing a 2,000-animal file into an arrival
 // register (parse and Validate_Arrival per line, one transaction) against the
 // raw prepared inserts of the same ANIMAL and ANIMAL_TRN rows.
+#include "BenchSupport.h"
 #include "MovementService.h"
 #include "RegisterFile.h"
 #include "Schemas.h"
@@ -26,38 +27,7 @@
 
 using namespace oxr;
 
-namespace {
-
-void insertRows(FbDatabase& db, const QString& sql, int rows,
-                const std::function<std::vector<Variant>(int)>& row) {
-    db.StartTransaction();
-    auto& p = db.Prepare(sql);
-    for (int i = 0; i < rows; ++i) {
-        const std::vector<Variant> v = row(i);
-        std::vector<const Variant*> params;
-        for (const Variant& x : v) params.push_back(&x);
-        db.Execute(p, params);
-    }
-    db.Commit();
-}
-
-double best(int repeats, const std::function<void()>& work) {
-    double ms = 1e18;
-    QElapsedTimer t;
-    for (int i = 0; i < repeats; ++i) {
-        t.start();
-        work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
-
-void report(const char* what, double ms, double ref, double limit) {
-    std::printf("%-40s %9.1f ms  reference %9.1f ms  ratio %.2f (limit %.0f)\n", what, ms, ref, ms / ref,
-                limit);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -81,7 +51,7 @@ int main(int argc, char** argv) {
         "INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES ('H0000001', "
         "31, 'K1', 'E1', 'S1')");
     dm.SQLMain.Exec("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)");
-    insertRows(
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, HERD_EDI, PERMIT_NO, DEP_DATE, "
         "PERMIT_DATE) VALUES (:N, 'D', 'P', 'H0000001', 31, :P, :D, :D)",
@@ -89,7 +59,7 @@ int main(int argc, char** argv) {
             const QDate d = QDate(2020, 1, 1).addDays(i);
             return {i + 1, QStringLiteral("P%1").arg(i + 1), d, d};
         });
-    insertRows(
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_TYPE) VALUES (:N, :T, 'E1', "
         "'I', 1)",
@@ -97,7 +67,7 @@ int main(int argc, char** argv) {
             return {i + 1, QString::number(200000000 + i)};
         });
     // Register 500 (the newest) holds 2,000 animals; the rest spread over the others.
-    insertRows(
+    bench::InsertRows(
         dm.SQLMain,
         "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:N, 1, 1, "
         "'D', :R)",
@@ -120,7 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window does not list the herd's registers\n");
         return 1;
     }
-    const double window = best(5, [&] {
+    const double window = bench::BestMs(5, [&] {
         list->setCurrentRow(otherRow);
         list->setCurrentRow(bigRow);
     });
@@ -129,7 +99,7 @@ int main(int argc, char** argv) {
                      w.SelectedRegister());
         return 1;
     }
-    const double raw = best(5, [&] {
+    const double raw = bench::BestMs(5, [&] {
         for (int reg : {kRegisters - 1, kRegisters}) {
             QStringList sql;
             BuildSQLStatements(sql, SqlStatement::Reg, 2);
@@ -138,7 +108,7 @@ int main(int argc, char** argv) {
             dm.SQLMain.Exec(sql.join('\n'));
         }
     });
-    report("select a 2,000-animal register", window, raw, 2);
+    bench::Report("select a 2,000-animal register", window, raw, 2);
 
     // Importing a 2,000-animal file into a new arrival register.
     TRegisterFileHeader h;
@@ -206,6 +176,6 @@ int main(int argc, char** argv) {
     }
     dm.SQLMain.Rollback();
     const double inserts = t.nsecsElapsed() / 1e6;
-    report("import a 2,000-animal register file", import, inserts, 8);
+    bench::Report("import a 2,000-animal register file", import, inserts, 8);
     return 0;
 }

@@ -4,6 +4,7 @@
 // here: LIT_LSKEEP by key for every linked keeper (and HerdLink of the first
 // one, which the refresh shows), and HerdLink for every linked keeper.
 //   setup_windows_bench [herds] [linked keepers]
+#include "BenchSupport.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
 #include "dGlobal.h"
@@ -28,34 +29,11 @@ namespace {
 constexpr int kHerdsPerKeeper = 20;
 constexpr int kRepeats = 5;
 
-void insertRows(FbDatabase& db, const QString& sql, int rows,
-                const std::function<std::vector<Variant>(int)>& row) {
-    db.StartTransaction();
-    auto& p = db.Prepare(sql);
-    for (int i = 0; i < rows; ++i) {
-        const std::vector<Variant> v = row(i);
-        std::vector<const Variant*> params;
-        for (const Variant& x : v) params.push_back(&x);
-        db.Execute(p, params);
-    }
-    db.Commit();
-}
-
 QString keeperKey(int k) {
     return QStringLiteral("K%1").arg(k, 7, 10, QLatin1Char('0'));
 }
 
 // Best of kRepeats, in milliseconds.
-double best(const std::function<void()>& work) {
-    double ms = 1e18;
-    QElapsedTimer t;
-    for (int i = 0; i < kRepeats; ++i) {
-        t.start();
-        work();
-        ms = std::min(ms, t.nsecsElapsed() / 1e6);
-    }
-    return ms;
-}
 
 }  // namespace
 
@@ -74,36 +52,38 @@ int main(int argc, char** argv) {
     ScopedScriptedDialogs dialogs;
     if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
 
-    insertRows(dm.SQLLookup,
-               "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) VALUES (:P1, "
-               ":P2, :P3, :P4, 'Y')",
-               keepers, [](int k) -> std::vector<Variant> {
-                   return {keeperKey(k), 100000 + k, QStringLiteral("KEEPER %1").arg(k),
-                           QString::number(7000000 + k)};
-               });
-    insertRows(dm.SQLLookup,
-               "INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES (:P1, :P2, :P3)", 500,
-               [](int e) -> std::vector<Variant> {
-                   return {QStringLiteral("E%1").arg(e), 2000 + e, QStringLiteral("FARM %1").arg(e)};
-               });
-    insertRows(dm.SQLLookup,
-               "INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES (:P1, :P2, "
-               ":P3, :P4, :P5)",
-               herds, [keepers](int h) -> std::vector<Variant> {
-                   return {QStringLiteral("H%1").arg(h, 7, 10, QLatin1Char('0')), 400000 + h,
-                           keeperKey(h % keepers), QStringLiteral("E%1").arg(h % 500),
-                           QStringLiteral("SB%1").arg(h % 900)};
-               });
+    bench::InsertRows(
+        dm.SQLLookup,
+        "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, ID_NO, LSKEEP_STAT) VALUES (:P1, "
+        ":P2, :P3, :P4, 'Y')",
+        keepers, [](int k) -> std::vector<Variant> {
+            return {keeperKey(k), 100000 + k, QStringLiteral("KEEPER %1").arg(k),
+                    QString::number(7000000 + k)};
+        });
+    bench::InsertRows(dm.SQLLookup,
+                      "INSERT INTO LIT_ESTAB (ESTAB_CDE, ESTAB_EDI, ESTAB_NAME) VALUES (:P1, :P2, :P3)", 500,
+                      [](int e) -> std::vector<Variant> {
+                          return {QStringLiteral("E%1").arg(e), 2000 + e, QStringLiteral("FARM %1").arg(e)};
+                      });
+    bench::InsertRows(
+        dm.SQLLookup,
+        "INSERT INTO LIT_HERD (HERD_ID, HERD_EDI, LSKEEP_KEY, ESTAB_CDE, SB_CDE) VALUES (:P1, :P2, "
+        ":P3, :P4, :P5)",
+        herds, [keepers](int h) -> std::vector<Variant> {
+            return {QStringLiteral("H%1").arg(h, 7, 10, QLatin1Char('0')), 400000 + h, keeperKey(h % keepers),
+                    QStringLiteral("E%1").arg(h % 500), QStringLiteral("SB%1").arg(h % 900)};
+        });
     // Linked keepers spread over the table; one herd of each excluded.
     const int step = keepers / linked;
-    insertRows(dm.SQLMain, "INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:P1, :P2)", linked,
-               [step](int i) -> std::vector<Variant> {
-                   return {keeperKey(i * step), 100000 + i * step};
-               });
-    insertRows(dm.SQLMain, "INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:P1, :P2)", linked,
-               [step](int i) -> std::vector<Variant> {
-                   return {QStringLiteral("H%1").arg(i * step, 7, 10, QLatin1Char('0')), keeperKey(i * step)};
-               });
+    bench::InsertRows(dm.SQLMain, "INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:P1, :P2)", linked,
+                      [step](int i) -> std::vector<Variant> {
+                          return {keeperKey(i * step), 100000 + i * step};
+                      });
+    bench::InsertRows(
+        dm.SQLMain, "INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:P1, :P2)", linked,
+        [step](int i) -> std::vector<Variant> {
+            return {QStringLiteral("H%1").arg(i * step, 7, 10, QLatin1Char('0')), keeperKey(i * step)};
+        });
 
     // Raw reads of the same rows, each statement prepared once per run as the
     // data layer caches it.
@@ -116,20 +96,20 @@ int main(int argc, char** argv) {
         QStringList sql;
         dm.SQLLookup.Exec(BuildSQLStatements(sql, SqlStatement::HerdLink, edi).join('\n'));
     };
-    const double rawRefresh = best([&] {
+    const double rawRefresh = bench::BestMs(kRepeats, [&] {
         rawKeepers();
         rawHerdLink(100000);
     });
-    const double rawMode8 = best([&] {
+    const double rawMode8 = bench::BestMs(kRepeats, [&] {
         dm.SQLMain.Exec("SELECT * FROM HERD_EXCLUDE");
         const ResultSet ls = dm.SQLMain.Exec("SELECT * FROM LSKEEP");
         for (const auto& r : ls.rows) rawHerdLink(static_cast<int>(r.at(1).toInt()));
     });
 
     TfrmSelectSB keeperWindow(dm);
-    const double refresh = best([&] { keeperWindow.actDataRefresh->trigger(); });
+    const double refresh = bench::BestMs(kRepeats, [&] { keeperWindow.actDataRefresh->trigger(); });
     int listed = 0;
-    const double mode8 = best([&] {
+    const double mode8 = bench::BestMs(kRepeats, [&] {
         TfrmHerdSelect w(dm, 8);
         listed = w.findChild<QComboBox*>("boxSIU")->count();
     });

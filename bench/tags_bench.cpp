@@ -6,6 +6,7 @@
 // rows; building the registration window's list on those 10,000 placeholders
 // (clean-up and runs) against the raw SELECT of them. Writes are timed inside
 // their transaction and rolled back, so every round starts from the same rows.
+#include "BenchSupport.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
 #include "TTransaction.h"
@@ -29,12 +30,6 @@ namespace {
 
 constexpr int kAnimals = 50000, kTags = 10000, kFirstSeq = 1000000;
 
-double best(int repeats, const std::function<double()>& round) {
-    double ms = 1e18;
-    for (int i = 0; i < repeats; ++i) ms = std::min(ms, round());
-    return ms;
-}
-
 // Times `work` inside a transaction that is rolled back afterwards.
 double rolledBack(FbDatabase& db, const std::function<void()>& work) {
     db.StartTransaction();
@@ -44,11 +39,6 @@ double rolledBack(FbDatabase& db, const std::function<void()>& work) {
     const double ms = t.nsecsElapsed() / 1e6;
     db.Rollback();
     return ms;
-}
-
-void report(const char* what, double ms, double ref, double limit) {
-    std::printf("%-44s %9.1f ms  reference %9.1f ms  ratio %.2f (limit %.0f)\n", what, ms, ref, ms / ref,
-                limit);
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ int main(int argc, char** argv) {
     const TTagRange range{kFirstSeq, kFirstSeq + kTags - 1};
 
     // Registering.
-    const double rawInsert = best(3, [&] {
+    const double rawInsert = bench::BestOf(3, [&] {
         return rolledBack(db, [&] {
             auto& p = db.Prepare(
                 "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) VALUES (:N, :T, "
@@ -97,14 +87,14 @@ int main(int argc, char** argv) {
         });
     });
     bool registered = true;
-    const double reg = best(3, [&] {
+    const double reg = bench::BestOf(3, [&] {
         return rolledBack(db, [&] { registered &= RegisterTags(dm, range) == TRegisterTags::Registered; });
     });
     if (!registered) {
         std::fprintf(stderr, "the range was refused\n");
         return 1;
     }
-    report("register a range of 10,000 tags", reg, rawInsert, 3);
+    bench::Report("register a range of 10,000 tags", reg, rawInsert, 3);
 
     {
         TTransaction t(db);
@@ -118,19 +108,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window lists %lld runs\n", static_cast<long long>(w.Runs().size()));
         return 1;
     }
-    const double list = best(5, [&] {
+    const double list = bench::BestOf(5, [&] {
         QElapsedTimer t;
         t.start();
         w.actDataRefreshExecute();
         return t.nsecsElapsed() / 1e6;
     });
-    const double rawSelect = best(5, [&] {
+    const double rawSelect = bench::BestOf(5, [&] {
         QElapsedTimer t;
         t.start();
         db.Exec("SELECT TAG_NO FROM ANIMAL WHERE ANIMAL_STAT = 'T' AND TAG_TYPE = 1 ORDER BY TAG_NO");
         return t.nsecsElapsed() / 1e6;
     });
-    report("list 10,000 placeholders (clean-up, runs)", list, rawSelect, 2);
+    bench::Report("list 10,000 placeholders (clean-up, runs)", list, rawSelect, 2);
 
     // Applying.
     TApplyTagsInput in;
@@ -146,7 +136,7 @@ int main(int argc, char** argv) {
     in.Breed_no = 1;
     in.Animal_Class = 1;
     in.Sub_herd_no = 1;
-    const double rawUpdate = best(3, [&] {
+    const double rawUpdate = bench::BestOf(3, [&] {
         return rolledBack(db, [&] {
             auto& p = db.Prepare(
                 "UPDATE ANIMAL SET ESTAB_CDE = 'E1', SB_CDE = 'S1', LSKEEP_KEY = 'K1', ESTAB_EDI = 11, "
@@ -161,11 +151,12 @@ int main(int argc, char** argv) {
         });
     });
     bool applied = true;
-    const double apply = best(3, [&] { return rolledBack(db, [&] { applied &= ApplyTags(dm, in); }); });
+    const double apply =
+        bench::BestOf(3, [&] { return rolledBack(db, [&] { applied &= ApplyTags(dm, in); }); });
     if (!applied) {
         std::fprintf(stderr, "the range was not applied\n");
         return 1;
     }
-    report("apply a range of 10,000 tags", apply, rawUpdate, 3);
+    bench::Report("apply a range of 10,000 tags", apply, rawUpdate, 3);
     return 0;
 }
