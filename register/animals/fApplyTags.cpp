@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "HerdLists.h"
 #include "IMainWindow.h"
+#include "TagWindowParts.h"
 #include "ManagementTables.h"
 #include "dGlobal.h"
 #include "uComboBuilders.h"
@@ -48,23 +49,14 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
         a->setVisible(false);
 
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewTagHeader(this);
     Body()->addWidget(lblHeader_);
 
     auto* row = new QHBoxLayout();
     auto* left = new QVBoxLayout();
-    memNote_ = new QPlainTextEdit(this);
-    memNote_->setObjectName(QStringLiteral("memNote"));
-    memNote_->setReadOnly(true);
-    memNote_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line each, as written
     QStringList note;
     for (const char* line : kNote) note << QString::fromLatin1(line);
-    memNote_->setPlainText(note.join(QLatin1Char('\n')));
+    memNote_ = NewTagNote(this, note);
     memNote_->setMaximumHeight(110);
     left->addWidget(memNote_);
     boxSIU_ = new QComboBox(this);

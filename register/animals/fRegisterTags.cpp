@@ -1,5 +1,7 @@
 #include "fRegisterTags.h"
 
+#include "TagWindowParts.h"
+
 #include "Dialogs.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -43,23 +45,14 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
         a->setVisible(false);
 
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewTagHeader(this);
     Body()->addWidget(lblHeader_);
 
     auto* row = new QHBoxLayout();
     auto* left = new QVBoxLayout();
-    memNote_ = new QPlainTextEdit(this);
-    memNote_->setObjectName(QStringLiteral("memNote"));
-    memNote_->setReadOnly(true);
-    memNote_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line each, as written
     QStringList note;
     for (const char* line : kNote) note << QString::fromLatin1(line);
-    memNote_->setPlainText(note.join(QLatin1Char('\n')));
+    memNote_ = NewTagNote(this, note);
     left->addWidget(memNote_, 1);
 
     lvTags_ = new QTreeWidget(this);
