@@ -1,8 +1,7 @@
 #include "fRegisterTags.h"
 
-#include "TagWindowParts.h"
-
 #include "Dialogs.h"
+#include "TagWindowParts.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
