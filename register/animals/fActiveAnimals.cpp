@@ -4,8 +4,10 @@
 #include "IMainWindow.h"
 #include "ManagementTables.h"
 #include "RegisterData.h"
+#include "TRvSystem.h"
 #include "dGlobal.h"
 #include "fHerdSelect.h"
+#include "fReportPreview.h"
 #include "uComboBuilders.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -114,6 +116,7 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     actPrint->setStatusTip(QStringLiteral("Print list (selected animals)"));
     actPrint->setToolTip(actPrint->statusTip());
     actPrint->setEnabled(false);
+    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
 
     auto tool = [&](const char* name, const char* caption, const char* hint,
                     void (TfrmActiveAnimals::*run)()) {
@@ -676,7 +679,32 @@ void TfrmActiveAnimals::updateCommands() {
     actVelmoraList->setEnabled(!editing && listed);
     actExportWeights->setEnabled(!editing && listed);
     actExportAnimals->setEnabled(true);
-    actPrint->setEnabled(false);  // the printed list comes with the reports
+    actPrint->setEnabled(!editing && listed);
+}
+
+void TfrmActiveAnimals::actPrintExecute() {
+    if (AppFunc() != fnNone || query_.variant == 0 || lbAnimals_->count() == 0) return;
+    TSQLQuery& q = DataModule().QueryN(1);
+    q.Close();
+    q.SetConnection(&DataModule().SQLMain);
+    q.SQL = query_.SQL;
+    for (const auto& [name, value] : query_.params) q.SetParam(name, value);
+    try {
+        q.Open();
+    } catch (const FbError& e) {
+        Dialogs().Error(QStringLiteral("Report could not be printed!\r\n") + e.message());
+        return;
+    }
+    TRvSystem rv(DataModule());
+    rv.ReportToPrint = 1;
+    rv.ActiveAnimals.estabText = boxEstab_->currentText();
+    rv.ActiveAnimals.classText = boxClassFilter_->currentText();
+    rv.ActiveAnimals.campText = boxHerdFilter_->currentText();
+    rv.ActiveAnimals.notObserved = boxAction_->currentIndex() == obsNotObserved;
+    if (runReport_)
+        runReport_(rv);
+    else
+        ShowReportPreview(rv, this);
 }
 
 void TfrmActiveAnimals::EditingChanged(bool editing) {

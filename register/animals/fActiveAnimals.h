@@ -25,6 +25,8 @@ class QTreeWidget;
 
 namespace oxr {
 
+class TRvSystem;
+
 class TfrmActiveAnimals : public TfrmRecord {
     Q_OBJECT
 public:
@@ -48,6 +50,10 @@ public:
     void actVelmoraListExecute();
     void actExportAnimalsExecute();
     void actExportWeightsExecute();
+    // "Print List": the list query into Query1, then report 1.
+    void actPrintExecute();
+    // Delivers the prepared report; empty: the preview.
+    void SetReportHook(std::function<void(TRvSystem&)> runReport) { runReport_ = std::move(runReport); }
     void SearchTag();  // Enter in "Search for Tag"
 
     QAction *actVelmoraList, *actExportAnimals, *actExportWeights;
@@ -104,6 +110,7 @@ private:
     TFilterMemory memory_;
     TActiveQuery query_;
     TSelectHerd selectHerd_;
+    std::function<void(TRvSystem&)> runReport_;
     TAnimalMaintenance maintenance_;
     bool addSaveEnabled_ = false;  // the save check passed in add mode; nothing disables it again
     bool checking_ = false;        // a field check is showing its message

@@ -4,6 +4,7 @@
 // rule, the detail, the exported bytes and the window's cascades.
 #include "ActiveAnimals.h"
 #include "MaintenanceFixture.h"
+#include "TRvSystem.h"
 #include "fActiveAnimals.h"
 #include "uGlobFunc.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QTreeWidget>
 #include <deque>
 
@@ -526,6 +528,37 @@ TEST_F(ActiveAnimalsWindow, VelmoraListOfTenTagsAndTheExportFiles) {
     const QByteArray file = tmp.read("animals.csv");
     EXPECT_EQ(file.count("\r\n"), 11);
     EXPECT_TRUE(file.contains("\r\n100000909,,Cow,ORVANE LONGHORN,"));
+}
+
+// "Print List" prints what the list shows: the list query run again for report 1.
+TEST_F(ActiveAnimalsWindow, PrintListDeliversTheListedAnimals) {
+    exportFixture();
+    auto w = open();
+    QString pdf, failure;
+    int pages = 0;
+    w->SetReportHook([&](TRvSystem& rv) {
+        pdf = tmp.file("list.pdf");
+        if (!rv.SaveAsPdf(pdf)) failure = rv.Error();
+        pages = rv.PageCount();
+    });
+    ASSERT_TRUE(w->actPrint->isEnabled());
+    child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river: one animal
+    w->actPrint->trigger();
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(pages, 1);
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("100000202")) << text.toStdString();
+    EXPECT_FALSE(text.contains("100000303"));
+    EXPECT_TRUE(text.contains("ARVELO DOWNS")) << text.toStdString();
+    EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
+
+    w->actDataModify->trigger();
+    EXPECT_FALSE(w->actPrint->isEnabled());  // not while an animal is being edited
+    w->actTransCancel->trigger();
+    EXPECT_TRUE(w->actPrint->isEnabled());
 }
 
 TEST_F(ActiveAnimalsWindow, AFailedListQueryShowsTheEnginesText) {
