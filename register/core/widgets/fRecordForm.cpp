@@ -88,6 +88,7 @@ TfrmRecord::TfrmRecord(TdmGlobal& dm, const QString& functionCode, IMainWindow* 
     statUserName->setText(FUserName);
     statHelp = panel("statHelp", 200, 1);
     statFunction = panel("statFunction", 90);
+    statFunction->setText(functionCode_);  // the window's code from the start, not only once edited
     statDate = panel("statDate", 90);
     statTime = panel("statTime", 70);
     outer->addWidget(statusBar_);

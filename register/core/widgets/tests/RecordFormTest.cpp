@@ -92,6 +92,7 @@ TEST_F(RecordForm, BrowsingStateAfterActivation) {
     EXPECT_FALSE(w.actNavFirst->isEnabled());  // first entry selected
     EXPECT_TRUE(w.actNavNext->isEnabled());
     EXPECT_FALSE(w.statDate->text().isEmpty());  // the clock writes the window's panels
+    EXPECT_EQ(w.statFunction->text(), "CMP");
     w.actNavLastExecute();
     EXPECT_TRUE(w.actNavPrior->isEnabled());
     EXPECT_FALSE(w.actNavLast->isEnabled());
