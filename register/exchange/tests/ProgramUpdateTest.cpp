@@ -11,10 +11,11 @@
 #include "uVersion.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
-#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace oxr::test {
@@ -32,7 +33,7 @@ QString question(const char* megabytes) {
 // A program that answers --version and otherwise notes how it was started.
 QByteArray program(const char* version) {
     return QByteArray("#!/bin/sh\nif [ \"$1\" = --version ]; then echo ") + version +
-           "; exit 0; fi\necho \"$@\" > started.txt\n";
+           "; exit 0; fi\necho \"$@\" > started.tmp && mv started.tmp started.txt\n";
 }
 
 TEST(ProgramVersions, CompareAsNumbersPartByPart) {
@@ -179,8 +180,15 @@ TEST_F(ProgramUpdateTest, AFullUpdateSwapsTheProgramOnceTheRegisterHasEnded) {
     dialogs.answers = {mrYes, mrYes};
     EXPECT_TRUE(Check(false, pid));
     EXPECT_EQ(dialogs.Messages(), (QStringList{question("0"), kInstall}));
-    QDeadlineTimer deadline(5000);
-    while (!QFile::exists(tmp.file("started.txt")) && !deadline.hasExpired()) QThread::msleep(20);
+    // The upgrade runs on its own after this program: its new program says so
+    // by putting "started.txt" in place (whole, by a rename).
+    QEventLoop wait;
+    QFileSystemWatcher watcher({tmp.path()});
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &wait, [&] {
+        if (QFile::exists(tmp.file("started.txt"))) wait.quit();
+    });
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    if (!QFile::exists(tmp.file("started.txt"))) wait.exec();
     EXPECT_EQ(tmp.read("started.txt"), "UPDATED\n");
     EXPECT_EQ(tmp.read("oxr2"), fresh);
     EXPECT_EQ(tmp.read("oxr2_OLD"), program("2.4.1.6"));

@@ -2,25 +2,36 @@
 // window does, with the database left whole.
 #include "DbFixture.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
-#include <filesystem>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace oxr::test {
 namespace {
 
-// True once the process holds the register database open. A signal sent from
-// its start on is held back until the program's own handlers are in place.
-bool holdsDatabase(qint64 pid, const QString& file) {
-    const std::string target = QFileInfo(file).canonicalFilePath().toStdString();
-    std::error_code ec;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-        if (std::filesystem::read_symlink(fd.path(), ec) == target) return true;
-    return false;
-}
+// Waits until someone opens `file` (the register program attaching its
+// database), without polling. A signal sent from the program's start on is
+// held back until its own handlers are in place.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& file) : fd_(inotify_init1(IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, QFile::encodeName(file).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Opened(int timeoutMs) const {
+        pollfd p{fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&p, 1, timeoutMs) == 1;
+    }
+
+private:
+    int fd_;
+};
 
 TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
     for (const int sig : {SIGTERM, SIGINT}) {
@@ -38,13 +49,10 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
         env.insert(QStringLiteral("OXR2_DATA"), tmp.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
+        const OpenWatch watch(tmp.file(QStringLiteral("OXRKBV.FDB")));
         p.start(QStringLiteral(OXR2_PATH), {});
         ASSERT_TRUE(p.waitForStarted(10000));
-        QElapsedTimer t;
-        t.start();
-        while (!holdsDatabase(p.processId(), tmp.file(QStringLiteral("OXRKBV.FDB"))) && t.elapsed() < 20000)
-            QThread::msleep(50);
-        ASSERT_TRUE(holdsDatabase(p.processId(), tmp.file(QStringLiteral("OXRKBV.FDB"))));
+        ASSERT_TRUE(watch.Opened(20000)) << "the program never opened its database";
         ::kill(static_cast<pid_t>(p.processId()), sig);
         ASSERT_TRUE(p.waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
