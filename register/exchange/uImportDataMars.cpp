@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -174,10 +173,6 @@ int ActiveAnimalOn(TdmGlobal& dm, const QString& tag, const QString& estab) {
                         {{"T", tag}, {"E", estab}}));
 }
 
-struct TImportFailed {
-    QString text;
-};
-
 class TDataMarsImport {
 public:
     explicit TDataMarsImport(const TDataMarsImportInput& in) : in_(in), dm_(in.dm) {}
@@ -278,8 +273,8 @@ int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read
               {"C", d.animalClass < 0 ? Variant() : Variant(d.animalClass)},
               {"U", DB_Date(Date())}});
     } catch (const FbError& e) {
-        throw TImportFailed{QStringLiteral("Problem with posting of tag: ") + tag + QStringLiteral("\r\r") +
-                            e.message()};
+        throw TImportWriteFailed{QStringLiteral("Problem with posting of tag: ") + tag +
+                                 QStringLiteral("\r\r") + e.message()};
     }
     ++res_.inserted;
     return no;
@@ -329,7 +324,7 @@ void TDataMarsImport::updateAnimal(int animalNo) {
         QStringLiteral("SELECT SUB_HERD_NO, ANIMAL_CLASS, SB_EDI, SB_CDE, LSKEEP_EDI, LSKEEP_KEY, "
                        "ANML_BREED, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
         {{"N", animalNo}});
-    if (a.rows.empty()) throw TImportFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
+    if (a.rows.empty()) throw TImportWriteFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
     const auto& r = a.rows[0];
     const Variant newHerd = d.subHerd < 0 ? Variant() : Variant(d.subHerd);
     const Variant newClass = d.animalClass < 0 ? Variant() : Variant(d.animalClass);
@@ -381,7 +376,7 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
     }
     const QString tag = row.tag.trimmed();
     auto moved = [&](const MoveResult& m) {
-        if (m.outcome == MoveOutcome::Failed) throw TImportFailed{m.error};
+        if (m.outcome == MoveOutcome::Failed) throw TImportWriteFailed{m.error};
         if (m.IsLinked())
             ++res_.linked;
         else
@@ -436,30 +431,16 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
 
 TDataMarsImportResult TDataMarsImport::Run() {
     if (!prepare()) return res_;
-    TTransaction t(dm_.SQLMain);
-    if (!t.Begin()) return res_;
-    QString failure;
-    bool failed = false;
-    try {
+    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
         const ResultSet max = dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
         nextAnimal_ =
             max.rows.empty() || max.rows[0][0].isNull() ? 1 : static_cast<int>(max.rows[0][0].toInt()) + 1;
         MovementService moves(dm_);
         for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
-    } catch (const FbError& e) {
-        failed = true;
-        failure = e.message();
-    } catch (const TImportFailed& e) {
-        failed = true;
-        failure = e.text;
-    }
-    if (!failed && !t.Commit()) {
-        failed = true;
-        failure = t.LastError();
-    }
-    if (failed) {
-        t.Rollback(false);
-        ShowRollback(failure);
+        return true;
+    });
+    if (done == TImportTransaction::NotStarted) return res_;
+    if (done != TImportTransaction::Committed) {
         res_ = {};
         res_.outcome = TDataMarsImportResult::Outcome::RolledBack;
         return res_;

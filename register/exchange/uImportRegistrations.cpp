@@ -2,7 +2,6 @@
 
 #include "Dialogs.h"
 #include "TSQLQuery.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -92,10 +91,6 @@ struct TLine {
     int existingNo = 0;           // the active animal the line updates
     const TLine* same = nullptr;  // an earlier line of the same animal: this one only weighs it
     int animalNo = 0;             // set once written
-};
-
-struct TWriteFailed {
-    QString text;
 };
 
 class TImport {
@@ -520,7 +515,8 @@ void TImport::updateExisting(TLine& l) {
             "ANML_CLASS.CLASS_NO) LEFT OUTER JOIN SUB_HERD ON (ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO "
             "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.ANIMAL_NO = :N AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
         {{"N", l.existingNo}, {"E", h.Estab_cde}});
-    if (a.rows.empty()) throw TWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
+    if (a.rows.empty())
+        throw TImportWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
     const auto& r = a.rows[0];
     const int no = static_cast<int>(r[0].toInt());
     const int oldHerd = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
@@ -604,11 +600,7 @@ TRegistrationImportResult TImport::Run() {
     std::vector<TLine> lines;
     if (!readLines(path, lines)) return res_;
 
-    TTransaction t(dm_.SQLMain);
-    if (!t.Begin()) return res_;
-    QString failure;
-    bool failed = false, commit = false;
-    try {
+    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
         nextAnimal_ = std::max(
             1, IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
         firstPass(lines);
@@ -619,7 +611,7 @@ TRegistrationImportResult TImport::Run() {
                     std::find_if(SList.begin(), SList.end(), [&](const auto& e) { return e.first == cls; });
                 if (it == SList.end()) {
                     if (SList.size() >= 1001)
-                        throw TWriteFailed{QStringLiteral("More than 1001 animal classes.")};
+                        throw TImportWriteFailed{QStringLiteral("More than 1001 animal classes.")};
                     SList.emplace_back(cls, 1);
                 } else {
                     ++it->second;
@@ -662,32 +654,18 @@ TRegistrationImportResult TImport::Run() {
                     if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
                 }
             }
-            commit = true;
+            return true;
         }
-    } catch (const FbError& e) {
-        failed = true;
-        failure = e.message();
-    } catch (const TWriteFailed& e) {
-        failed = true;
-        failure = e.text;
-    }
-    if (!failed && commit && !t.Commit()) {
-        failed = true;
-        failure = t.LastError();
-    }
-    if (failed) {
-        t.Rollback(false);
-        ShowRollback(failure);
+        return false;
+    });
+    if (done == TImportTransaction::RolledBack) {
         const int refused = res_.refused;
         res_ = {};
         res_.refused = refused;
         res_.outcome = TRegistrationImportResult::Outcome::RolledBack;
         return res_;
     }
-    if (!commit) {
-        t.Rollback(false);
-        return res_;
-    }
+    if (done != TImportTransaction::Committed) return res_;
     res_.outcome = TRegistrationImportResult::Outcome::Committed;
     Dialogs().MessageDlg(QStringLiteral("Import completed") +
                              QStringLiteral("\r\rNew animals inserted: %1\rExisting animals updated: %2\r"

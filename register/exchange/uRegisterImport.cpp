@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
@@ -162,11 +161,6 @@ bool Replace_Tag(TdmGlobal& dm, const QString& oldTag, const QString& newTag, co
     return ReplaceReaderTag(dm, r);
 }
 
-// Raised when a write failed: the whole file is rolled back.
-struct TWriteFailed {
-    QString text;
-};
-
 void Count(TRegisterImportResult& r, const MoveResult& m) {
     switch (m.outcome) {
         case MoveOutcome::Linked:
@@ -182,7 +176,7 @@ void Count(TRegisterImportResult& r, const MoveResult& m) {
             ++r.refused;
             break;
         case MoveOutcome::Failed:
-            throw TWriteFailed{m.error};
+            throw TImportWriteFailed{m.error};
     }
 }
 
@@ -260,37 +254,25 @@ std::optional<TPrepared> Gather(const TRegisterImportInput& in, bool departure, 
 // engine's text, or commits and lists the refusals.
 bool RunImport(const TRegisterImportInput& in, TRegisterImportResult& res,
                const std::function<void()>& work) {
-    TTransaction t(in.dm.SQLMain);
-    if (!t.Begin()) {
-        res.outcome = TRegisterImportResult::Outcome::RolledBack;
-        return false;
-    }
-    QString failure;
-    bool failed = false;
-    try {
+    switch (RunImportTransaction(in.dm.SQLMain, [&] {
         work();
-    } catch (const FbError& e) {
-        failed = true;
-        failure = e.message();
-    } catch (const TWriteFailed& e) {
-        failed = true;
-        failure = e.text;
+        return true;
+    })) {
+        case TImportTransaction::Committed:
+            res.outcome = TRegisterImportResult::Outcome::Committed;
+            return true;
+        case TImportTransaction::RolledBack: {
+            const int refusedBefore = res.refused;
+            res = {};
+            res.refused = refusedBefore;
+            break;
+        }
+        case TImportTransaction::NotStarted:
+        case TImportTransaction::Declined:
+            break;
     }
-    if (!failed && !t.Commit()) {
-        failed = true;
-        failure = t.LastError();
-    }
-    if (failed) {
-        t.Rollback(false);
-        ShowRollback(failure);
-        const int refusedBefore = res.refused;
-        res = {};
-        res.refused = refusedBefore;
-        res.outcome = TRegisterImportResult::Outcome::RolledBack;
-        return false;
-    }
-    res.outcome = TRegisterImportResult::Outcome::Committed;
-    return true;
+    res.outcome = TRegisterImportResult::Outcome::RolledBack;
+    return false;
 }
 
 }  // namespace
