@@ -13,8 +13,8 @@ class ReaderSimulator;
 // Each line's fields (split at the image's separator) become one record with
 // the image's column lengths (cut or zero-padded), after the records already
 // in memory; a record with the same value in the indexed column (the EID;
-// else the first column) is replaced in place. False, with the reason, when memory holds no application or
-// the records would not fit.
+// else the first column) is replaced in place. False, with the reason, when
+// memory holds no application or the records would not fit.
 bool PlaceReadings(std::vector<std::uint8_t>& memory, const std::vector<std::string>& lines,
                    std::string* error);
 bool PlaceReadings(ReaderSimulator& reader, const std::vector<std::string>& lines, std::string* error);
