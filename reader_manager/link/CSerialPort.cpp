@@ -335,8 +335,11 @@ int CSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t length) {
     if (fd_ >= 0) {
         // Input that arrived before this request is no answer to it. Output is
         // left alone: bytes still on their way are a request the reader has not
-        // read yet, and discarding them would lose it.
-        tcflush(fd_, TCIFLUSH);
+        // read yet, and discarding them would lose it. The purge is asked for
+        // only when input is waiting: on a pseudo-terminal it also wakes the
+        // other side, which costs a round trip's worth of scheduling.
+        int waiting = 0;
+        if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0) tcflush(fd_, TCIFLUSH);
         writeGeneration_.fetch_add(1, std::memory_order_acq_rel);
         std::size_t done = 0;
         while (done < length) {

@@ -1,12 +1,13 @@
 #pragma once
 // One link to the reader: a COM port (a tty through termios) or the reader's
 // USB serial adapter (libftdi1). The bytes read are cut into frames and
-// queued; when the queue was empty FramesWaiting is emitted, and the owner,
-// connected queued, takes every frame waiting with TakeFrames on its own
-// thread and handles them one at a time, in order.
+// queued; when the queue was empty FramesWaiting is emitted, and the owner
+// takes every frame waiting with TakeFrames on its own thread and handles them
+// one at a time, in order.
 // A COM port is read on the owner's thread itself, when its event loop sees
-// bytes waiting: no other thread has to wake it for every answer. The USB
-// adapter has no descriptor to wait on, so a reading thread reads it.
+// bytes waiting, and FramesWaiting comes from that thread: no other thread has
+// to wake it for every answer. The USB adapter has no descriptor to wait on,
+// so a reading thread reads it and the owner connects queued (or automatic).
 //
 // COM port names and device paths:
 //   "COM1".."COM16"   -> /dev/ttyS0../dev/ttyS15

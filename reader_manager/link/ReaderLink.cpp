@@ -11,7 +11,9 @@ ReaderLink::ReaderLink(LinkReporter* reporter, ReaderImageBuilder* builder, Rece
         now.swap(pending);
         Run(now);
     });
-    connect(&port_, &CSerialPort::FramesWaiting, this, &ReaderLink::OnFramesWaiting, Qt::QueuedConnection);
+    // Automatic: a COM port's frames, cut on this thread, are handled at once;
+    // the USB reading thread's frames are queued over to this thread.
+    connect(&port_, &CSerialPort::FramesWaiting, this, &ReaderLink::OnFramesWaiting);
     for (TimerId id : {TimerId::Identify, TimerId::Resend, TimerId::Erase}) {
         QTimer& t = TimerFor(id);
         t.setTimerType(Qt::PreciseTimer);

@@ -181,6 +181,33 @@ TEST_F(CSerialPortTest, HandsOverEachFrameInOrder) {
     EXPECT_EQ(sink.frames[1], ident);
 }
 
+// The port's own descriptor, found among this process's open files.
+static int OpenDescriptorOf(const std::string& path) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        char link[256];
+        ssize_t k = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        if (k > 0 && std::string(link, std::size_t(k)) == path) return fd;
+    }
+    return -1;
+}
+
+TEST_F(CSerialPortTest, InputWaitingBeforeARequestIsNoAnswerToIt) {
+    CSerialPort port;
+    FrameSink sink(port);
+    ASSERT_EQ(port.OpenPort("COM5"), kOpenOk);
+    // A late answer lies in the input queue, not yet read, when the next request goes out.
+    pty.Write(IdentificationFrame(0, 5));
+    pollfd p{OpenDescriptorOf(pty.slave), POLLIN, 0};
+    ASSERT_GE(p.fd, 0);
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    Bytes request = EncodeFrame(MakeMessage(kKindCommand, {kCmdIdentify}));
+    ASSERT_EQ(port.WriteBytes(request.data(), request.size()), 0);
+    Bytes ack = EncodeFrame(MakeMessage(kKindAck, {}));
+    pty.Write(ack);
+    ASSERT_TRUE(sink.WaitFor(1));
+    EXPECT_EQ(sink.frames[0], ack);
+}
+
 TEST_F(CSerialPortTest, ReopeningWhileTheLinkIsReadStopsItFirst) {
     CSerialPort port;
     ASSERT_EQ(port.OpenPort("COM5"), kOpenOk);
