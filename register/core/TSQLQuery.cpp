@@ -20,24 +20,45 @@ const QString& TSQLQuery::Text() const {
 void TSQLQuery::syncNames() {
     const QString& text = Text();
     if (text == namesFor_) return;
-    names_ = TranslateNamedParams(text).names;
+    NamedSql named = TranslateNamedParams(text);
+    // Parameters belong to the SQL text: a new text starts with none bound,
+    // apart from names it shares with the old one.
+    std::vector<Variant> values(static_cast<size_t>(named.names.size()));
+    std::vector<bool> bound(values.size(), false);
+    for (qsizetype i = 0; i < named.names.size(); ++i) {
+        const int old = slotOf(named.names[i]);
+        if (old >= 0 && bound_[size_t(old)]) {
+            values[size_t(i)] = std::move(values_[size_t(old)]);
+            bound[size_t(i)] = true;
+        }
+    }
+    positionSlots_.clear();
+    for (const QString& n : named.positions)
+        positionSlots_.push_back(static_cast<int>(named.names.indexOf(n)));
+    names_ = std::move(named.names);
+    values_ = std::move(values);
+    bound_ = std::move(bound);
     namesFor_ = text;
-    // Parameters belong to the SQL text: a new text starts with none bound.
-    QHash<QString, Variant> kept;
-    for (const QString& n : names_)
-        if (params_.contains(n)) kept.insert(n, params_.value(n));
-    params_ = std::move(kept);
+}
+
+int TSQLQuery::slotOf(const QString& name) const {
+    for (qsizetype i = 0; i < names_.size(); ++i)
+        if (names_[i].size() == name.size() && names_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void TSQLQuery::SetParam(const QString& name, const Variant& value) {
     syncNames();
-    QString key = name.toUpper();
-    if (!names_.contains(key)) throw FbError(QStringLiteral("Parameter '%1' not found").arg(name));
-    params_.insert(key, value);
+    const int slot = slotOf(name);
+    if (slot < 0) throw FbError(QStringLiteral("Parameter '%1' not found").arg(name));
+    values_[size_t(slot)] = value;
+    bound_[size_t(slot)] = true;
 }
 
 Variant TSQLQuery::Param(const QString& name) const {
-    return params_.value(name.toUpper());
+    const int slot = slotOf(name);
+    return slot >= 0 && bound_[size_t(slot)] ? values_[size_t(slot)] : Variant();
 }
 
 QStringList TSQLQuery::ParamNames() const {
@@ -45,13 +66,16 @@ QStringList TSQLQuery::ParamNames() const {
 }
 
 std::vector<const Variant*> TSQLQuery::bind(FbDatabase::Prepared& p) {
+    // The statement was prepared from Text(), whose markers syncNames read.
     const NamedSql& named = connection_->Named(p);
+    if (named.positions.size() != static_cast<qsizetype>(positionSlots_.size()))
+        throw FbError(QStringLiteral("Parameter count mismatch"));
     std::vector<const Variant*> values;
-    values.reserve(static_cast<size_t>(named.positions.size()));
-    for (const QString& n : named.positions) {
-        auto it = params_.constFind(n);
-        if (it == params_.constEnd()) throw FbError(QStringLiteral("No value for parameter '%1'").arg(n));
-        values.push_back(&it.value());
+    values.reserve(positionSlots_.size());
+    for (int slot : positionSlots_) {
+        if (!bound_[size_t(slot)])
+            throw FbError(QStringLiteral("No value for parameter '%1'").arg(names_[slot]));
+        values.push_back(&values_[size_t(slot)]);
     }
     return values;
 }

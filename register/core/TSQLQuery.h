@@ -3,7 +3,7 @@
 // SQL lines, bind parameters by name, open or execute, read the rows.
 #include "FbDatabase.h"
 
-#include <QHash>
+#include <vector>
 
 namespace oxr {
 
@@ -22,7 +22,7 @@ public:
     QStringList SQL;  // the lines of the statement; joined with line ends when run
 
     void Close();  // drops the rows; parameters stay until the SQL text changes
-    void ClearParams() { params_.clear(); }
+    void ClearParams() { bound_.assign(bound_.size(), false); }
     // Binds a value to every occurrence of :name. An unknown name throws FbError.
     void SetParam(const QString& name, const Variant& value);
     Variant Param(const QString& name) const;
@@ -53,11 +53,16 @@ public:
 private:
     std::vector<const Variant*> bind(FbDatabase::Prepared& p);
     void syncNames();
+    int slotOf(const QString& name) const;  // index into names_, or -1
 
     QString name_;
     FbDatabase* connection_;
-    QHash<QString, Variant> params_;
-    mutable QStringList textLines_;  // SQL lines that textCache_ was joined from
+    // One slot per distinct parameter name of the text: a loop that binds and
+    // runs the same statement row after row neither hashes nor allocates.
+    std::vector<Variant> values_;
+    std::vector<bool> bound_;
+    std::vector<int> positionSlots_;  // slot of each marker, in order
+    mutable QStringList textLines_;   // SQL lines that textCache_ was joined from
     mutable QString textCache_;
     QString namesFor_;  // SQL text the parameter names were read from
     QStringList names_;

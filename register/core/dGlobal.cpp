@@ -109,15 +109,6 @@ Variant valueAt(const Variant& values, int i) {
     return i == 0 ? values : Variant();
 }
 
-QStringList namesOf(const Variant& list) {
-    QStringList r;
-    if (list.isArray())
-        for (const Variant& v : list.array()) r << v.toString();
-    else if (!list.isNull())
-        r << list.toString();
-    return r;
-}
-
 QByteArray crlfLines(const QStringList& lines) {
     QByteArray out;
     for (const QString& l : lines) out += l.toUtf8() + "\r\n";
@@ -160,10 +151,20 @@ QString TdmGlobal::GenWhereClause(const Variant& FieldList) {
 }
 
 QString TdmGlobal::FieldNames(bool Params, const Variant& FieldList) {
-    QStringList names = namesOf(FieldList);
-    if (Params)
-        for (QString& n : names) n.prepend(QLatin1Char(':'));
-    return names.join(QStringLiteral(", "));
+    if (!FieldList.isArray())
+        return FieldList.isNull() ? QString()
+                                  : (Params ? QStringLiteral(":") : QString()) + FieldList.toString();
+    // Built in place: the record functions run this for every row they write.
+    QString out;
+    out.reserve(FieldList.count() * 16);
+    bool first = true;
+    for (const Variant& v : FieldList.array()) {
+        if (!first) out += QLatin1String(", ");
+        first = false;
+        if (Params) out += QLatin1Char(':');
+        out += v.toString();
+    }
+    return out;
 }
 
 void TdmGlobal::useConnection(TSQLQuery& q, int DB) {
