@@ -165,6 +165,34 @@ NamedSql TranslateNamedParams(const QString& sql) {
 // ---------------------------------------------------------------------------
 // Prepared statements
 
+namespace {
+
+// Where each field of a message lies and what it holds, read once from its
+// metadata: a row's worth of interface calls costs more than the copying.
+struct MessageLayout {
+    IMessageMetadata* meta = nullptr;
+    unsigned length = 0;
+    std::vector<unsigned> offsets, nullOffsets, types, lengths, charSets;
+    std::vector<int> scales;
+
+    void Read(IMessageMetadata* m, ThrowStatusWrapper& st) {
+        meta = m;
+        length = m->getMessageLength(&st);
+        const unsigned n = m->getCount(&st);
+        for (unsigned i = 0; i < n; ++i) {
+            offsets.push_back(m->getOffset(&st, i));
+            nullOffsets.push_back(m->getNullOffset(&st, i));
+            types.push_back(m->getType(&st, i));
+            lengths.push_back(m->getLength(&st, i));
+            charSets.push_back(m->getCharSet(&st, i));
+            scales.push_back(m->getScale(&st, i));
+        }
+    }
+    unsigned Count() const { return static_cast<unsigned>(offsets.size()); }
+};
+
+}  // namespace
+
 struct FbDatabase::Prepared {
     NamedSql named;
     IStatement* stmt = nullptr;
@@ -173,14 +201,16 @@ struct FbDatabase::Prepared {
     unsigned type = 0;
     std::vector<unsigned> inTypes, inLengths;
     std::vector<int> inScales;
+    MessageLayout in, out;
+    QStringList outAliases;
     // Input metadata rewritten for values of other types than the natural ones,
     // keyed by a signature of those types, so a loop binding the same kinds
     // builds it once.
-    std::unordered_map<std::string, IMessageMetadata*> overrides;
+    std::unordered_map<std::string, MessageLayout> overrides;
     std::vector<unsigned char> inBuf, outBuf;
 
     ~Prepared() {
-        for (auto& [k, m] : overrides) m->release();
+        for (auto& [k, m] : overrides) m.meta->release();
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
         if (stmt) {
@@ -329,12 +359,13 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql) {
             p->type = p->stmt->getType(&st);
             p->inMeta = p->stmt->getInputMetadata(&st);
             p->outMeta = p->stmt->getOutputMetadata(&st);
-            unsigned n = p->inMeta->getCount(&st);
-            for (unsigned i = 0; i < n; ++i) {
-                p->inTypes.push_back(p->inMeta->getType(&st, i));
-                p->inLengths.push_back(p->inMeta->getLength(&st, i));
-                p->inScales.push_back(p->inMeta->getScale(&st, i));
-            }
+            p->in.Read(p->inMeta, st);
+            p->out.Read(p->outMeta, st);
+            p->inTypes = p->in.types;
+            p->inLengths = p->in.lengths;
+            p->inScales = p->in.scales;
+            for (unsigned c = 0; c < p->out.Count(); ++c)
+                p->outAliases << QString::fromUtf8(p->outMeta->getAlias(&st, c));
         });
     } catch (...) {
         if (!tra_) {
@@ -414,17 +445,30 @@ ParamPlan planParam(const Variant& v, unsigned type, unsigned length) {
     return p;
 }
 
-void writeValue(IUtil*, unsigned char* buf, IMessageMetadata* meta, ThrowStatusWrapper& st, unsigned i,
-                const Variant& v, const ParamPlan& plan) {
-    short* nul = reinterpret_cast<short*>(buf + meta->getNullOffset(&st, i));
-    unsigned char* d = buf + meta->getOffset(&st, i);
+// A date goes in without a detour through a local date and time, whose time
+// zone lookup would cost more than the rest of the row.
+ISC_TIMESTAMP encodeTimestamp(const Variant& v) {
+    if (v.kind() == Variant::Kind::Date) {
+        const QDate d = v.toDate();
+        return ISC_TIMESTAMP{
+            util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
+                               static_cast<unsigned>(d.day())),
+            0};
+    }
+    return encodeTimestamp(v.toDateTime());
+}
+
+void writeValue(unsigned char* buf, const MessageLayout& layout, unsigned i, const Variant& v,
+                const ParamPlan& plan) {
+    short* nul = reinterpret_cast<short*>(buf + layout.nullOffsets[i]);
+    unsigned char* d = buf + layout.offsets[i];
     if (v.isNull()) {
         *nul = -1;
         return;
     }
     *nul = 0;
-    unsigned type = meta->getType(&st, i);
-    int scale = meta->getScale(&st, i);
+    unsigned type = layout.types[i];
+    int scale = layout.scales[i];
     auto scaled = [&](const Variant& x) -> double { return x.toDouble() * pow10(-scale); };
     auto checkRange = [&](double x, double lo, double hi) {
         if (!(x >= lo && x <= hi))
@@ -477,12 +521,12 @@ void writeValue(IUtil*, unsigned char* buf, IMessageMetadata* meta, ThrowStatusW
             break;
         }
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime());
+            ISC_TIMESTAMP ts = encodeTimestamp(v);
             std::memcpy(d, &ts, sizeof ts);
             break;
         }
         case SQL_TYPE_DATE: {
-            ISC_TIMESTAMP ts = encodeTimestamp(v.toDateTime());
+            ISC_TIMESTAMP ts = encodeTimestamp(v);
             std::memcpy(d, &ts.timestamp_date, 4);
             break;
         }
@@ -491,17 +535,17 @@ void writeValue(IUtil*, unsigned char* buf, IMessageMetadata* meta, ThrowStatusW
     }
 }
 
-Variant readValue(IAttachment* att, ITransaction* tra, const unsigned char* buf, IMessageMetadata* meta,
+Variant readValue(IAttachment* att, ITransaction* tra, const unsigned char* buf, const MessageLayout& layout,
                   ThrowStatusWrapper& st, unsigned i) {
-    if (*reinterpret_cast<const short*>(buf + meta->getNullOffset(&st, i))) return {};
-    const unsigned char* d = buf + meta->getOffset(&st, i);
-    unsigned type = meta->getType(&st, i);
-    int scale = meta->getScale(&st, i);
-    unsigned length = meta->getLength(&st, i);
+    if (*reinterpret_cast<const short*>(buf + layout.nullOffsets[i])) return {};
+    const unsigned char* d = buf + layout.offsets[i];
+    unsigned type = layout.types[i];
+    int scale = layout.scales[i];
+    unsigned length = layout.lengths[i];
     switch (type) {
         case SQL_TEXT: {
             QString s = QString::fromUtf8(reinterpret_cast<const char*>(d), length);
-            if (meta->getCharSet(&st, i) == kCharsetUtf8) s.truncate(length / 4);  // CHAR(n) holds 4n bytes
+            if (layout.charSets[i] == kCharsetUtf8) s.truncate(length / 4);  // CHAR(n) holds 4n bytes
             return s;
         }
         case SQL_VARYING: {
@@ -599,16 +643,19 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
         guarded([&](ThrowStatusWrapper& st) {
             // Input message.
             std::vector<ParamPlan> plans(params.size());
-            std::string signature;
             bool natural = true;
             for (size_t i = 0; i < params.size(); ++i) {
                 plans[i] = planParam(*params[i], p.inTypes[i], p.inLengths[i]);
-                signature += static_cast<char>(plans[i].bind);
-                if (plans[i].bind == Bind::Text) signature += std::to_string(plans[i].length);
                 if (plans[i].bind != Bind::Natural) natural = false;
             }
-            IMessageMetadata* meta = p.inMeta;
+            const MessageLayout* in = &p.in;
             if (!natural) {
+                std::string signature;
+                signature.reserve(plans.size() * 3);
+                for (const ParamPlan& plan : plans) {
+                    signature += static_cast<char>(plan.bind);
+                    if (plan.bind == Bind::Text) signature += std::to_string(plan.length);
+                }
                 auto it = p.overrides.find(signature);
                 if (it == p.overrides.end()) {
                     IMetadataBuilder* b = p.inMeta->getBuilder(&st);
@@ -639,28 +686,34 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
                     }
                     IMessageMetadata* m = b->getMetadata(&st);
                     b->release();
-                    it = p.overrides.emplace(signature, m).first;
+                    MessageLayout layout;
+                    try {
+                        layout.Read(m, st);
+                    } catch (...) {
+                        m->release();
+                        throw;
+                    }
+                    it = p.overrides.emplace(signature, std::move(layout)).first;
                 }
-                meta = it->second;
+                in = &it->second;
             }
-            p.inBuf.assign(meta->getMessageLength(&st), 0);
+            p.inBuf.assign(in->length, 0);
             for (unsigned i = 0; i < params.size(); ++i)
-                writeValue(util(), p.inBuf.data(), meta, st, i, *params[i], plans[i]);
+                writeValue(p.inBuf.data(), *in, i, *params[i], plans[i]);
 
-            const unsigned outCount = p.outMeta->getCount(&st);
+            const unsigned outCount = p.out.Count();
             const bool select =
                 p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
             if (select) {
-                for (unsigned c = 0; c < outCount; ++c)
-                    result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
-                p.outBuf.assign(p.outMeta->getMessageLength(&st), 0);
-                IResultSet* rs = p.stmt->openCursor(&st, t, meta, p.inBuf.data(), p.outMeta, 0);
+                result.columns = p.outAliases;
+                p.outBuf.assign(p.out.length, 0);
+                IResultSet* rs = p.stmt->openCursor(&st, t, in->meta, p.inBuf.data(), p.outMeta, 0);
                 try {
                     while (rs->fetchNext(&st, p.outBuf.data()) == IStatus::RESULT_OK) {
                         std::vector<Variant> row;
                         row.reserve(outCount);
                         for (unsigned c = 0; c < outCount; ++c)
-                            row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
+                            row.push_back(readValue(att_, t, p.outBuf.data(), p.out, st, c));
                         result.rows.push_back(std::move(row));
                     }
                     rs->close(&st);
@@ -672,17 +725,16 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
                 unsigned char* outBuf = nullptr;
                 IMessageMetadata* outMeta = nullptr;
                 if (outCount > 0) {  // EXECUTE PROCEDURE and RETURNING give one row
-                    p.outBuf.assign(p.outMeta->getMessageLength(&st), 0);
+                    p.outBuf.assign(p.out.length, 0);
                     outBuf = p.outBuf.data();
                     outMeta = p.outMeta;
-                    for (unsigned c = 0; c < outCount; ++c)
-                        result.columns << QString::fromUtf8(p.outMeta->getAlias(&st, c));
+                    result.columns = p.outAliases;
                 }
-                p.stmt->execute(&st, t, meta, p.inBuf.data(), outMeta, outBuf);
+                p.stmt->execute(&st, t, in->meta, p.inBuf.data(), outMeta, outBuf);
                 if (outCount > 0) {
                     std::vector<Variant> row;
                     for (unsigned c = 0; c < outCount; ++c)
-                        row.push_back(readValue(att_, t, p.outBuf.data(), p.outMeta, st, c));
+                        row.push_back(readValue(att_, t, p.outBuf.data(), p.out, st, c));
                     result.rows.push_back(std::move(row));
                 }
                 if (rowsAffected) *rowsAffected = static_cast<int>(p.stmt->getAffectedRecords(&st));

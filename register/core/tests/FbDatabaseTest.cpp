@@ -85,6 +85,28 @@ TEST_F(FbDatabaseTest, SameNameTwiceAndUnknownNames) {
     EXPECT_THROW(q.Open(), FbError);  // :ID has no value
 }
 
+TEST_F(FbDatabaseTest, ParametersBelongToTheirTextAndDatesGoInAsMidnight) {
+    TSQLQuery q("Q", &db);
+    q.SQL << "INSERT INTO T (ID, D) VALUES (:ID, :D)";
+    q.SetParam("id", 5);
+    q.SetParam("D", QDate(2024, 3, 1));
+    EXPECT_EQ(q.Param("ID").toInt(), 5);
+    q.ExecSQL();
+    EXPECT_EQ(db.Exec("SELECT D FROM T WHERE ID = 5").rows[0][0].toDateTime(),
+              QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+
+    // A new text keeps the values of the names it shares and nothing else.
+    q.SQL.clear();
+    q.SQL << "SELECT COUNT(*) FROM T WHERE ID = :ID AND D = :D2";
+    EXPECT_THROW(q.Open(), FbError);  // :D2 has no value
+    EXPECT_TRUE(q.Param("D").isNull());
+    q.SetParam("D2", QDate(2024, 3, 1));
+    q.Open();
+    EXPECT_EQ(q.Field(0).toInt(), 1);
+    q.ClearParams();
+    EXPECT_THROW(q.Open(), FbError);
+}
+
 TEST_F(FbDatabaseTest, TransactionsCommitAndRollBack) {
     EXPECT_FALSE(db.InTransaction());
     db.StartTransaction(10);
