@@ -1,9 +1,15 @@
 #pragma once
-// What the register benchmarks share: filling tables fast, the best of a few
-// timed runs, and the figure line with its reference and ratio.
+// What the register benchmarks share: new databases to work on, filling
+// tables fast, the best of a few timed runs, and the figure line with its
+// reference and ratio.
 #include "FbDatabase.h"
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "dGlobal.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +17,23 @@
 #include <vector>
 
 namespace oxr::bench {
+
+// New, empty register and static databases in a folder of their own, which
+// becomes the current folder, and the program's data module for them.
+struct FreshDatabases {
+    QTemporaryDir dir;
+    TdmGlobal dm;
+    ScopedScriptedDialogs dialogs;
+
+    FreshDatabases() {
+        QDir::setCurrent(dir.path());
+        CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+        CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+        dmGlobal = &dm;
+    }
+    ~FreshDatabases() { dmGlobal = nullptr; }
+    bool Connect() { return dm.Connect("OXRKBV.FDB", "STATIC.FDB"); }
+};
 
 // `rows` rows through one prepared statement in one transaction.
 inline void InsertRows(FbDatabase& db, const QString& sql, int rows,

@@ -7,14 +7,9 @@
 // their newest observations.
 #include "BenchSupport.h"
 #include "ActiveAnimals.h"
-#include "Schemas.h"
-#include "ScriptedDialogs.h"
-#include "dGlobal.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -27,14 +22,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int kAnimals = argc > 1 ? std::max(1000, atoi(argv[1])) : 50000;
     const int kObservations = 4 * kAnimals;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    dmGlobal = &dm;
-    ScopedScriptedDialogs dialogs;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    bench::FreshDatabases fresh;
+    TdmGlobal& dm = fresh.dm;
+    if (!fresh.Connect()) return 1;
 
     dm.SQLLookup.Exec(
         "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, LSKEEP_STAT) VALUES ('K1', 1, 'Keeper', "

@@ -9,14 +9,9 @@
 #include "ReaderPreparation.h"
 #include "ReaderPrograms.h"
 #include "ReaderTransfer.h"
-#include "Schemas.h"
-#include "ScriptedDialogs.h"
-#include "dGlobal.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -39,14 +34,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int animals = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int dams = argc > 2 ? std::min(std::atoi(argv[2]), animals / (kCalvesPerDam + 1)) : 2000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    dmGlobal = &dm;
-    ScopedScriptedDialogs dialogs;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    bench::FreshDatabases fresh;
+    TdmGlobal& dm = fresh.dm;
+    if (!fresh.Connect()) return 1;
 
     bench::InsertRows(
         dm.SQLMain,
@@ -123,18 +113,17 @@ int main(int argc, char** argv) {
         in.history = history;
         in.version = "1.0";
         QString error;
-        if (!WriteReaderFiles(dir.path(), ProgramText(ObservationProgram(in).lines), database, &error))
+        if (!WriteReaderFiles(fresh.dir.path(), ProgramText(ObservationProgram(in).lines), database, &error))
             std::fprintf(stderr, "%s\n", qPrintable(error));
         bytes = database.size();
     });
-    if (!dialogs.shown.empty()) {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.Texts().join('\n')));
+    if (!fresh.dialogs.shown.empty()) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(fresh.dialogs.Texts().join('\n')));
         return 1;
     }
     std::printf("%d animals, %d weighings each, %d dams with %d calves; RDX.$$$ %zu bytes; best of %d\n",
                 animals, kWeighings, dams, kCalvesPerDam, bytes, kRepeats);
     std::printf("extended preparation    %8.2f ms   plain SELECTs (%zu rows) %8.2f ms   ratio %.2f\n", prep,
                 rawRows, raw, prep / raw);
-    dmGlobal = nullptr;
     return 0;
 }

@@ -8,19 +8,14 @@
 #include "BenchSupport.h"
 #include "MovementService.h"
 #include "RegisterFile.h"
-#include "Schemas.h"
-#include "ScriptedDialogs.h"
 #include "TTransaction.h"
-#include "dGlobal.h"
 #include "fRegisters.h"
 #include "uSQLStateMents.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -33,14 +28,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     constexpr int kAnimals = 50000, kRegisters = 500, kOnRegister = 2000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    dmGlobal = &dm;
-    ScopedScriptedDialogs dialogs;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    bench::FreshDatabases fresh;
+    TdmGlobal& dm = fresh.dm;
+    if (!fresh.Connect()) return 1;
 
     dm.SQLLookup.Exec(
         "INSERT INTO LIT_LSKEEP (LSKEEP_KEY, LSKEEP_EDI, FULL_NAME, LSKEEP_STAT) VALUES ('K1', 1, "

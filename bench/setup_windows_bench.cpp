@@ -5,9 +5,6 @@
 // one, which the refresh shows), and HerdLink for every linked keeper.
 //   setup_windows_bench [herds] [linked keepers]
 #include "BenchSupport.h"
-#include "Schemas.h"
-#include "ScriptedDialogs.h"
-#include "dGlobal.h"
 #include "fHerdSelect.h"
 #include "fSelectSB.h"
 #include "uSQLStateMents.h"
@@ -15,9 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -43,14 +38,9 @@ int main(int argc, char** argv) {
     const int herds = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int linked = argc > 2 ? std::atoi(argv[2]) : 50;
     const int keepers = std::max(linked, herds / kHerdsPerKeeper);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    dmGlobal = &dm;
-    ScopedScriptedDialogs dialogs;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    bench::FreshDatabases fresh;
+    TdmGlobal& dm = fresh.dm;
+    if (!fresh.Connect()) return 1;
 
     bench::InsertRows(
         dm.SQLLookup,
@@ -113,8 +103,8 @@ int main(int argc, char** argv) {
         TfrmHerdSelect w(dm, 8);
         listed = w.findChild<QComboBox*>("boxSIU")->count();
     });
-    if (!dialogs.shown.empty()) {
-        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(dialogs.Texts().join('\n')));
+    if (!fresh.dialogs.shown.empty()) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(fresh.dialogs.Texts().join('\n')));
         return 1;
     }
 
@@ -124,6 +114,5 @@ int main(int argc, char** argv) {
                 refresh / rawRefresh);
     std::printf("selection mode 8        %8.2f ms   raw reads %8.2f ms   ratio %.2f\n", mode8, rawMode8,
                 mode8 / rawMode8);
-    dmGlobal = nullptr;
     return 0;
 }

@@ -7,18 +7,13 @@
 // (clean-up and runs) against the raw SELECT of them. Writes are timed inside
 // their transaction and rolled back, so every round starts from the same rows.
 #include "BenchSupport.h"
-#include "Schemas.h"
-#include "ScriptedDialogs.h"
 #include "TTransaction.h"
 #include "TagRanges.h"
-#include "dGlobal.h"
 #include "fRegisterTags.h"
 #include "uGlobFunc.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -46,14 +41,9 @@ double rolledBack(FbDatabase& db, const std::function<void()>& work) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    dmGlobal = &dm;
-    ScopedScriptedDialogs dialogs;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    bench::FreshDatabases fresh;
+    TdmGlobal& dm = fresh.dm;
+    if (!fresh.Connect()) return 1;
     FbDatabase& db = dm.SQLMain;
 
     db.StartTransaction();
