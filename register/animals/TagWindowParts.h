@@ -1,10 +1,16 @@
 #pragma once
-// The parts both tag windows are built from: the bold header over the window
-// and the fixed note beside the range fields.
+// The parts both tag windows are built from: the bold header over the window,
+// the fixed note beside the range fields, the list of unapplied runs and the
+// tag fields.
+#include <QList>
 #include <QStringList>
 
+#include "TagRanges.h"
+
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QTreeWidget;
 class QWidget;
 
 namespace oxr {
@@ -13,5 +19,11 @@ namespace oxr {
 QLabel* NewTagHeader(QWidget* parent);
 // A read-only note ("memNote") showing `lines` one each, unwrapped as written.
 QPlainTextEdit* NewTagNote(QWidget* parent, const QStringList& lines);
+// The "From:" / "To:" list of runs ("lvTags").
+QTreeWidget* NewTagRunList(QWidget* parent);
+// Shows `runs` in a list made by NewTagRunList, nothing selected.
+void ShowTagRuns(QTreeWidget* list, const QList<TTagRun>& runs);
+// A field taking up to 8 digits or blanks.
+QLineEdit* NewTagEdit(QWidget* parent, const char* objectName);
 
 }  // namespace oxr

@@ -16,11 +16,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -63,11 +61,7 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     boxSIU_->setObjectName(QStringLiteral("boxSIU"));
     left->addWidget(new QLabel(QStringLiteral("Velmora Herd"), this));
     left->addWidget(boxSIU_);
-    lvTags_ = new QTreeWidget(this);
-    lvTags_->setObjectName(QStringLiteral("lvTags"));
-    lvTags_->setRootIsDecorated(false);
-    lvTags_->setHeaderLabels({QStringLiteral("From:"), QStringLiteral("To:")});
-    lvTags_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    lvTags_ = NewTagRunList(this);
     left->addWidget(lvTags_, 1);
     row->addLayout(left, 3);
     SetListWidget(lvTags_);
@@ -76,11 +70,7 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     detail->setObjectName(QStringLiteral("grpDetail"));
     auto* form = new QFormLayout(detail);
     auto tagEdit = [&](const char* name, const char* word) {
-        auto* e = new QLineEdit(detail);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(8);
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,8}")), e));
+        QLineEdit* e = NewTagEdit(detail, name);
         connect(e, &QLineEdit::textChanged, this, [this] { updateSave(); });
         connect(e, &QLineEdit::editingFinished, this,
                 [this, e, w = QString::fromLatin1(word)] { tagLeft(e, w); });
@@ -199,12 +189,7 @@ void TfrmApplyTags::RefreshList() {
         Dialogs().Error(e.message());
     }
     filling_ = true;
-    lvTags_->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(runs_.size());
-    for (const TTagRun& r : runs_) items << new QTreeWidgetItem(QStringList{r.From, r.To});
-    lvTags_->addTopLevelItems(items);
-    lvTags_->setCurrentItem(nullptr);
+    ShowTagRuns(lvTags_, runs_);
     filling_ = false;
     HaveClicked = false;
     chkFRom.clear();

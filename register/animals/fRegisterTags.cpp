@@ -9,11 +9,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -54,11 +52,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     memNote_ = NewTagNote(this, note);
     left->addWidget(memNote_, 1);
 
-    lvTags_ = new QTreeWidget(this);
-    lvTags_->setObjectName(QStringLiteral("lvTags"));
-    lvTags_->setRootIsDecorated(false);
-    lvTags_->setHeaderLabels({QStringLiteral("From:"), QStringLiteral("To:")});
-    lvTags_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    lvTags_ = NewTagRunList(this);
     left->addWidget(lvTags_, 1);
     row->addLayout(left, 3);
     SetListWidget(lvTags_);
@@ -67,11 +61,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     detail->setObjectName(QStringLiteral("grpDetail"));
     auto* form = new QFormLayout(detail);
     auto tagEdit = [&](const char* name) {
-        auto* e = new QLineEdit(detail);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(8);
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,8}")), e));
+        QLineEdit* e = NewTagEdit(detail, name);
         connect(e, &QLineEdit::textChanged, this, [this] { updateSave(); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] { tagLeft(e); });
         return e;
@@ -103,12 +93,8 @@ void TfrmRegisterTags::RefreshList() {
         runs_.clear();
         Dialogs().Error(e.message());
     }
-    lvTags_->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(runs_.size());
-    for (const TTagRun& r : runs_) items << new QTreeWidgetItem(QStringList{r.From, r.To});
-    lvTags_->addTopLevelItems(items);
-    if (!items.isEmpty()) lvTags_->setCurrentItem(items.first());
+    ShowTagRuns(lvTags_, runs_);
+    if (!runs_.isEmpty()) lvTags_->setCurrentItem(lvTags_->topLevelItem(0));
 }
 
 int TfrmRegisterTags::EntryCount() const {
