@@ -27,13 +27,6 @@ ResultSet Statement(FbDatabase& db, int number, int param, const Params& params 
     return q.Rows();
 }
 
-void Exec(FbDatabase& db, const QString& sql, const Params& params) {
-    TSQLQuery q(QStringLiteral("ImportDataMarsW"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    q.ExecSQL();
-}
-
 QString Text(const ResultSet& r, const std::vector<Variant>& row, const char* column) {
     const qsizetype i = r.columns.indexOf(QLatin1String(column));
     return i < 0 ? QString() : row[static_cast<size_t>(i)].toString().trimmed();
@@ -251,27 +244,7 @@ int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read
     const int no = nextAnimal_++;
     const QString tag = row.tag.trimmed();
     try {
-        Exec(dm_.SQLMain,
-             QStringLiteral(
-                 "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
-                 "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
-                 "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
-                 ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, :P, 'A', :H, :C, 1, 1, :U, 1)"),
-             {{"N", no},
-              {"T", tag},
-              {"E", h.Estab_cde},
-              {"EE", h.Estab_Edi},
-              {"K", h.Lskeep_Key},
-              {"KE", h.LsKeep_edi},
-              {"S", h.SB_cde},
-              {"SE", h.Sb_Edi},
-              {"TD", DB_DateTime(read)},
-              {"SR", QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy"))},
-              {"B", d.breed},
-              {"P", d.prodType},
-              {"H", d.subHerd < 0 ? Variant() : Variant(d.subHerd)},
-              {"C", d.animalClass < 0 ? Variant() : Variant(d.animalClass)},
-              {"U", DB_Date(Date())}});
+        InsertReadAnimal(dm_, h, TReadAnimal{no, tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
     } catch (const FbError& e) {
         throw TImportWriteFailed{QStringLiteral("Problem with posting of tag: ") + tag +
                                  QStringLiteral("\r\r") + e.message()};
@@ -302,17 +275,17 @@ void TDataMarsImport::history(int animalNo, int type, const Variant& from, const
         QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"), {{"N", animalNo}});
     const int next =
         seq.rows.empty() || seq.rows[0][0].isNull() ? 1 : static_cast<int>(seq.rows[0][0].toInt()) + 1;
-    Exec(dm_.SQLMain,
-         QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                        "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-         {{"N", animalNo},
-          {"S", next},
-          {"F", from},
-          {"T", to},
-          {"FD", fromDescr},
-          {"TD", toDescr},
-          {"U", DB_Date(Date())},
-          {"Y", type}});
+    dm_.SQLMain.Exec(
+        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
+                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
+        {{"N", animalNo},
+         {"S", next},
+         {"F", from},
+         {"T", to},
+         {"FD", fromDescr},
+         {"TD", toDescr},
+         {"U", DB_Date(Date())},
+         {"Y", type}});
 }
 
 // An animal brought to the defaults. Nothing is written when it already has
@@ -334,19 +307,19 @@ void TDataMarsImport::updateAnimal(int animalNo) {
     if (!classChanged && !herdChanged && !keeperChanged && !brandChanged && same(r[6], d.breed) &&
         r[5].toString().trimmed() == h.Lskeep_Key && r[3].toString().trimmed() == h.SB_cde)
         return;
-    Exec(dm_.SQLMain,
-         QStringLiteral("UPDATE ANIMAL SET LSKEEP_KEY = :K, LSKEEP_EDI = :KE, SB_CDE = :S, SB_EDI = :SE, "
-                        "ANML_BREED = :B, ANIMAL_ACTIVE = 'A', SUB_HERD_NO = :H, ANIMAL_CLASS = :C, "
-                        "UPD_DATE_TIME = :U WHERE ANIMAL_NO = :N"),
-         {{"K", h.Lskeep_Key},
-          {"KE", h.LsKeep_edi},
-          {"S", h.SB_cde},
-          {"SE", h.Sb_Edi},
-          {"B", d.breed},
-          {"H", newHerd},
-          {"C", newClass},
-          {"U", DB_Date(Date())},
-          {"N", animalNo}});
+    dm_.SQLMain.Exec(
+        QStringLiteral("UPDATE ANIMAL SET LSKEEP_KEY = :K, LSKEEP_EDI = :KE, SB_CDE = :S, SB_EDI = :SE, "
+                       "ANML_BREED = :B, ANIMAL_ACTIVE = 'A', SUB_HERD_NO = :H, ANIMAL_CLASS = :C, "
+                       "UPD_DATE_TIME = :U WHERE ANIMAL_NO = :N"),
+        {{"K", h.Lskeep_Key},
+         {"KE", h.LsKeep_edi},
+         {"S", h.SB_cde},
+         {"SE", h.Sb_Edi},
+         {"B", d.breed},
+         {"H", newHerd},
+         {"C", newClass},
+         {"U", DB_Date(Date())},
+         {"N", animalNo}});
     ++res_.updated;
     if (classChanged) history(animalNo, 2, r[1], newClass, classDescr(r[1]), classDescr(newClass));
     if (herdChanged) history(animalNo, 3, r[0], newHerd, subHerdDescr(r[0]), subHerdDescr(newHerd));
@@ -361,9 +334,9 @@ void TDataMarsImport::observation(int animalNo, const QDateTime& read) {
                    {{"N", animalNo}, {"D", DB_DateTime(read)}})
              .rows.empty())
         return;
-    Exec(dm_.SQLMain,
-         QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, 0, '')"),
-         {{"N", animalNo}, {"D", DB_DateTime(read)}});
+    dm_.SQLMain.Exec(
+        QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, 0, '')"),
+        {{"N", animalNo}, {"D", DB_DateTime(read)}});
     ++res_.observations;
 }
 

@@ -19,15 +19,6 @@ namespace oxr {
 
 namespace {
 
-using Params = std::vector<std::pair<QString, Variant>>;
-
-int Exec(FbDatabase& db, const QString& sql, const Params& params) {
-    TSQLQuery q(QStringLiteral("ImportRegistrationsW"), &db);
-    q.SQL = QStringList{sql};
-    for (const auto& [name, value] : params) q.SetParam(name, value);
-    return q.ExecSQL();
-}
-
 int IntOf(const ResultSet& r, int col = 0, int none = -1) {
     if (r.rows.empty() || r.rows[0][static_cast<size_t>(col)].isNull()) return none;
     return static_cast<int>(r.rows[0][static_cast<size_t>(col)].toInt());
@@ -443,34 +434,14 @@ void TImport::insertNew(TLine& l) {
     const int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
     const int cls = classNo(Field(l.f, 2));
     const int no = nextAnimal_++;
-    Exec(dm_.SQLMain,
-         QStringLiteral(
-             "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
-             "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
-             "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
-             ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, 102, 'A', :H, :C, 1, 1, :U, 1)"),
-         {{"N", no},
-          {"T", l.tag},
-          {"E", h.Estab_cde},
-          {"EE", h.Estab_Edi},
-          {"K", h.Lskeep_Key},
-          {"KE", h.LsKeep_edi},
-          {"S", h.SB_cde},
-          {"SE", h.Sb_Edi},
-          {"TD", DB_DateTime(read)},
-          {"SR", QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy"))},
-          {"B", in_.breed},
-          {"H", herdNo < 0 ? Variant() : Variant(herdNo)},
-          {"C", cls < 0 ? Variant() : Variant(cls)},
-          {"U", DB_Date(Date())}});
+    InsertReadAnimal(dm_, h, TReadAnimal{no, l.tag, read, in_.breed, 102, herdNo, cls});
     l.animalNo = no;
     ++res_.inserted;
     const TLayout& y = l.layout;
     if (y.extended) {
         const QDate dob = QDate::fromString(Field(l.f, y.dob), QStringLiteral("dd/MM/yyyy"));
         const int dam = damOf(l);
-        Exec(
-            dm_.SQLMain,
+        dm_.SQLMain.Exec(
             QStringLiteral(
                 "UPDATE ANIMAL SET VID = :V, REMARK = :R, DAM_NO = :D, BIRTH_DATE = :B WHERE ANIMAL_NO = :N"),
             {{"V", Field(l.f, y.vid)},
@@ -481,8 +452,8 @@ void TImport::insertNew(TLine& l) {
              {"N", no}});
     }
     if (y.kcr && !Field(l.f, y.bry).isEmpty())
-        Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
-             {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
+        dm_.SQLMain.Exec(QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
+                         {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
 }
 
 void TImport::history(int animalNo, int type, const Variant& from, const Variant& to,
@@ -492,17 +463,17 @@ void TImport::history(int animalNo, int type, const Variant& from, const Variant
                                {{"N", animalNo}}),
               0, 0) +
         1;
-    Exec(dm_.SQLMain,
-         QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                        "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-         {{"N", animalNo},
-          {"S", seq},
-          {"F", from},
-          {"T", to},
-          {"FD", fromDescr},
-          {"TD", toDescr},
-          {"U", DB_Date(Date())},
-          {"Y", type}});
+    dm_.SQLMain.Exec(
+        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
+                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
+        {{"N", animalNo},
+         {"S", seq},
+         {"F", from},
+         {"T", to},
+         {"FD", fromDescr},
+         {"TD", toDescr},
+         {"U", DB_Date(Date())},
+         {"Y", type}});
 }
 
 void TImport::updateExisting(TLine& l) {
@@ -542,31 +513,31 @@ void TImport::updateExisting(TLine& l) {
     cls = decide(in_.ClassLink, oldClass, cls,
                  QStringLiteral("Change animal ") + l.tag + QStringLiteral(" from  ") + oldClassName +
                      QStringLiteral(" to ") + Field(l.f, 2) + QStringLiteral("?"));
-    Exec(dm_.SQLMain,
-         QStringLiteral(
-             "UPDATE ANIMAL SET LSKEEP_KEY = :K, LSKEEP_EDI = :KE, SB_CDE = :S, SB_EDI = :SE, TAG_DATE = "
-             ":TD, ANIMAL_ACTIVE = 'A', SUB_HERD_NO = :H, ANIMAL_CLASS = :C, UPD_DATE_TIME = :U WHERE "
-             "ANIMAL_NO = :N"),
-         {{"K", h.Lskeep_Key},
-          {"KE", h.LsKeep_edi},
-          {"S", h.SB_cde},
-          {"SE", h.Sb_Edi},
-          {"TD", DB_DateTime(readTime(l))},
-          {"H", herdNo < 0 ? Variant() : Variant(herdNo)},
-          {"C", cls < 0 ? Variant() : Variant(cls)},
-          {"U", DB_Date(Date())},
-          {"N", no}});
+    dm_.SQLMain.Exec(
+        QStringLiteral(
+            "UPDATE ANIMAL SET LSKEEP_KEY = :K, LSKEEP_EDI = :KE, SB_CDE = :S, SB_EDI = :SE, TAG_DATE = "
+            ":TD, ANIMAL_ACTIVE = 'A', SUB_HERD_NO = :H, ANIMAL_CLASS = :C, UPD_DATE_TIME = :U WHERE "
+            "ANIMAL_NO = :N"),
+        {{"K", h.Lskeep_Key},
+         {"KE", h.LsKeep_edi},
+         {"S", h.SB_cde},
+         {"SE", h.Sb_Edi},
+         {"TD", DB_DateTime(readTime(l))},
+         {"H", herdNo < 0 ? Variant() : Variant(herdNo)},
+         {"C", cls < 0 ? Variant() : Variant(cls)},
+         {"U", DB_Date(Date())},
+         {"N", no}});
     l.animalNo = no;
     ++res_.updated;
     const TLayout& y = l.layout;
     if (y.kcr && !Field(l.f, y.bry).isEmpty())
-        Exec(dm_.SQLMain, QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
-             {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
+        dm_.SQLMain.Exec(QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
+                         {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
     if (y.extended) {
         auto set = [&](const char* column, const Variant& v) {
-            Exec(dm_.SQLMain,
-                 QStringLiteral("UPDATE ANIMAL SET %1 = :V WHERE ANIMAL_NO = :N").arg(QLatin1String(column)),
-                 {{"V", v}, {"N", no}});
+            dm_.SQLMain.Exec(
+                QStringLiteral("UPDATE ANIMAL SET %1 = :V WHERE ANIMAL_NO = :N").arg(QLatin1String(column)),
+                {{"V", v}, {"N", no}});
         };
         if (!Field(l.f, y.vid).isEmpty()) set("VID", Field(l.f, y.vid));
         if (!Field(l.f, y.rmk).isEmpty()) set("REMARK", Field(l.f, y.rmk));
@@ -679,6 +650,30 @@ TRegistrationImportResult TImport::Run() {
 }
 
 }  // namespace
+
+void InsertReadAnimal(TdmGlobal& dm, const THerdContext& h, const TReadAnimal& a) {
+    dm.SQLMain.Exec(
+        QStringLiteral(
+            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
+            "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
+            "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
+            ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, :P, 'A', :H, :C, 1, 1, :U, 1)"),
+        {{"N", a.animalNo},
+         {"T", a.tag},
+         {"E", h.Estab_cde},
+         {"EE", h.Estab_Edi},
+         {"K", h.Lskeep_Key},
+         {"KE", h.LsKeep_edi},
+         {"S", h.SB_cde},
+         {"SE", h.Sb_Edi},
+         {"TD", DB_DateTime(a.read)},
+         {"SR", QLocale::c().toString(a.read.date(), QStringLiteral("dd-MMM-yyyy"))},
+         {"B", a.breed},
+         {"P", a.prodType},
+         {"H", a.subHerd < 0 ? Variant() : Variant(a.subHerd)},
+         {"C", a.animalClass < 0 ? Variant() : Variant(a.animalClass)},
+         {"U", DB_Date(Date())}});
+}
 
 THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi) {
     THerdContext h;

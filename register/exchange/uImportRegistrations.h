@@ -29,6 +29,20 @@ THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi);
 // The herd of the establishment, keeper and brand codes a reader line names.
 THerdContext HerdByCodes(TdmGlobal& dm, const QString& estab, const QString& keeper, const QString& brand);
 
+// A new animal registered from a reading: active, ear-tagged, of the herd's
+// keeper, establishment and brand, tagged when it was read.
+struct TReadAnimal {
+    int animalNo = 0;
+    QString tag;
+    QDateTime read;
+    int breed = 0;
+    int prodType = 0;
+    int subHerd = -1;      // none
+    int animalClass = -1;  // none
+};
+// Throws FbError.
+void InsertReadAnimal(TdmGlobal& dm, const THerdContext& herd, const TReadAnimal& a);
+
 using TListEntries2 = std::vector<std::pair<QString, int>>;  // text, key
 // The Velmora herds of the register's keepers, less the excluded ones,
 // sorted: FULL_NAME ESTAB_NAME (SB_CDE), keyed by HERD_EDI.
