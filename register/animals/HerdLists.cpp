@@ -1,10 +1,25 @@
 #include "HerdLists.h"
 
+#include "Dialogs.h"
 #include "KeeperLinks.h"
+#include "RegisterData.h"
+#include "uComboBuilders.h"
+#include "uSQLStateMents.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
 
 namespace oxr {
+
+namespace {
+QStringList statementLines(int number, int param) {
+    QStringList l;
+    BuildSQLStatements(l, number, param);
+    return QStringList{l.join(QLatin1Char('\n'))};
+}
+}  // namespace
 
 void FillHerdList(TdmGlobal& dm, QComboBox* box) {
     const TListEntries herds = AllLinkedHerds(dm);
@@ -18,6 +33,33 @@ void FillSubHerdList(QComboBox* box, TListEntries camps) {
     for (const TListEntry& c : camps) box->addItem(c.text, c.key);
     const int na = box->findText(QStringLiteral("Not Assigned"));
     box->setCurrentIndex(na >= 0 ? na : 0);
+}
+
+void FillBreedList(TdmGlobal& dm, QComboBox* box) {
+    BuildComboBox(dm, box, statementLines(SqlStatement::Breed_, 1), QStringLiteral("BREED_DESC"),
+                  QStringLiteral("ANML_BREED"), {}, 1);
+}
+
+void FillProdTypeList(TdmGlobal& dm, QComboBox* box) {
+    BuildComboBox(dm, box, statementLines(SqlStatement::ProdType_, 1), QStringLiteral("PRODTN_TYPE_DESC"),
+                  QStringLiteral("PRODTN_TYPE"), {}, 1);
+}
+
+void FillClassList(TdmGlobal& dm, QComboBox* box) {
+    BuildComboBox(dm, box, statementLines(SqlStatement::Anml_Class, 1), QStringLiteral("CLASS_DESC"),
+                  QStringLiteral("CLASS_NO"), {}, 0);
+}
+
+void CopyVelmoraList(const QListWidget* animals) {
+    QStringList tags;
+    for (int i = 0; i < animals->count(); ++i) tags << animals->item(i)->text();
+    if (tags.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(VelmoraListText(tags));
+    const QString crlf = QStringLiteral("\r\n");
+    Dialogs().Information(
+        QStringLiteral("A list of animals has been pasted on your Windows clipboard.") + crlf +
+        QStringLiteral("Open the 90/40 days Validation screen on the Velmora website then") + crlf +
+        QStringLiteral("paste the list in the Tag No: Edit Box."));
 }
 
 }  // namespace oxr

@@ -1,9 +1,10 @@
 #pragma once
-// The herd list and the management-herd list as every animal window fills
-// them, so the registers and the tag windows offer the same herds.
+// The lists every animal window fills, so the registers, active animals and
+// the tag windows offer the same entries, and the animal list they copy out.
 #include "KeeperLinks.h"
 
 class QComboBox;
+class QListWidget;
 
 namespace oxr {
 
@@ -15,5 +16,15 @@ void FillHerdList(TdmGlobal& dm, QComboBox* box);
 // The management herds of an establishment; "Not Assigned" with value 1 when
 // there are none, and "Not Assigned" selected when present.
 void FillSubHerdList(QComboBox* box, TListEntries camps);
+
+// BREED_DESC by ANML_BREED, PRODTN_TYPE_DESC by PRODTN_TYPE (both with the
+// first entry selected) and CLASS_DESC by CLASS_NO. Throw FbError.
+void FillBreedList(TdmGlobal& dm, QComboBox* box);
+void FillProdTypeList(TdmGlobal& dm, QComboBox* box);
+void FillClassList(TdmGlobal& dm, QComboBox* box);
+
+// Puts the listed tags on the clipboard for Velmora's validation screen and
+// says so; an empty list does nothing.
+void CopyVelmoraList(const QListWidget* animals);
 
 }  // namespace oxr

@@ -1,6 +1,7 @@
 #include "fActiveAnimals.h"
 
 #include "Dialogs.h"
+#include "HerdLists.h"
 #include "IMainWindow.h"
 #include "ManagementTables.h"
 #include "RegisterData.h"
@@ -13,7 +14,6 @@
 #include "uSQLStateMents.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,7 +21,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,14 +39,6 @@
 namespace oxr {
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-QString statementText(int number, int param) {
-    QStringList l;
-    BuildSQLStatements(l, number, param);
-    return l.join(QLatin1Char('\n'));
-}
 
 template <class W>
 W* named(W* w, const char* name) {
@@ -381,8 +372,7 @@ void TfrmActiveAnimals::RefreshList() {
     TdmGlobal& dm = DataModule();
     filling_ = true;
     try {
-        BuildComboBox(dm, boxBreed_, QStringList{statementText(SqlStatement::Breed_, 1)},
-                      QStringLiteral("BREED_DESC"), QStringLiteral("ANML_BREED"), {}, 1);
+        FillBreedList(dm, boxBreed_);
         TListEntries breeds;
         for (int i = 0; i < boxBreed_->count(); ++i)
             breeds.push_back({boxBreed_->itemText(i), boxBreed_->itemData(i).toInt()});
@@ -396,10 +386,8 @@ void TfrmActiveAnimals::RefreshList() {
         fillBox(boxKeeper_, keepers);
         boxKeeper_->setCurrentIndex(-1);
 
-        BuildComboBox(dm, boxProdType_, QStringList{statementText(SqlStatement::ProdType_, 1)},
-                      QStringLiteral("PRODTN_TYPE_DESC"), QStringLiteral("PRODTN_TYPE"), {}, 1);
-        BuildComboBox(dm, boxClass_, QStringList{statementText(SqlStatement::Anml_Class, 1)},
-                      QStringLiteral("CLASS_DESC"), QStringLiteral("CLASS_NO"), {}, 0);
+        FillProdTypeList(dm, boxProdType_);
+        FillClassList(dm, boxClass_);
         TListEntries classes;
         for (int i = 0; i < boxClass_->count(); ++i)
             classes.push_back({boxClass_->itemText(i), boxClass_->itemData(i).toInt()});
@@ -717,14 +705,7 @@ void TfrmActiveAnimals::EditingChanged(bool editing) {
 }
 
 void TfrmActiveAnimals::actVelmoraListExecute() {
-    QStringList tags;
-    for (int i = 0; i < lbAnimals_->count(); ++i) tags << lbAnimals_->item(i)->text();
-    if (tags.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(VelmoraListText(tags));
-    Dialogs().Information(
-        QStringLiteral("A list of animals has been pasted on your Windows clipboard.") + kCrLf +
-        QStringLiteral("Open the 90/40 days Validation screen on the Velmora website then") + kCrLf +
-        QStringLiteral("paste the list in the Tag No: Edit Box."));
+    CopyVelmoraList(lbAnimals_);
 }
 
 void TfrmActiveAnimals::actExportAnimalsExecute() {

@@ -34,11 +34,6 @@ const char* const kNote[] = {
     "ONLY FOR 8 DIGIT TAGS",
 };
 
-QString statementText(int number, int param) {
-    QStringList l;
-    BuildSQLStatements(l, number, param);
-    return l.join(QLatin1Char('\n'));
-}
 }  // namespace
 
 TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
@@ -134,12 +129,9 @@ void TfrmApplyTags::activate() {
     filling_ = true;
     try {
         FillHerdList(DataModule(), boxSIU_);
-        BuildComboBox(DataModule(), boxBreed_, QStringList{statementText(SqlStatement::Breed_, 1)},
-                      QStringLiteral("BREED_DESC"), QStringLiteral("ANML_BREED"), {}, 1);
-        BuildComboBox(DataModule(), boxProdType_, QStringList{statementText(SqlStatement::ProdType_, 1)},
-                      QStringLiteral("PRODTN_TYPE_DESC"), QStringLiteral("PRODTN_TYPE"), {}, 1);
-        BuildComboBox(DataModule(), boxClass_, QStringList{statementText(SqlStatement::Anml_Class, 1)},
-                      QStringLiteral("CLASS_DESC"), QStringLiteral("CLASS_NO"), {}, 0);
+        FillBreedList(DataModule(), boxBreed_);
+        FillProdTypeList(DataModule(), boxProdType_);
+        FillClassList(DataModule(), boxClass_);
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }

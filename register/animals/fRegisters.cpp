@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -28,7 +27,6 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,12 +369,9 @@ void TfrmRegister::activate() {
     filling_ = true;
     try {
         FillHerdList(DataModule(), boxSIU_);
-        BuildComboBox(DataModule(), boxBreed_, QStringList{statementText(SqlStatement::Breed_, 1)},
-                      QStringLiteral("BREED_DESC"), QStringLiteral("ANML_BREED"), {}, 1);
-        BuildComboBox(DataModule(), boxProdType_, QStringList{statementText(SqlStatement::ProdType_, 1)},
-                      QStringLiteral("PRODTN_TYPE_DESC"), QStringLiteral("PRODTN_TYPE"), {}, 1);
-        BuildComboBox(DataModule(), boxClass_, QStringList{statementText(SqlStatement::Anml_Class, 1)},
-                      QStringLiteral("CLASS_DESC"), QStringLiteral("CLASS_NO"), {}, 0);
+        FillBreedList(DataModule(), boxBreed_);
+        FillProdTypeList(DataModule(), boxProdType_);
+        FillClassList(DataModule(), boxClass_);
         BuildComboBox(DataModule(), boxReason_, QStringList{statementText(SqlStatement::Term, 0)},
                       QStringLiteral("DESCR"), QStringLiteral("CDE_NO"), {}, 0);
         boxReason_->setCurrentIndex(-1);
@@ -1332,14 +1327,7 @@ void TfrmRegister::importRegister() {
 // --- Whole-register functions -----------------------------------------------------------
 
 void TfrmRegister::actVelmoraListExecute() {
-    QStringList tags;
-    for (int i = 0; i < lbAnimals_->count(); ++i) tags << lbAnimals_->item(i)->text();
-    if (tags.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(VelmoraListText(tags));
-    Dialogs().Information(
-        QStringLiteral("A list of animals has been pasted on your Windows clipboard.") + kCrLf +
-        QStringLiteral("Open the 90/40 days Validation screen on the Velmora website then") + kCrLf +
-        QStringLiteral("paste the list in the Tag No: Edit Box."));
+    CopyVelmoraList(lbAnimals_);
 }
 
 void TfrmRegister::actExportWeightsExecute() {
