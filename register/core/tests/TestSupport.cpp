@@ -21,9 +21,10 @@ QByteArray TempFolder::read(const QString& name) const {
     return f.readAll();
 }
 
-void TempFolder::write(const QString& name, const QByteArray& data) const {
+QString TempFolder::write(const QString& name, const QByteArray& data) const {
     QFile f(file(name));
     if (f.open(QIODevice::WriteOnly)) f.write(data);
+    return f.fileName();
 }
 
 QString SourceDir() {

@@ -20,7 +20,7 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
     QByteArray read(const QString& name) const;
-    void write(const QString& name, const QByteArray& data) const;
+    QString write(const QString& name, const QByteArray& data) const;  // the file's path
 
 private:
     QTemporaryDir dir_;

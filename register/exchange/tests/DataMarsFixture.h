@@ -96,13 +96,7 @@ protected:
                text(Sql("SELECT * FROM ANIMAL_TRN ORDER BY ANIMAL_NO, TRN_SEQ")) + observations();
     }
 
-    QString write(const QString& name, const QByteArray& data) {
-        const QString path = QDir(tmp.path()).absoluteFilePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(data);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& data) { return tmp.write(name, data); }
 
     const QString kActive = GenCheckDigit(1000001);
     const QString kGone = GenCheckDigit(1000002);

@@ -78,13 +78,7 @@ protected:
                        '>' + r[4].toString();
         return out;
     }
-    QString write(const QString& name, const QByteArray& data) {
-        const QString path = QDir(tmp.path()).absoluteFilePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(data);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& data) { return tmp.write(name, data); }
     TRegistrationImportInput input(bool excel) {
         TRegistrationImportInput in{dm};
         in.folder = tmp.path();

@@ -49,13 +49,7 @@ protected:
         SetStartOptions(ParseCommandLine({}));
         qunsetenv("OXR2_DATA");
     }
-    QString write(const QString& name, const QByteArray& data) {
-        const QString path = QDir(tmp.path()).absoluteFilePath(name);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(data);
-        return path;
-    }
+    QString write(const QString& name, const QByteArray& data) { return tmp.write(name, data); }
     template <class T>
     T* child(QWidget& w, const char* name) {
         T* c = w.findChild<T*>(QString::fromLatin1(name));
