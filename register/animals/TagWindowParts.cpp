@@ -1,23 +1,12 @@
 #include "TagWindowParts.h"
 
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 
 namespace oxr {
-
-QLabel* NewTagHeader(QWidget* parent) {
-    auto* header = new QLabel(parent);
-    header->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    header->setFont(f);
-    return header;
-}
 
 QPlainTextEdit* NewTagNote(QWidget* parent, const QStringList& lines) {
     auto* note = new QPlainTextEdit(parent);

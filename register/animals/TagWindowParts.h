@@ -1,13 +1,11 @@
 #pragma once
-// The parts both tag windows are built from: the bold header over the window,
-// the fixed note beside the range fields, the list of unapplied runs and the
-// tag fields.
+// The parts both tag windows are built from: the fixed note beside the range
+// fields, the list of unapplied runs and the tag fields.
 #include <QList>
 #include <QStringList>
 
 #include "TagRanges.h"
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -15,8 +13,6 @@ class QWidget;
 
 namespace oxr {
 
-// A bold label a little larger than the window's text ("lblHeader").
-QLabel* NewTagHeader(QWidget* parent);
 // A read-only note ("memNote") showing `lines` one each, unwrapped as written.
 QPlainTextEdit* NewTagNote(QWidget* parent, const QStringList& lines);
 // The "From:" / "To:" list of runs ("lvTags").

@@ -42,7 +42,7 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
         a->setVisible(false);
 
-    lblHeader_ = NewTagHeader(this);
+    lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
 
     auto* row = new QHBoxLayout();

@@ -95,12 +95,7 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     actBatchWeights = command("actBatchWeights", "Batch load Average Weights", "Enter one average weight",
                               &TfrmRegister::actBatchWeightsExecute);
 
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
 
     // Orders and views.

@@ -61,12 +61,7 @@ TfrmImportDataMars::TfrmImportDataMars(TdmGlobal& dm, IMainWindow* mainWindow,
     for (QAction* a : toolBar->actions())
         if (a->isSeparator()) a->setVisible(false);
 
-    auto* header = new QLabel(QStringLiteral("DataMars Livestock ID RFID Reader"), this);
-    header->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    header->setFont(f);
+    auto* header = NewHeaderLabel(this, QStringLiteral("DataMars Livestock ID RFID Reader"), 4);
     Body()->addWidget(header);
     auto* fileLabel = new QLabel(QDir::toNativeSeparators(Report_Selection), this);
     fileLabel->setObjectName(QStringLiteral("lblFile"));

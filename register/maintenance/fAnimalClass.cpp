@@ -28,12 +28,7 @@ void fill(QComboBox* box, const TListEntries& entries) {
 TfrmAnimalClass::TfrmAnimalClass(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("CMP"), mainWindow) {
     setWindowTitle(QStringLiteral("Animal Class Maintenance"));
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
 
     auto* row = new QHBoxLayout();

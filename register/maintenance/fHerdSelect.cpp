@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "fRecordForm.h"
 #include "uComboBuilders.h"
 #include "uGlobFunc.h"
 
@@ -22,12 +23,7 @@ TfrmHerdSelect::TfrmHerdSelect(TdmGlobal& dm, int Select_What, const THerdSelect
     if (!mode_) mode_ = &none;
     setWindowTitle(QString::fromLatin1(mode_->header));
     auto* outer = new QVBoxLayout(this);
-    lblHeader_ = new QLabel(QString::fromLatin1(mode_->header), this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewHeaderLabel(this, QString::fromLatin1(mode_->header), 2);
     outer->addWidget(lblHeader_);
 
     auto* form = new QFormLayout();

@@ -18,12 +18,7 @@ TfrmMemberdetail::TfrmMemberdetail(TdmGlobal& dm, IMainWindow* mainWindow)
     for (QAction* a :
          {actDataAdd, actDataCopy, actDataDelete, actNavFirst, actNavPrior, actNavNext, actNavLast})
         a->setVisible(false);
-    auto* header = new QLabel(QStringLiteral("Maintain Contact Details"), this);
-    header->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    header->setFont(f);
+    auto* header = NewHeaderLabel(this, QStringLiteral("Maintain Contact Details"));
     Body()->addWidget(header);
 
     auto* grp = new QGroupBox(this);

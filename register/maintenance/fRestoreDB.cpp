@@ -35,12 +35,7 @@ TfrmRestoreDB::TfrmRestoreDB(TdmGlobal& dm, IMainWindow* mainWindow, const QStri
     actTransSave->disconnect(this);
     connect(actTransSave, &QAction::triggered, this, &TfrmRestoreDB::actTransSaveExecute);
 
-    auto* header = new QLabel(QStringLiteral("Restore DataBase"), this);
-    header->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    header->setFont(f);
+    auto* header = NewHeaderLabel(this, QStringLiteral("Restore DataBase"), 4);
     Body()->addWidget(header);
     auto* group = new QGroupBox(QStringLiteral("Available Backup Files"), this);
     auto* layout = new QVBoxLayout(group);

@@ -77,12 +77,7 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     toolBar->insertAction(actDataView, actFind);
     connect(actFind, &QAction::triggered, this, &TfrmSelectSB::actFindExecute);
 
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
 
     // Browsing: the two lists and the detail group of the one used last.

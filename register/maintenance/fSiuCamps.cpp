@@ -25,12 +25,7 @@ const QString kUnique =
 TfrmSiuCamps::TfrmSiuCamps(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("CMP"), mainWindow) {
     setWindowTitle(QStringLiteral("Herd Maintenance"));
-    lblHeader_ = new QLabel(this);
-    lblHeader_->setObjectName(QStringLiteral("lblHeader"));
-    QFont f = lblHeader_->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 3);
-    lblHeader_->setFont(f);
+    lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
 
     auto* row = new QHBoxLayout();

@@ -255,4 +255,14 @@ void TfrmRecord::reject() {
     QDialog::reject();
 }
 
+QLabel* NewHeaderLabel(QWidget* parent, const QString& text, int larger) {
+    auto* header = new QLabel(text, parent);
+    header->setObjectName(QStringLiteral("lblHeader"));
+    QFont f = header->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + larger);
+    header->setFont(f);
+    return header;
+}
+
 }  // namespace oxr

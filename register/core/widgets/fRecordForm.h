@@ -120,4 +120,8 @@ private:
     QStatusBar* statusBar_ = nullptr;
 };
 
+// The bold title over a window's body ("lblHeader"), `larger` points above
+// the window's own text.
+QLabel* NewHeaderLabel(QWidget* parent, const QString& text = {}, int larger = 3);
+
 }  // namespace oxr
