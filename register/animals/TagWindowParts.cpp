@@ -8,12 +8,14 @@
 
 namespace oxr {
 
-QPlainTextEdit* NewTagNote(QWidget* parent, const QStringList& lines) {
+QPlainTextEdit* NewTagNote(QWidget* parent, std::span<const char* const> lines) {
     auto* note = new QPlainTextEdit(parent);
     note->setObjectName(QStringLiteral("memNote"));
     note->setReadOnly(true);
     note->setLineWrapMode(QPlainTextEdit::NoWrap);  // one line each, as written
-    note->setPlainText(lines.join(QLatin1Char('\n')));
+    QStringList text;
+    for (const char* line : lines) text << QString::fromLatin1(line);
+    note->setPlainText(text.join(QLatin1Char('\n')));
     return note;
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <span>
+
 #include "TagRanges.h"
 
 class QLineEdit;
@@ -14,7 +16,7 @@ class QWidget;
 namespace oxr {
 
 // A read-only note ("memNote") showing `lines` one each, unwrapped as written.
-QPlainTextEdit* NewTagNote(QWidget* parent, const QStringList& lines);
+QPlainTextEdit* NewTagNote(QWidget* parent, std::span<const char* const> lines);
 // The "From:" / "To:" list of runs ("lvTags").
 QTreeWidget* NewTagRunList(QWidget* parent);
 // Shows `runs` in a list made by NewTagRunList, nothing selected.

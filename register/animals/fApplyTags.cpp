@@ -33,7 +33,6 @@ const char* const kNote[] = {
     "Velmora will not accept invalid registrations.",
     "ONLY FOR 8 DIGIT TAGS",
 };
-
 }  // namespace
 
 TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
@@ -47,9 +46,7 @@ TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
 
     auto* row = new QHBoxLayout();
     auto* left = new QVBoxLayout();
-    QStringList note;
-    for (const char* line : kNote) note << QString::fromLatin1(line);
-    memNote_ = NewTagNote(this, note);
+    memNote_ = NewTagNote(this, kNote);
     memNote_->setMaximumHeight(110);
     left->addWidget(memNote_);
     boxSIU_ = new QComboBox(this);

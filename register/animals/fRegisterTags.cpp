@@ -47,9 +47,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
 
     auto* row = new QHBoxLayout();
     auto* left = new QVBoxLayout();
-    QStringList note;
-    for (const char* line : kNote) note << QString::fromLatin1(line);
-    memNote_ = NewTagNote(this, note);
+    memNote_ = NewTagNote(this, kNote);
     left->addWidget(memNote_, 1);
 
     lvTags_ = NewTagRunList(this);
