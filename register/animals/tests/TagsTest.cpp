@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -110,6 +111,10 @@ protected:
 TEST_F(Tags, RegisteringARangeWritesOnePlaceholderPerTagAndListsItAsOneRun) {
     auto w = openRegister();
     EXPECT_EQ(child<QLabel>(*w, "lblHeader")->text(), "Tag Maintenance");
+    const QStringList note = child<QPlainTextEdit>(*w, "memNote")->toPlainText().split('\n');
+    ASSERT_EQ(note.size(), 13);
+    EXPECT_EQ(note[0], "USE ONLY FOR 8 DIGIT TAGS!");
+    EXPECT_EQ(note[12], "Herds!");
     enterRange(*w, kFirst, kLast, 10);
     EXPECT_EQ(child<QLabel>(*w, "lblHeader")->text(), "Add new range of Tags");
     EXPECT_EQ(w->statFunction->text(), "TAGADD-0");
@@ -213,6 +218,10 @@ TEST_F(Tags, ARangeSharingASevenDigitPrefixWithAnyAnimalIsRefusedWhole) {
 TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
     registerTen();
     auto w = openApply();
+    EXPECT_EQ(child<QPlainTextEdit>(*w, "memNote")->toPlainText(),
+              "NB: OXR cannot validate tags against the tag order process.\n"
+              "It is your resposnsibilty to ensure that tags are only used in vaild Velmora \n"
+              "Herds! \nVelmora will not accept invalid registrations.\nONLY FOR 8 DIGIT TAGS");
     EXPECT_EQ(runs(*w), QStringList{kFirst + "-" + kLast});
     EXPECT_FALSE(w->actDataAdd->isEnabled());  // nothing clicked yet
     enterApplication(*w, kFirst, "01000058", 5);
