@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
         in.history = history;
         in.version = "1.0";
         QString error;
-        if (!WriteReaderFiles(fresh.dir.path(), ProgramText(ObservationProgram(in).lines), database, &error))
+        if (!WriteReaderFiles(fresh.dir.path(), ProgramText(ObservationProgram(in).lines), database, true,
+                              &error))
             std::fprintf(stderr, "%s\n", qPrintable(error));
         bytes = database.size();
     });

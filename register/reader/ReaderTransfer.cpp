@@ -45,7 +45,7 @@ TFileStamp Stamp(const QString& path) {
 }  // namespace
 
 bool WriteReaderFiles(const QString& folder, const QByteArray& program,
-                      const std::optional<QByteArray>& database, QString* error) {
+                      const std::optional<QByteArray>& database, bool deleteStale, QString* error) {
     const QDir dir(folder);
     const QString programPath = dir.absoluteFilePath(QString::fromLatin1(kReaderProgramFile));
     const QString databasePath = dir.absoluteFilePath(QString::fromLatin1(kReaderDatabaseFile));
@@ -61,7 +61,7 @@ bool WriteReaderFiles(const QString& folder, const QByteArray& program,
     if (database && !WriteTemporary(databasePath, *database)) return fail(databasePath);
     if (database) {
         if (!Replace(databasePath)) return fail(databasePath);
-    } else if (QFile::exists(databasePath) && !QFile::remove(databasePath)) {
+    } else if (deleteStale && QFile::exists(databasePath) && !QFile::remove(databasePath)) {
         return fail(databasePath);
     }
     if (!Replace(programPath)) return fail(programPath);

@@ -12,11 +12,12 @@ inline constexpr char kReaderProgramFile[] = "RDX.TXT";
 inline constexpr char kReaderDatabaseFile[] = "RDX.$$$";
 
 // Writes "RDX.TXT" and, when database is given, "RDX.$$$" into folder, each
-// through a temporary file and a rename; without a database a stale "RDX.$$$"
-// is deleted. On failure the previous files stay as they were and error says
-// which file could not be written.
+// through a temporary file and a rename. Without a database a stale "RDX.$$$"
+// is deleted only with deleteStale (a preparation that loads animals found
+// none); other preparations leave it alone. On failure the previous files
+// stay as they were and error says which file could not be written.
 bool WriteReaderFiles(const QString& folder, const QByteArray& program,
-                      const std::optional<QByteArray>& database, QString* error);
+                      const std::optional<QByteArray>& database, bool deleteStale, QString* error);
 
 // The reader manager's program: OXR2_RDX when set, else "rdx" next to this
 // program.

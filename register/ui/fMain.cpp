@@ -19,6 +19,7 @@
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
 #include "uActivation.h"
+#include "uGlobFunc.h"
 #include "uProgramUpdate.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
@@ -225,8 +226,9 @@ TMenuTable MainMenuTable() {
             return w.Result();
         };
     };
-    item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations",
-         [herdSelect](TfrmMain& m) { bbrMenuPrepRDXRegistrations(m.DataModule(), m, herdSelect(m)); });
+    item(
+        "Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations",
+        [herdSelect](TfrmMain& m) { bbrMenuPrepRDXRegistrations(m.DataModule(), m, herdSelect(m), Date()); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters",
          "bbrMenuPrepRDXDeptRegisters", [](TfrmMain& m) { bbrMenuPrepRDXDeptRegisters(m.DataModule(), m); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers",
