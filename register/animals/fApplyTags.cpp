@@ -118,7 +118,11 @@ void TfrmApplyTags::showEvent(QShowEvent* e) {
     const bool first = !activated_;
     if (first) activate();
     TfrmRecord::showEvent(e);  // builds the ranges
-    if (first) closeWhenNoTags();
+    if (!first) return;
+    closeWhenNoTags();
+    // The first range is the one to apply from unless the user picks another:
+    // Add works at once.
+    if (!runs_.isEmpty()) SelectEntry(0);
 }
 
 void TfrmApplyTags::activate() {

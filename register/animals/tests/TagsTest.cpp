@@ -223,7 +223,10 @@ TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
               "It is your resposnsibilty to ensure that tags are only used in vaild Velmora \n"
               "Herds! \nVelmora will not accept invalid registrations.\nONLY FOR 8 DIGIT TAGS");
     EXPECT_EQ(runs(*w), QStringList{kFirst + "-" + kLast});
-    EXPECT_FALSE(w->actDataAdd->isEnabled());  // nothing clicked yet
+    // The first range is selected on opening: Add is on at once.
+    EXPECT_TRUE(w->actDataAdd->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(*w, "edFirstTag")->text(), kFirst);
+    EXPECT_EQ(child<QLineEdit>(*w, "edLastTag")->text(), kLast);
     enterApplication(*w, kFirst, "01000058", 5);
     EXPECT_EQ(w->ChkFrom(), kFirst);
     EXPECT_EQ(w->ChkTo(), kLast);
