@@ -161,6 +161,17 @@ bool Replace_Tag(TdmGlobal& dm, const QString& oldTag, const QString& newTag, co
     return ReplaceReaderTag(dm, r);
 }
 
+// The reading's replacement was recorded by an earlier import of the same
+// readings: nothing to replace, and nothing to complain about.
+bool ReplacementRecorded(TdmGlobal& dm, const QString& oldTag, const QString& newTag) {
+    QString old = oldTag.trimmed().left(9);
+    if (old.size() < 8) old = old.rightJustified(8, u'0');
+    return !dm.SQLMain
+                .Exec(QStringLiteral("SELECT ANIMAL_NO FROM TAG_REPL WHERE OLD_TAG = :O AND NEW_TAG = :N"),
+                      {{"O", old}, {"N", newTag}})
+                .rows.empty();
+}
+
 void Count(TRegisterImportResult& r, const MoveResult& m) {
     switch (m.outcome) {
         case MoveOutcome::Linked:
@@ -309,7 +320,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             QHash<QString, int> animalOf;
             for (TReading* r : lines) {
                 const QString old = r->f[dep::Rpl].trimmed();
-                if (!old.isEmpty()) {
+                if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
                     if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
                         ++res.replaced;
                         activeOf.remove(old);
