@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FbDatabase.h"
 #include "IMainWindow.h"
+#include "ReaderTransfer.h"
 #include "fHerdSelect.h"
 #include "uGlobal.h"
 
@@ -153,9 +154,30 @@ TfrmImportRegistrations::TfrmImportRegistrations(TdmGlobal& dm, IMainWindow* mai
     setMinimumWidth(360);
     v->addWidget(ListView1_);
 
+    auto* exitRow = new QHBoxLayout();
+    exitRow->addStretch(1);
+    auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+    exit->setObjectName(QStringLiteral("btnExit"));
+    exit->setAutoDefault(false);
+    exitRow->addWidget(exit);
+    v->addLayout(exitRow);
+
     connect(boxSIU_, &QComboBox::currentIndexChanged, this, [this] { boxSIUChange(); });
     connect(BitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(exit, &QPushButton::clicked, this, &TfrmImportRegistrations::reject);
     actDataRefreshExecute();
+}
+
+void TfrmImportRegistrations::reject() {
+    if (importing_) {
+        Dialogs().MessageDlg(
+            ReaderManagerRunning()
+                ? ReaderManagerRunningMessage()
+                : QStringLiteral("Please complete the current operation before closing the form"),
+            MsgType::Information, mbOK);
+        return;
+    }
+    QDialog::reject();
 }
 
 void TfrmImportRegistrations::actDataRefreshExecute() {
@@ -204,11 +226,23 @@ void TfrmImportRegistrations::BitBtn1Click() {
             ListView1_->addTopLevelItem(new QTreeWidgetItem({name, QString::number(count)}));
     };
     in.openFile = Opener(hooks_, this);
+    // The window, its Import and the menu wait for the import's last word.
+    const TMenuOff menuOff(main_);
+    importing_ = true;
+    BitBtn1_->setEnabled(false);
+    struct Done {
+        TfrmImportRegistrations& w;
+        ~Done() {
+            w.importing_ = false;
+            w.BitBtn1_->setEnabled(true);
+        }
+    } done{*this};
     last_ = ImportRegistrations(in);
 }
 
 TRegisterImportResult RunRegisterImport(TdmGlobal& dm, IMainWindow& main, bool departure,
                                         TImportHooks hooks) {
+    const TMenuOff menuOff(&main);
     QWidget* parent = main.WindowWidget();
     TRegisterImportInput in{
         dm,      DataFolder(),         StartOptions().HasParam(QStringLiteral("FILE")), hooks.runReader,

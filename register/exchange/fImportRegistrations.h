@@ -41,7 +41,12 @@ public:
     void BitBtn1Click();
     const TRegistrationImportResult& LastResult() const { return last_; }
 
+    // Every way of closing (Exit, the window's close, Escape): refused while
+    // an import runs, so none is abandoned half-way.
+    void reject() override;
+
 private:
+    bool importing_ = false;
     TdmGlobal& dm_;
     IMainWindow* main_;
     bool ImportFromExcel_;

@@ -89,8 +89,27 @@ QStringList SendArguments(const QString& folder, bool withDatabase) {
     return args;
 }
 
+namespace {
+int running = 0;  // the UI thread's only: the waits nest only through its event loop
+}  // namespace
+
+bool ReaderManagerRunning() {
+    return running > 0;
+}
+
+QString ReaderManagerRunningMessage() {
+    return QStringLiteral(
+        "Please complete the current operation before closing the form\r\r"
+        "The RDX 3000 reader is being loaded or read: wait until the RDX Manager has finished, or cancel "
+        "the transfer in its window.");
+}
+
 TReaderManagerResult RunReaderManager(const QString& program, const QStringList& arguments,
                                       const QString& dataFolder) {
+    ++running;
+    struct Done {
+        ~Done() { --running; }
+    } done;
     TReaderManagerResult r;
     const QString errorsPath = QDir(dataFolder).absoluteFilePath(QStringLiteral("errors.dat"));
     const TFileStamp before = Stamp(errorsPath);

@@ -41,4 +41,12 @@ struct TReaderManagerResult {
 TReaderManagerResult RunReaderManager(const QString& program, const QStringList& arguments,
                                       const QString& dataFolder);
 
+// True while RunReaderManager waits: the windows of the register then stay
+// open (closing one would abandon the transfer half-way and leave its result
+// unseen); the transfer is cancelled in the reader manager's own window.
+bool ReaderManagerRunning();
+
+// What a window of the register says when it is closed meanwhile.
+QString ReaderManagerRunningMessage();
+
 }  // namespace oxr

@@ -26,7 +26,7 @@ QString ReaderVersion() {
 // A failed write starts nothing and keeps the previous files. loadsAnimals: a
 // preparation whose database text would hold the animals, so a stale one goes
 // when there are none.
-bool SendToReader(IMainWindow& main, const TReaderProgram& program, const std::optional<QByteArray>& database,
+bool SendToReader(const TReaderProgram& program, const std::optional<QByteArray>& database,
                   bool loadsAnimals) {
     const QString folder = DataFolder();
     QString error;
@@ -34,12 +34,8 @@ bool SendToReader(IMainWindow& main, const TReaderProgram& program, const std::o
         Dialogs().Error(error);
         return false;
     }
-    // The reader manager runs while the event loop keeps the window painted;
-    // no other command may start meanwhile.
-    main.SetMenuEnabled(false);
     const TReaderManagerResult r = RunReaderManager(
         ReaderManagerPath(), SendArguments(folder, database.has_value()), ReaderManagerDataFolder());
-    main.SetMenuEnabled(true);
     if (!r.ok) {
         Dialogs().Error(r.error);
         return false;
@@ -148,7 +144,7 @@ void PrepareObservations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect&
     in.nineDigitTagWritten = AnyNineDigitTag(tags, chosen.Nine_Digit);
 
     const TReaderProgram program = ObservationProgram(in);
-    if (!SendToReader(main, program, database, loadsAnimals)) return;
+    if (!SendToReader(program, database, loadsAnimals)) return;
     Dialogs().Information(PreparationMessage(program.notes));
     if (in.mode == TObservationMode::Extended && chosen.Nine_Digit)
         Dialogs().Warning(
@@ -179,7 +175,7 @@ void PrepareDepartures(TdmGlobal& dm, IMainWindow& main) {
     in.switches = ReaderSwitches(StartOptions().params);
     in.version = ReaderVersion();
     const TReaderProgram program = DepartureProgram(in);
-    if (!SendToReader(main, program, std::nullopt, false)) return;
+    if (!SendToReader(program, std::nullopt, false)) return;
     Dialogs().Information(PreparationMessage(program.notes));
 }
 
@@ -220,14 +216,17 @@ void PrepareArrivals(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& sel
     in.switches = ReaderSwitches(StartOptions().params);
     in.version = ReaderVersion();
     const TReaderProgram program = ArrivalProgram(in);
-    if (!SendToReader(main, program, std::nullopt, false)) return;
+    if (!SendToReader(program, std::nullopt, false)) return;
     Dialogs().Information(PreparationMessage(program.notes));
 }
 
 // Database failures end the command with the engine's message; nothing has
-// been written by then.
+// been written by then. The reader manager runs while the event loop keeps
+// the window painted: the menu stays off until the command has said how it
+// ended.
 template <typename F>
-void Guarded(F&& run) {
+void Guarded(IMainWindow& main, F&& run) {
+    const TMenuOff menuOff(&main);
     try {
         run();
     } catch (const FbError& e) {
@@ -246,15 +245,15 @@ QString PreparationMessage(const QStringList& notes) {
 
 void bbrMenuPrepRDXRegistrations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow,
                                  const QDate& today) {
-    Guarded([&] { PrepareObservations(dm, main, selectWindow, today); });
+    Guarded(main, [&] { PrepareObservations(dm, main, selectWindow, today); });
 }
 
 void bbrMenuPrepRDXDeptRegisters(TdmGlobal& dm, IMainWindow& main) {
-    Guarded([&] { PrepareDepartures(dm, main); });
+    Guarded(main, [&] { PrepareDepartures(dm, main); });
 }
 
 void bbrMenuPrepRDXArrRegisters(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow) {
-    Guarded([&] { PrepareArrivals(dm, main, selectWindow); });
+    Guarded(main, [&] { PrepareArrivals(dm, main, selectWindow); });
 }
 
 }  // namespace oxr

@@ -11,6 +11,7 @@
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
 #include "fMainReader.h"
+#include "ReaderTransfer.h"
 #include "fMemberDetail.h"
 #include "fRegisterTags.h"
 #include "fActiveAnimals.h"
@@ -459,6 +460,13 @@ void TfrmMain::OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Ending now would leave the reader manager running on its own, its
+    // result never read.
+    if (ReaderManagerRunning()) {
+        event->ignore();
+        Dialogs().Warning(ReaderManagerRunningMessage());
+        return;
+    }
     event->accept();
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }

@@ -35,4 +35,22 @@ public:
     virtual QWidget* WindowWidget() = 0;
 };
 
+// Keeps the menu off while it lives: a command that waits for another program
+// (the event loop runs meanwhile) lets no other command start before its
+// result has been shown.
+class TMenuOff {
+public:
+    explicit TMenuOff(IMainWindow* main) : main_(main) {
+        if (main_) main_->SetMenuEnabled(false);
+    }
+    ~TMenuOff() {
+        if (main_) main_->SetMenuEnabled(true);
+    }
+    TMenuOff(const TMenuOff&) = delete;
+    TMenuOff& operator=(const TMenuOff&) = delete;
+
+private:
+    IMainWindow* main_;
+};
+
 }  // namespace oxr
