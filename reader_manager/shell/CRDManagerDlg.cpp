@@ -565,16 +565,19 @@ std::string CRDManagerDlg::StateIfStopped() const {
     return "The reader is unchanged: it still holds its previous program and data.";
 }
 
-bool CRDManagerDlg::ConfirmStop() {
+std::string CRDManagerDlg::StopQuestion() const {
     const bool receive = link_.Protocol().Kind() == TransferKind::Receive;
-    const std::string question =
-        std::string(receive ? "The reader is being read." : "The reader is being loaded.") +
-        "\n\nIf you stop now: " + StateIfStopped() + "\n\nStop the transfer?";
-    QMessageBox box(QMessageBox::Question, "RDX Manager", Local(question), QMessageBox::Yes | QMessageBox::No,
-                    this);
+    return std::string(receive ? "The reader is being read." : "The reader is being loaded.") +
+           "\n\nIf you stop now: " + StateIfStopped() + "\n\nStop the transfer?";
+}
+
+bool CRDManagerDlg::ConfirmStop() {
+    QMessageBox box(QMessageBox::Question, "RDX Manager", Local(StopQuestion()),
+                    QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     stopQuestion_ = &box;
-    // The transfer goes on meanwhile; when it ends, the question closes itself.
+    // The transfer goes on meanwhile: the question follows what stopping would
+    // leave, and closes itself when the transfer ends.
     const int answer = box.exec();
     stopQuestion_ = nullptr;
     return answer == QMessageBox::Yes && !ending_ && link_.Busy();
@@ -609,6 +612,7 @@ void CRDManagerDlg::ShowStatus(const QString& text) {
 
 void CRDManagerDlg::UpdateStatus() {
     const TransferProtocol& p = link_.Protocol();
+    if (stopQuestion_ && p.Busy()) stopQuestion_->setText(Local(StopQuestion()));
     if (!noWindow_ || !p.Busy()) return;
     const std::uint32_t done = static_cast<std::uint32_t>(std::max(progressValue_, 0));
     switch (p.CurrentStep()) {

@@ -104,6 +104,7 @@ private:
     void OnTransferEnded(TransferOutcome outcome);
     // What stopping the running transfer now leaves on the reader.
     std::string StateIfStopped() const;
+    std::string StopQuestion() const;
     bool ConfirmStop();
     // The unattended window's line saying how far the transfer is.
     void UpdateStatus();

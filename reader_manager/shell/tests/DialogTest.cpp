@@ -272,3 +272,25 @@ TEST_F(RdxDialogWithReader, TheUnattendedWindowShowsItsWorkAndItsCancelAsks) {
             "holds no usable program and must be loaded again.");
     }
 }
+
+TEST_F(RdxDialogWithReader, TheStopQuestionFollowsTheTransferWhileItIsOpen) {
+    reader.AddFault({rdx::sim::Fault::Late, rdx::kCmdSetClock, -1, 1, 100});
+    SlowErase();
+    CRDManagerDlg dlg({"-s", app, "/nw", "/com", "7"});
+    dlg.show();
+    dlg.OnInitDialog();
+    auto* status = dlg.findChild<QLabel*>("status");
+    ASSERT_TRUE(WaitFor([&] { return status->text() == "Setting the reader's date and time..."; }));
+    QString before, after;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        before = box->text();
+        WaitFor([&] { return status->text() == "Erasing the reader's memory..."; });
+        after = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    dlg.findChild<QPushButton*>("cancel")->click();
+    EXPECT_TRUE(before.contains("The reader is unchanged: it still holds its previous program and data."))
+        << before.toStdString();
+    EXPECT_TRUE(after.contains("The reader's memory was erased")) << after.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
+}
