@@ -274,7 +274,8 @@ void ObservationTable(QStringList& l, const TObservationProgramInput& in, const 
     const QString lsk = s.keepers.size() < 2 ? "  LSK;S;0;0;1;&&&&&&&&&&;" + firstKeeper + ";"
                                              : "  LSK;O;0;1;0;" + keeperList + ";;";
     // Basic and KCR show one brand or none as text; the extended program
-    // shows only a single brand so and offers a choice otherwise.
+    // shows a single brand as text and offers the choice otherwise, an empty
+    // one included.
     const bool brandText = extended ? s.brands.size() == 1 : s.brands.size() < 2;
     const QString sb =
         brandText ? "  SB;S;0;0;1;&&&&&&&&&&;" + firstBrand + ";" : "  SB;O;0;1;0;" + brandList + ";;";

@@ -464,7 +464,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     // result never read.
     if (ReaderManagerRunning()) {
         event->ignore();
-        Dialogs().Warning(ReaderManagerRunningMessage());
+        Dialogs().MessageDlg(ReaderManagerRunningMessage(), MsgType::Information, mbOK);
         return;
     }
     event->accept();

@@ -225,9 +225,8 @@ TEST_F(ImportRegistrationsWindowTest, SpreadsheetModeRegistersTheChosenFileOnThe
 TEST_F(ImportRegistrationsWindowTest, AnErrorFileTheDesktopCannotOpenIsShownInAWindow) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(tmp.path()));  // no xdg-open, no browser
-    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (1, 'D', "
-        "'O', "
-        "'H0001', 'PD1')");
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) "
+        "VALUES (1, 'D', 'O', 'H0001', 'PD1')");
     write("RDX.$$$$",
           "PD1;100000011;14/03/2026;08:00:00;400;;;\r\nPD1;100000099;14/03/2026;08:01:00;0;;;\r\n");
     QString shown, title;
