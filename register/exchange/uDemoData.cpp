@@ -38,8 +38,10 @@ constexpr int kExcludedHerd = 400014;  // Arvelo Hill, no stock brand
 const QString kArrivalFrom = QStringLiteral("H0400061");     // Venn Meadows
 const QString kDepartureTo = QStringLiteral("E0300044");     // Saltreach Abattoir
 constexpr int kFarm = 1, kAbattoir = 3;                      // LIT_ESTABTYPE.ESTABTYPE_NO
-constexpr int kDairy = 101, kBeef = 102;                     // LIT_PRODTNTYPE, cattle
-constexpr int kRed = 101, kFriesland = 104, kCrossbred = 105;  // LIT_BREED, cattle
+// Beef only: every start asks a register with dairy cattle (101) whether it
+// has dairy cattle, which would greet each start of the demo.
+constexpr int kBeef = 102;                                 // LIT_PRODTNTYPE, cattle
+constexpr int kRed = 101, kDun = 103, kCrossbred = 105;    // LIT_BREED, cattle
 
 // Tag sequence numbers: a bought range, partly applied, and the tags of the
 // animals that arrive from the neighbour.
@@ -85,7 +87,7 @@ public:
             return fail(QStringLiteral("the demo tags overlap tags of the register"));
         if (!apply(home, {kFirstTag, kFirstTag + 15}, today.addDays(-120), kBeef, kRed, cow, homeCamp) ||
             !apply(home, {kFirstTag + 16, kFirstTag + 19}, today.addDays(-40), kBeef, kRed, calf, calvingCamp) ||
-            !apply(second, {kFirstTag + 40, kFirstTag + 45}, today.addDays(-90), kDairy, kFriesland, heifer,
+            !apply(second, {kFirstTag + 40, kFirstTag + 45}, today.addDays(-90), kBeef, kDun, heifer,
                    creekCamp))
             return fail(QStringLiteral("the demo tags could not be applied"));
 
