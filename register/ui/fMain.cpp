@@ -18,6 +18,7 @@
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "InstallLayout.h"
 #include "uActivation.h"
 #include "uProgramUpdate.h"
 #include "Schemas.h"
@@ -534,6 +535,7 @@ void TfrmMain::bbrMenuCheckProgramUpdates(bool silent) {
     in.silent = silent;
     in.programFile = QCoreApplication::applicationFilePath();
     in.registerPid = QCoreApplication::applicationPid();
+    in.upgradeProgram = HelperProgram(QStringLiteral("oxr2-upgrade"));
     // The new program takes this one's place once it has ended.
     if (oxr::bbrMenuCheckProgramUpdates(in)) close();
 }
