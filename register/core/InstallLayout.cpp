@@ -20,7 +20,8 @@ QString installed(const char* relative) {
 }  // namespace
 
 QString ProgramFolder() {
-    static const QString folder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    static const QString folder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
     return folder;
 }
 

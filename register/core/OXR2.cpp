@@ -70,7 +70,8 @@ void printUsage() {
         "Data folder:           %s\n"
         "Engine configuration:  %s\n"
         "User guide:            %s\n",
-        qPrintable(oxr::DataFolder()), qPrintable(oxr::EngineConfigFolder()), qPrintable(oxr::UserGuideFile()));
+        qPrintable(oxr::DataFolder()), qPrintable(oxr::EngineConfigFolder()),
+        qPrintable(oxr::UserGuideFile()));
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ void CreateStaticDatabase(const QString& path) {
 
 QStringList CreateMissingDatabases(const QString& folder) {
     QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral(".")))
-        throw FbError(QStringLiteral("Cannot make the folder ") + folder);
+    if (!dir.mkpath(QStringLiteral("."))) throw FbError(QStringLiteral("Cannot make the folder ") + folder);
     QStringList created;
     const QString reg = dir.absoluteFilePath(kRegisterDatabaseFile);
     const QString stat = dir.absoluteFilePath(kStaticDatabaseFile);

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         TdmGlobal dm;
-        if (dm.Connect(withRegister ? QStringLiteral("OXRKBV.FDB") : QString(), QStringLiteral("STATIC.FDB"))) {
+        if (dm.Connect(withRegister ? QStringLiteral("OXRKBV.FDB") : QString(),
+                       QStringLiteral("STATIC.FDB"))) {
             TDemoOutcome done = ApplyDemoReferenceData(dm, source, progress);
             if (done.ok && withRegister) done = ApplyDemoRegister(dm);
             if (!done.error.isEmpty()) ConsoleDialogs::print(done.error);

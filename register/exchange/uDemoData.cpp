@@ -32,16 +32,16 @@ const QString kKeeper = QStringLiteral("K0100231");
 constexpr int kKeeperEdi = 100231;
 const QString kSecondKeeper = QStringLiteral("K0100233");
 constexpr int kSecondKeeperEdi = 100233;
-constexpr int kHomeHerd = 400011;      // Arvelo Downs (TA01)
-constexpr int kSecondHerd = 400031;    // Marrow Creek (MRW2)
-constexpr int kExcludedHerd = 400014;  // Arvelo Hill, no stock brand
-const QString kArrivalFrom = QStringLiteral("H0400061");     // Venn Meadows
-const QString kDepartureTo = QStringLiteral("E0300044");     // Saltreach Abattoir
-constexpr int kFarm = 1, kAbattoir = 3;                      // LIT_ESTABTYPE.ESTABTYPE_NO
+constexpr int kHomeHerd = 400011;                         // Arvelo Downs (TA01)
+constexpr int kSecondHerd = 400031;                       // Marrow Creek (MRW2)
+constexpr int kExcludedHerd = 400014;                     // Arvelo Hill, no stock brand
+const QString kArrivalFrom = QStringLiteral("H0400061");  // Venn Meadows
+const QString kDepartureTo = QStringLiteral("E0300044");  // Saltreach Abattoir
+constexpr int kFarm = 1, kAbattoir = 3;                   // LIT_ESTABTYPE.ESTABTYPE_NO
 // Beef only: every start asks a register with dairy cattle (101) whether it
 // has dairy cattle, which would greet each start of the demo.
-constexpr int kBeef = 102;                                 // LIT_PRODTNTYPE, cattle
-constexpr int kRed = 101, kDun = 103, kCrossbred = 105;    // LIT_BREED, cattle
+constexpr int kBeef = 102;                               // LIT_PRODTNTYPE, cattle
+constexpr int kRed = 101, kDun = 103, kCrossbred = 105;  // LIT_BREED, cattle
 
 // Tag sequence numbers: a bought range, partly applied, and the tags of the
 // animals that arrive from the neighbour.
@@ -66,7 +66,8 @@ public:
 
         LinkKeeper(dm_, kKeeper, kKeeperEdi);
         LinkKeeper(dm_, kSecondKeeper, kSecondKeeperEdi);
-        if (!ExcludeHerd(dm_, kExcludedHerd)) return fail(QStringLiteral("the demo herds are not in the static database"));
+        if (!ExcludeHerd(dm_, kExcludedHerd))
+            return fail(QStringLiteral("the demo herds are not in the static database"));
 
         const TRegisterHerd home = ReadRegisterHerd(dm_, kHomeHerd);
         const TRegisterHerd second = ReadRegisterHerd(dm_, kSecondHerd);
@@ -86,7 +87,8 @@ public:
         if (RegisterTags(dm_, {kFirstTag, kLastTag}) != TRegisterTags::Registered)
             return fail(QStringLiteral("the demo tags overlap tags of the register"));
         if (!apply(home, {kFirstTag, kFirstTag + 15}, today.addDays(-120), kBeef, kRed, cow, homeCamp) ||
-            !apply(home, {kFirstTag + 16, kFirstTag + 19}, today.addDays(-40), kBeef, kRed, calf, calvingCamp) ||
+            !apply(home, {kFirstTag + 16, kFirstTag + 19}, today.addDays(-40), kBeef, kRed, calf,
+                   calvingCamp) ||
             !apply(second, {kFirstTag + 40, kFirstTag + 45}, today.addDays(-90), kBeef, kDun, heifer,
                    creekCamp))
             return fail(QStringLiteral("the demo tags could not be applied"));
@@ -108,14 +110,16 @@ public:
             in.Estab_cde = home.Estab_cde;
             in.LSKeep_Key = home.Lskeep_Key;
             in.sb_cde = home.SB_cde;
-            if (!linked(moves_.Validate_Arrival(in))) return fail(QStringLiteral("a demo arrival was refused"));
+            if (!linked(moves_.Validate_Arrival(in)))
+                return fail(QStringLiteral("a demo arrival was refused"));
         }
 
         // Three cows to the abattoir: a closed departure register.
-        const int departure = header(home, "D", false, kDepartureTo, kAbattoir, "PD2604021", today.addDays(-10));
+        const int departure =
+            header(home, "D", false, kDepartureTo, kAbattoir, "PD2604021", today.addDays(-10));
         for (int seq = kFirstTag + 13; seq <= kFirstTag + 15; ++seq)
-            if (!linked(moves_.Validate_Departure(departure, GenCheckDigit(seq), home.Estab_cde, home.Lskeep_Key,
-                                                  home.SB_cde)))
+            if (!linked(moves_.Validate_Departure(departure, GenCheckDigit(seq), home.Estab_cde,
+                                                  home.Lskeep_Key, home.SB_cde)))
                 return fail(QStringLiteral("a demo departure was refused"));
         SetRegisterStatus(dm_, departure, QStringLiteral("P"));
 
@@ -136,7 +140,8 @@ public:
         d.Death = 1;  // Disease
         d.Post_Mortum = QStringLiteral("Redwater suspected");
         d.Remarks = QStringLiteral("Found in the river paddock");
-        if (!linked(moves_.Validate_Terminate(d))) return fail(QStringLiteral("the demo termination was refused"));
+        if (!linked(moves_.Validate_Terminate(d)))
+            return fail(QStringLiteral("the demo termination was refused"));
         return true;
     }
 
@@ -152,12 +157,13 @@ private:
     int subHerd(const QString& estab, const char* desc, const char* shortDesc) {
         return InsertSubHerd(dm_, {-1, estab, QString::fromLatin1(desc), QString::fromLatin1(shortDesc)});
     }
-    int animalClass(const char* desc, const char* gend, const char* shortDesc, const char* group, int velmora) {
+    int animalClass(const char* desc, const char* gend, const char* shortDesc, const char* group,
+                    int velmora) {
         return InsertAnimalClass(dm_, {-1, QString::fromLatin1(desc), QString::fromLatin1(gend),
                                        QString::fromLatin1(shortDesc), QString::fromLatin1(group), velmora});
     }
-    bool apply(const TRegisterHerd& herd, TTagRange range, const QDate& date, int prodType, int breed, int cls,
-               int camp) {
+    bool apply(const TRegisterHerd& herd, TTagRange range, const QDate& date, int prodType, int breed,
+               int cls, int camp) {
         TApplyTagsInput in;
         in.herd = herd;
         in.range = range;

@@ -281,8 +281,9 @@ TMenuTable MainMenuTable() {
          [](TfrmMain& m) { m.bbrMenuSections5Items0Click(); });
     item("Help", "Admin Query", "bbrMenuSections5Items1Click",
          [](TfrmMain& m) { m.bbrMenuSections5Items1Click(); });
-    item("Help", "User Guide", "bbrMenuUserGuide", [](TfrmMain& m) { m.bbrMenuUserGuide(); },
-         "The clerk's guide to the daily tasks, in the web browser");
+    item(
+        "Help", "User Guide", "bbrMenuUserGuide", [](TfrmMain& m) { m.bbrMenuUserGuide(); },
+        "The clerk's guide to the daily tasks, in the web browser");
     return t;
 }
 
@@ -563,8 +564,8 @@ void TfrmMain::bbrMenuUserGuide() {
         return;
     }
     if (!OpenDocumentHook()(guide))
-        Dialogs().Information(QStringLiteral("No web browser could be started. The user guide is the file\r\n") +
-                              guide);
+        Dialogs().Information(
+            QStringLiteral("No web browser could be started. The user guide is the file\r\n") + guide);
 }
 
 namespace {

@@ -121,7 +121,7 @@ public:
     void bbrMenuSections5Items0Click();  // About
     void bbrMenuSections5Items1Click();  // Admin Query
     void bbrMenuUserGuide();
-    void Action1Execute();               // Ctrl+Shift+F2
+    void Action1Execute();  // Ctrl+Shift+F2
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

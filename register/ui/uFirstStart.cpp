@@ -27,7 +27,8 @@ QString question(const QString& folder, bool registerThere, bool staticThere) {
                (registerThere ? kRegisterDatabaseFile : kStaticDatabaseFile) + QStringLiteral(" but no ") +
                (registerThere ? kStaticDatabaseFile : kRegisterDatabaseFile) + QLatin1Char('.') + kCrLf +
                QStringLiteral("Do you want to create a new, empty ") +
-               (registerThere ? QStringLiteral("static reference database") : QStringLiteral("register database")) +
+               (registerThere ? QStringLiteral("static reference database")
+                              : QStringLiteral("register database")) +
                QStringLiteral(" there?");
     return text + kCrLf + kCrLf + QStringLiteral("No: choose another folder. Cancel: end the program.");
 }
@@ -64,10 +65,11 @@ TFirstStartResult FirstStart(const TFirstStartInput& in) {
             result.outcome = TFirstStartResult::Outcome::Ready;
             break;
         }
-        const int answer =
-            Dialogs().MessageDlg(question(folder, registerThere, staticThere), MsgType::Confirmation, mbYesNoCancel);
+        const int answer = Dialogs().MessageDlg(question(folder, registerThere, staticThere),
+                                                MsgType::Confirmation, mbYesNoCancel);
         if (answer == mrNo) {
-            const QString chosen = Dialogs().Directory(QStringLiteral("Choose the folder of the register"), folder);
+            const QString chosen =
+                Dialogs().Directory(QStringLiteral("Choose the folder of the register"), folder);
             if (!chosen.isEmpty()) folder = QDir(chosen).absolutePath();
             continue;
         }

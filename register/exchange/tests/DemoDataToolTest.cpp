@@ -66,7 +66,9 @@ protected:
         EXPECT_TRUE(done.error.isEmpty());
         dialogs.Clear();
     }
-    int Scalar(const QString& sql, int db = 0) { return static_cast<int>(Sql(sql, {}, db).rows.at(0).at(0).toInt()); }
+    int Scalar(const QString& sql, int db = 0) {
+        return static_cast<int>(Sql(sql, {}, db).rows.at(0).at(0).toInt());
+    }
 };
 
 // References are checked once they have 8 characters, as the national codes
@@ -94,11 +96,12 @@ TEST_F(DemoData, ReferenceDataHasTheShapesTheProgramChecks) {
 // The production types and the class the program itself writes for cattle
 // (imports write beef, 102; the start-up checks dairy, 101, and class 101).
 TEST_F(DemoData, CodeListsHoldTheCodesTheProgramWrites) {
-    EXPECT_EQ(Sql("SELECT PRODTN_TYPE_DESC FROM LIT_PRODTNTYPE WHERE ANML_TYPE = 1 AND PRODTN_TYPE IN (101, 102) "
-                  "ORDER BY PRODTN_TYPE",
-                  {}, 1)
-                  .rows,
-              (std::vector<std::vector<Variant>>{{"DAIRY"}, {"BEEF"}}));
+    EXPECT_EQ(
+        Sql("SELECT PRODTN_TYPE_DESC FROM LIT_PRODTNTYPE WHERE ANML_TYPE = 1 AND PRODTN_TYPE IN (101, 102) "
+            "ORDER BY PRODTN_TYPE",
+            {}, 1)
+            .rows,
+        (std::vector<std::vector<Variant>>{{"DAIRY"}, {"BEEF"}}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LIT_CLASS WHERE ANML_TYPE = 1 AND ANML_CLASS = 101", 1), 1);
 }
 
@@ -109,17 +112,20 @@ TEST_F(DemoData, DemoRegisterIsWrittenOnceIntoAnEmptyRegister) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LSKEEP"), 2);
-    EXPECT_EQ(Sql("SELECT HERD_ID FROM HERD_EXCLUDE").rows, (std::vector<std::vector<Variant>>{{"H0400014"}}));
+    EXPECT_EQ(Sql("SELECT HERD_ID FROM HERD_EXCLUDE").rows,
+              (std::vector<std::vector<Variant>>{{"H0400014"}}));
     for (const TListEntry& h : AllLinkedHerds(dm)) EXPECT_NE(h.key, 400014) << h.text.toStdString();
     // One register of each kind a new user looks at, with its animals.
-    EXPECT_EQ(Sql("SELECT R.REGISTER_TYPE, R.REG_STAT, R.REF_TYPE, COUNT(T.ANIMAL_NO) FROM REGISTER R LEFT JOIN "
-                  "ANIMAL_TRN T ON T.REGISTER_NO = R.REGISTER_NO GROUP BY 1, 2, 3 ORDER BY 1")
-                  .rows,
-              (std::vector<std::vector<Variant>>{{"A", "O", "H", 5}, {"D", "P", "E", 3}, {"T", "O", Variant(), 1}}));
+    EXPECT_EQ(
+        Sql("SELECT R.REGISTER_TYPE, R.REG_STAT, R.REF_TYPE, COUNT(T.ANIMAL_NO) FROM REGISTER R LEFT JOIN "
+            "ANIMAL_TRN T ON T.REGISTER_NO = R.REGISTER_NO GROUP BY 1, 2, 3 ORDER BY 1")
+            .rows,
+        (std::vector<std::vector<Variant>>{
+            {"A", "O", "H", 5}, {"D", "P", "E", 3}, {"T", "O", Variant(), 1}}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'"), 16 + 4 + 6 + 5 - 4);
     // The tags bought and not yet applied: 21 to 40 and 47 to 50 of the range.
     EXPECT_EQ(UnappliedTagRuns(dm), (QList<TTagRun>{{GenCheckDigit(1000021), GenCheckDigit(1000040)},
-                                                   {GenCheckDigit(1000047), GenCheckDigit(1000050)}}));
+                                                    {GenCheckDigit(1000047), GenCheckDigit(1000050)}}));
     // Every animal's codes are in the demo code lists and its herd in the management herds.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_STAT <> 'T' AND (SUB_HERD_NO IS NULL OR "
                      "ANIMAL_CLASS NOT IN (SELECT CLASS_NO FROM ANML_CLASS))"),

@@ -125,8 +125,9 @@ TEST_F(FirstStartTest, OnlyTheMissingDatabaseIsNamedAndMade) {
     EXPECT_EQ(run(tmp.path()).outcome, TFirstStartResult::Outcome::Created);
     // No demo data is offered for a folder that already has reference data.
     ASSERT_EQ(dialogs.Messages().size(), 1);
-    EXPECT_TRUE(dialogs.Messages()[0].contains("holds STATIC.FDB but no OXRKBV.FDB.\r\nDo you want to create a "
-                                               "new, empty register database there?"));
+    EXPECT_TRUE(
+        dialogs.Messages()[0].contains("holds STATIC.FDB but no OXRKBV.FDB.\r\nDo you want to create a "
+                                       "new, empty register database there?"));
     EXPECT_TRUE(QFileInfo::exists(tmp.file("OXRKBV.FDB")));
     EXPECT_EQ(count(tmp.file("STATIC.FDB"), "SELECT MAX(UPD_RUN) FROM LIT_CTRL"), 41);
 

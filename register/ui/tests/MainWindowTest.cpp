@@ -163,8 +163,9 @@ TEST_F(MainWindow, UserGuideFromTheHelpMenu) {
     EXPECT_TRUE(dialogs.shown.empty());
     browser = false;
     w->MenuButton("bbrMenuUserGuide")->click();
-    EXPECT_EQ(dialogs.Messages(),
-              QStringList{"No web browser could be started. The user guide is the file\r\n" + UserGuideFile()});
+    EXPECT_EQ(
+        dialogs.Messages(),
+        QStringList{"No web browser could be started. The user guide is the file\r\n" + UserGuideFile()});
     TfrmMain::OpenDocumentHook() = saved;
 }
 

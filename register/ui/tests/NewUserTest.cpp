@@ -138,9 +138,11 @@ TEST(NewUser, MakesClosesAndPrintsARegisterOnTheDemoData) {
         << dialogs.Texts().join('\n').toStdString();
 
     TdmGlobal& dm = main.DataModule();
-    EXPECT_EQ(dm.SQLMain.Exec("SELECT COUNT(*) FROM LSKEEP WHERE LSKEEP_KEY = 'K0100236'").rows[0][0].toInt(), 1);
+    EXPECT_EQ(dm.SQLMain.Exec("SELECT COUNT(*) FROM LSKEEP WHERE LSKEEP_KEY = 'K0100236'").rows[0][0].toInt(),
+              1);
     EXPECT_EQ(dm.SQLMain
-                  .Exec("SELECT R.REG_STAT, R.REF_HERD_ID, A.TAG_NO, A.ANIMAL_ACTIVE FROM REGISTER R JOIN ANIMAL_TRN T "
+                  .Exec("SELECT R.REG_STAT, R.REF_HERD_ID, A.TAG_NO, A.ANIMAL_ACTIVE FROM REGISTER R JOIN "
+                        "ANIMAL_TRN T "
                         "ON T.REGISTER_NO = R.REGISTER_NO JOIN ANIMAL A ON A.ANIMAL_NO = T.ANIMAL_NO WHERE "
                         "R.PERMIT_NO = 'PA2612001'")
                   .rows,
