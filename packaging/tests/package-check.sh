@@ -24,7 +24,7 @@ for f in /usr/bin/oxr2 /usr/bin/rdx /usr/bin/oxr2-newdb /usr/bin/oxr2-demodata \
          /usr/lib/herdvane/firebird/firebird.conf /usr/lib/herdvane/firebird/firebird.msg \
          /usr/lib/herdvane/firebird/intl \
          /usr/share/herdvane/demo/static/CONTROL.TXT /usr/share/herdvane/demo/static/1.OXR \
-         /usr/share/herdvane/guide/index.html \
+         /usr/share/herdvane/guide/index.html /usr/share/herdvane/guide/images/main-window.png \
          /usr/share/applications/org.herdvane.oxr2.desktop /usr/share/applications/org.herdvane.rdx.desktop \
          /usr/share/metainfo/org.herdvane.oxr2.metainfo.xml /usr/share/metainfo/org.herdvane.rdx.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/org.herdvane.oxr2.svg \
@@ -34,6 +34,7 @@ for f in /usr/bin/oxr2 /usr/bin/rdx /usr/bin/oxr2-newdb /usr/bin/oxr2-demodata \
   grep -qx "$f" "$T/files" || fail "$f is not in the package"
 done
 if grep -q "$BUILD\|/usr/local" "$T/files"; then fail "the package names the build tree or /usr/local"; fi
+if grep -q "\.\(cpp\|h\)$\|CMakeLists.txt$" "$T/files"; then fail "the package holds sources"; fi
 
 # Dependencies: the libraries the programs link, plus the engine and gbak.
 depends=$(dpkg-deb -f "$deb" Depends)

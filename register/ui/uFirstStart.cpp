@@ -82,7 +82,7 @@ TFirstStartResult FirstStart(const TFirstStartInput& in) {
                             e.message());
             continue;
         }
-        if (!QDir::setCurrent(folder)) continue;
+        QDir::setCurrent(folder);  // the demo data is applied through the folder's Import
         result.outcome = TFirstStartResult::Outcome::Created;
         if (made.size() == 2) loadDemoData(in);
         break;
