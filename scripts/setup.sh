@@ -14,6 +14,7 @@ PACKAGES=(
   python3 python3-pyftpdlib
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   fonts-liberation2 poppler-utils
+  lintian file desktop-file-utils appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,8 @@
 #include "FbDatabase.h"
 
+#include "InstallLayout.h"
+
+#include <QFileInfo>
 #include <firebird/Interface.h>
 
 #include <cmath>
@@ -14,8 +17,13 @@ namespace {
 
 // The client reads its configuration once, at its first use, from the folder
 // FIREBIRD names; child processes (gbak, isql-fb) inherit the same setting.
+// The engine looks for its message file beside the configuration; the
+// installed configuration folder holds none, so it is named apart.
 void configureEngine() {
-    setenv("FIREBIRD", OXR_FIREBIRD_ROOT, 1);
+    const QString root = EngineConfigFolder();
+    setenv("FIREBIRD", QFile::encodeName(root).constData(), 1);
+    if (!QFileInfo::exists(root + QStringLiteral("/firebird.msg")))
+        setenv("FIREBIRD_MSG", QFile::encodeName(EngineHomeFolder()).constData(), 0);
 }
 
 IMaster* master() {
@@ -228,7 +236,7 @@ FbDatabase::FbDatabase() = default;
 
 QString FbDatabase::EngineRoot() {
     master();
-    return QString::fromLocal8Bit(OXR_FIREBIRD_ROOT);
+    return EngineConfigFolder();
 }
 
 FbDatabase::~FbDatabase() {

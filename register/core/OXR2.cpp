@@ -1,12 +1,15 @@
 // Program body of the register: the application, the main window, the loop.
+#include "InstallLayout.h"
 #include "QtDialogs.h"
 #include "dGlobal.h"
 #include "fMain.h"
+#include "uFirstStart.h"
 #include "uGlobal.h"
 #include "uVersion.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <pthread.h>
@@ -47,6 +50,30 @@ bool installSignalHandlers() {
     return true;
 }
 
+void printUsage() {
+    std::printf(
+        "Usage: oxr2 [DB_NAME=<connection> ST_NAME=<connection>] [NOCHECKDIGIT | KCR | UPDATED | FILE ...]\n"
+        "       oxr2 --version | --help\n"
+        "The livestock register. Without arguments it opens OXRKBV.FDB and STATIC.FDB in its data\n"
+        "folder with the embedded engine; on a folder without them it offers to create a new register.\n"
+        "\n"
+        "  DB_NAME=<c> ST_NAME=<c>  multi-user start: both databases through a Firebird server\n"
+        "  NOCHECKDIGIT             (first) tag numbers are taken without their check digit checked\n"
+        "  KCR, SCALE, BTSEND       (first) variants of the reader programs\n"
+        "  PREP_IN_GROUPS           (only) the reader gets each animal's management herd\n"
+        "  FILE                     import the reader file already in the data folder, without rdx\n"
+        "  UPDATED                  given by the program update to the new program's first start\n"
+        "\n"
+        "Environment: OXR2_DATA (data folder), OXR2_FTP_SERVER (host[:port] of the Velmora server),\n"
+        "OXR2_RDX (the reader manager), FIREBIRD_LOCK (the engine's lock folder).\n"
+        "\n"
+        "Data folder:           %s\n"
+        "Engine configuration:  %s\n"
+        "User guide:            %s\n",
+        qPrintable(oxr::DataFolder()), qPrintable(oxr::EngineConfigFolder()),
+        qPrintable(oxr::UserGuideFile()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +82,14 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(oxr::ProgramVersion().fileVersion));
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        printUsage();
+        return 0;
+    }
     const sigset_t ending = endingSignals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // before any thread: they inherit it
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.herdvane.oxr2"));
     // Every relative file name of the program (databases, logs, import and
     // backup folders) lives in the data folder.
     const QString data = oxr::DataFolder();
@@ -69,6 +101,14 @@ int main(int argc, char** argv) {
     oxr::SetDialogs(&dialogs);
     oxr::TStartOptions options = oxr::ParseCommandLine(app.arguments().mid(1));
     oxr::SetStartOptions(options);
+    // A data folder without databases: a new register, or another folder.
+    if (!options.multiUser || QFileInfo::exists(QString::fromLatin1(oxr::kEmbeddedMarker))) {
+        oxr::TFirstStartInput first;
+        first.folder = data;
+        first.demoSource = oxr::DemoStaticDataFolder();
+        first.rememberFolder = oxr::RememberDataFolder;
+        if (oxr::FirstStart(first).outcome == oxr::TFirstStartResult::Outcome::Cancelled) return 0;
+    }
 
     oxr::TfrmMain::ActivationHook() = [](oxr::TfrmMain& m) { m.Activation(); };
     oxr::TfrmMain frmMain(options);

@@ -19,6 +19,7 @@
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "InstallLayout.h"
 #include "uActivation.h"
 #include "uGlobFunc.h"
 #include "uProgramUpdate.h"
@@ -283,12 +284,22 @@ TMenuTable MainMenuTable() {
          [](TfrmMain& m) { m.bbrMenuSections5Items0Click(); });
     item("Help", "Admin Query", "bbrMenuSections5Items1Click",
          [](TfrmMain& m) { m.bbrMenuSections5Items1Click(); });
+    item(
+        "Help", "User Guide", "bbrMenuUserGuide", [](TfrmMain& m) { m.bbrMenuUserGuide(); },
+        "The clerk's guide to the daily tasks, in the web browser");
     return t;
 }
 
 std::function<void(const QString&)>& TfrmMain::OpenTextFileHook() {
     static std::function<void(const QString&)> hook = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    };
+    return hook;
+}
+
+std::function<bool(const QString&)>& TfrmMain::OpenDocumentHook() {
+    static std::function<bool(const QString&)> hook = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return hook;
 }
@@ -544,6 +555,7 @@ void TfrmMain::bbrMenuCheckProgramUpdates(bool silent) {
     in.silent = silent;
     in.programFile = QCoreApplication::applicationFilePath();
     in.registerPid = QCoreApplication::applicationPid();
+    in.upgradeProgram = HelperProgram(QStringLiteral("oxr2-upgrade"));
     // The new program takes this one's place once it has ended.
     if (oxr::bbrMenuCheckProgramUpdates(in)) close();
 }
@@ -553,6 +565,17 @@ void TfrmMain::bbrMenuCheckProgramUpdates(bool silent) {
 
 void TfrmMain::bbrMenuSections5Items0Click() {
     Dialogs().MessageDlg(Get_Version(*dm_, false), MsgType::Information, mbOK);
+}
+
+void TfrmMain::bbrMenuUserGuide() {
+    const QString guide = UserGuideFile();
+    if (!QFileInfo::exists(guide)) {
+        Dialogs().Warning(QStringLiteral("The user guide was not found:\r\n") + guide);
+        return;
+    }
+    if (!OpenDocumentHook()(guide))
+        Dialogs().Information(
+            QStringLiteral("No web browser could be started. The user guide is the file\r\n") + guide);
 }
 
 namespace {
