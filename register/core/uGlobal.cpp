@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace oxr {
 
 bool TStartOptions::HasParam(const QString& word) const {
@@ -45,6 +47,10 @@ QString DataFolder() {
     QString env = qEnvironmentVariable("OXR2_DATA");
     if (!env.isEmpty()) return QDir(env).absolutePath();
     return QDir::homePath() + QStringLiteral("/.local/share/oxr2");
+}
+
+unsigned UsePrivateFileMode() {
+    return static_cast<unsigned>(::umask(kPrivateUmask));
 }
 
 }  // namespace oxr

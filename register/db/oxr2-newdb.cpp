@@ -2,6 +2,7 @@
 // when they are not there yet. Existing databases are never touched.
 #include "FbDatabase.h"
 #include "Schemas.h"
+#include "uGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    oxr::UsePrivateFileMode();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {

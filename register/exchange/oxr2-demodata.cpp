@@ -11,6 +11,7 @@
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "uGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +60,7 @@ bool copyIfMissing(const QString& from, const QString& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UsePrivateFileMode();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.size() > 3) {

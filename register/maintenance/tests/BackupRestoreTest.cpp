@@ -235,6 +235,34 @@ TEST_F(BackupRestore, AKilledBackupLeavesNoGbakRunningAndTheNextOneClearsItsPart
     EXPECT_EQ(backupFiles(), QStringList{next});
 }
 
+// What the register writes in its data folder is for the folder's owner and
+// group only, as the databases are (0660): backups, their partial files (gbak
+// inherits the mask), a restored database and the SQL error logs.
+TEST_F(BackupRestore, BackupsRestoresAndErrorLogsAreForOwnerAndGroupOnly) {
+    const ScopedPrivateFileMode mode;  // as the program sets it at its start
+    // Notes the mode of the partial file gbak wrote before it is renamed.
+    tmp.write("notinggbak", "#!/bin/sh\ngbak \"$@\"\nrc=$?\nstat -c %a \"$3\" > partial.mode\nexit $rc\n");
+    QFile::setPermissions(tmp.file("notinggbak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedNow now(at(5));
+    const TBackupResult b = BackupDatabase({dm.SQLMain, "modes", tmp.file("notinggbak")});
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    const int partial = tmp.read("partial.mode").trimmed().toInt(nullptr, 8);
+    EXPECT_NE(partial, 0);
+    EXPECT_EQ(partial & ~0660, 0) << std::oct << partial;
+    const TRestoreResult r = RestoreDatabase({dm.SQLMain, b.fileName});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    dm.SQLMain.Open();
+    // A write that fails leaves both SQL error logs.
+    EXPECT_FALSE(dm.INS_REC("NO_SUCH_TABLE", Variant::List({"A"}), Variant::List({1}), 0));
+    for (const QString& file : {"Backup/" + b.fileName, QStringLiteral("OXRKBV.FDB"), r.keptFile,
+                                QStringLiteral(" SQL Error Log.txt"), QStringLiteral("SQL Error Log.txt")}) {
+        const int m = FileMode(file);
+        EXPECT_NE(m, -1) << file.toStdString();
+        EXPECT_EQ(m & ~0660, 0) << file.toStdString() << " " << std::oct << m;
+    }
+    EXPECT_EQ(FileMode("Backup") & ~0770, 0) << std::oct << FileMode("Backup");
+}
+
 class RestoreWindow : public BackupRestore {
 protected:
     TfrmRestoreDB* Open() {

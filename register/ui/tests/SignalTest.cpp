@@ -65,5 +65,29 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
     }
 }
 
+// Whatever the program writes in its data folder is for the folder's owner
+// and group only: it runs, and starts gbak and rdx, with the mask 007.
+TEST(ProgramFiles, TheProgramRunsWithAMaskThatKeepsOthersOut) {
+    TempFolder tmp;
+    MakeDatabases(tmp.path());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OXR2_DATA"), tmp.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const OpenWatch watch(tmp.file(QStringLiteral("OXRKBV.FDB")));
+    p.start(QStringLiteral(OXR2_PATH), {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(watch.Opened(20000)) << "the program never opened its database";
+    QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("\nUmask:");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(text.mid(at + 8).trimmed().left(4), "0007");
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    EXPECT_TRUE(p.waitForFinished(10000));
+}
+
 }  // namespace
 }  // namespace oxr::test
