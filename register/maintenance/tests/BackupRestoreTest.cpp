@@ -379,6 +379,11 @@ TEST_F(RestoreWindow, ButtonsFollowTheSelectionAndDeleteAsksFirst) {
     form_->actTransSave->trigger();
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(dm.SQLMain.Connected());
+    // Refresh starts again from the first entry.
+    form_->actNavLast->trigger();
+    form_->actDataRefresh->trigger();
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_FALSE(form_->actNavPrior->isEnabled());
 }
 
 TEST(ServerDatabase, NamesTable) {
