@@ -438,15 +438,17 @@ TReportDraw Termination_Register(TdmGlobal& dm, TSQLQuery& query, const TRegiste
     using Animal = std::array<QString, 5>;
     std::vector<Animal> animals;
     TLookupCache lookup(dm);
-    // The reasons are few: read table "DEATH" of CDETAB once.
+    // The reasons are few: read table "DEATH" of CDETAB once. A code without
+    // a row prints what a lookup without a row gives, "NULL".
     QHash<qint64, QString> reasons;
     const ResultSet death =
         dm.SQLMain.Exec(QStringLiteral("SELECT CDE_NO, DESCR FROM CDETAB WHERE TAB_NO = 'DEATH'"));
     for (const auto& r : death.rows) reasons.insert(r.at(0).toInt(), Cell(r.at(1)));
+    const QString noRow = QStringLiteral("NULL");
     for (query.First(); !query.Eof(); query.Next()) {
         const Variant& d = query.FieldByName(QStringLiteral("DEATH"));
         animals.push_back({FieldText(query, QStringLiteral("TAG_NO")),
-                           d.isNull() ? QString() : reasons.value(d.toInt()),
+                           d.isNull() ? noRow : reasons.value(d.toInt(), noRow),
                            FieldText(query, QStringLiteral("POST_MORTUM")), QString(),
                            FieldText(query, QStringLiteral("REMARKS"))});
     }

@@ -104,7 +104,7 @@ TEST_F(RegisterReports, TerminationReasonsComeFromTableDeath) {
     EXPECT_TRUE(p.contains("Green Farm"));
     EXPECT_TRUE(p.contains("Register Date: 01-Mar-2024"));
     EXPECT_TRUE(p.contains(QRegularExpression("200000001 +Lightning +Bloat +Found dead")));
-    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +Bloat +Found dead")));
+    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +NULL +Bloat +Found dead")));
     EXPECT_FALSE(p.contains("Wrong table"));
     EXPECT_TRUE(p.contains("Total Animals: 2"));
 }
