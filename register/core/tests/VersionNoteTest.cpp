@@ -47,16 +47,16 @@ QByteArray Elf(bool is64, bool big, const QByteArray& notes, bool viaSection = t
     const int ehsize = is64 ? 64 : 52, shentsize = is64 ? 64 : 40, phentsize = is64 ? 56 : 32;
     const quint64 notesAt = ehsize, tableAt = ehsize + notes.size();
     ElfWriter w(is64, big);
-    w.b = QByteArray("\x7f" "ELF", 4);
+    w.b = QByteArray("\177ELF", 4);
     w.b.append(is64 ? 2 : 1).append(big ? 2 : 1).append(1);
     w.b.append(QByteArray(9, '\0'));
-    w.u(2, 2);    // e_type: executable
-    w.u(62, 2);   // e_machine
-    w.u(1, 4);    // e_version
-    w.addr(0);    // e_entry
+    w.u(2, 2);                         // e_type: executable
+    w.u(62, 2);                        // e_machine
+    w.u(1, 4);                         // e_version
+    w.addr(0);                         // e_entry
     w.addr(viaSection ? 0 : tableAt);  // e_phoff
     w.addr(viaSection ? tableAt : 0);  // e_shoff
-    w.u(0, 4);    // e_flags
+    w.u(0, 4);                         // e_flags
     w.u(ehsize, 2);
     w.u(phentsize, 2);
     w.u(viaSection ? 0 : 1, 2);  // e_phnum
@@ -103,8 +103,8 @@ TEST(VersionNote, ReadFromTheBytesOfEveryKindOfElfFile) {
             for (bool viaSection : {true, false}) {
                 SCOPED_TRACE(testing::Message() << is64 << big << viaSection);
                 // Another note before ours, as the linker's build-id note is.
-                const QByteArray notes = Note(QByteArray("GNU", 4), 3, QByteArray(20, '\x11'), big) +
-                                         OurNote("2.4.1.7", big);
+                const QByteArray notes =
+                    Note(QByteArray("GNU", 4), 3, QByteArray(20, '\x11'), big) + OurNote("2.4.1.7", big);
                 EXPECT_EQ(ReadVersionNote(Elf(is64, big, notes, viaSection)), "2.4.1.7");
             }
 }
@@ -126,7 +126,7 @@ TEST(VersionNote, WhatIsNoProgramOfOursHasNoVersion) {
     const Case cases[] = {
         {"a script", "#!/bin/sh\necho 2.4.1.7\n"},
         {"empty", {}},
-        {"only the magic", QByteArray("\x7f" "ELF", 4)},
+        {"only the magic", QByteArray("\177ELF", 4)},
         {"cut in the header", good.left(40)},
         {"cut in the note", good.left(64 + 20)},
         {"another note name", Elf(true, false, Note(QByteArray("Herdvan", 8), 1, "2.4.1.7"))},
@@ -136,7 +136,7 @@ TEST(VersionNote, WhatIsNoProgramOfOursHasNoVersion) {
         {"name size beyond the note", hugeName},
         {"table beyond the end", hugeTable},
         {"table offset that wraps", wrappingOffset},
-        {"unknown class", QByteArray("\x7f" "ELF\x03\x01", 6) + good.mid(6)},
+        {"unknown class", QByteArray("\177ELF\003\001", 6) + good.mid(6)},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadVersionNote(c.bytes), QString()) << c.what;
     EXPECT_EQ(EmbeddedVersion(QStringLiteral("/nonexistent/oxr2")), QString());

@@ -18,8 +18,8 @@ TEST(ProgramFile, TellsItsVersionWithoutBeingRun) {
     EXPECT_EQ(EmbeddedVersion(QStringLiteral(OXR2_PATH)), printed);
 
     TempFolder tmp;
-    ASSERT_EQ(QProcess::execute(QStringLiteral("strip"), {QStringLiteral("-o"), tmp.file("oxr2"),
-                                                          QStringLiteral(OXR2_PATH)}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("strip"),
+                                {QStringLiteral("-o"), tmp.file("oxr2"), QStringLiteral(OXR2_PATH)}),
               0);
     EXPECT_EQ(EmbeddedVersion(tmp.file("oxr2")), printed);
 }
