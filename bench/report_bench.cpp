@@ -76,21 +76,21 @@ struct Figures {
     int pages;
 };
 
-Figures measure(TdmGlobal& dm, TSQLQuery& q, const QStringList& sql, const std::function<void()>& bind,
+// The report reads its own rows: `raw` is the same SELECT on its own.
+Figures measure(TdmGlobal& dm, const QStringList& sql, const std::vector<std::pair<QString, Variant>>& params,
                 TRvSystem& rv, const QString& pdf) {
     Figures f{};
+    TSQLQuery q(QStringLiteral("Raw"), &dm.SQLMain);
     auto open = [&] {
         q.Close();
         q.SQL = sql;
-        bind();
+        for (const auto& [name, value] : params) q.SetParam(name, value);
         q.Open();
     };
     open();  // warm the caches of the engine and the statement
+    rv.Prepare();
     f.raw = secondsOf(open);
-    f.read = secondsOf([&] {
-        open();
-        rv.Prepare();
-    });
+    f.read = secondsOf([&] { rv.Prepare(); });
     f.draw = secondsOf([&] {
         QPdfWriter w(pdf);
         w.setPageSize(QPageSize(QPageSize::A4));
@@ -128,22 +128,24 @@ int main(int argc, char** argv) {
     std::printf("filling %d animals ...\n", animals);
     fill(dm, animals);
 
-    QStringList sql;
-    BuildSQLStatements(sql, SqlStatement::Act_Anml, 0);
+    TActiveAnimalsReport list;
+    list.filter.lsKeepEdi = 1;
+    list.filter.estabEdi = 101;
+    const TActiveQuery listQuery = BuildSql(list.filter);
     TRvSystem active(dm);
-    active.ReportToPrint = 1;
-    const Figures a = measure(
-        dm, dm.QueryN(1), sql, [&] { dm.QueryN(1).SetParam("LSKEEP_EDI", 1); }, active,
-        dir.filePath("active.pdf"));
+    active.Request = list;
+    const Figures a = measure(dm, listQuery.SQL, listQuery.params, active, dir.filePath("active.pdf"));
     print("Active animals", animals, a);
 
+    QStringList sql;
     BuildSQLStatements(sql, SqlStatement::Register_Animals, 1);
+    TRegisterDocInput doc;
+    doc.registerNo = 1;
+    doc.herdEdi = 11;
+    doc.permitNo = "P1";
     TRvSystem dep(dm);
-    dep.ReportToPrint = 3;
-    dep.RegisterDoc.herdEdi = 11;
-    dep.RegisterDoc.permitNo = "P1";
-    const Figures d = measure(
-        dm, dm.QueryReport, sql, [] {}, dep, dir.filePath("departure.pdf"));
+    dep.Request = TDepartureRegisterReport{doc};
+    const Figures d = measure(dm, sql, {}, dep, dir.filePath("departure.pdf"));
     print("Departure register", animals, d);
     return 0;
 }

@@ -214,13 +214,6 @@ int RegisterReportNumber(const QString& type) {
     return 0;
 }
 
-void OpenRegisterReport(TdmGlobal& dm, int registerNo) {
-    TSQLQuery& q = dm.QueryReport;
-    q.Close();
-    BuildSQLStatements(q.SQL, SqlStatement::Register_Animals, registerNo);
-    q.Open();
-}
-
 QList<TEstabType> EstabTypes(TdmGlobal& dm) {
     const ResultSet r = lookup(dm, QStringLiteral("SELECT * FROM LIT_ESTABTYPE ORDER BY TYPE_DESC"));
     QList<TEstabType> l;

@@ -83,9 +83,6 @@ int MovementCount(TdmGlobal& dm, int registerNo);  // statement Animals_On_Regis
 // The printed document of a register type: ReportToPrint 2 arrival, 3
 // departure, 4 inventory, 5 termination; 0 for any other type.
 int RegisterReportNumber(const QString& type);
-// Fills the data module's report query with statement Register_Animals of the
-// register, which every register document reads.
-void OpenRegisterReport(TdmGlobal& dm, int registerNo);
 
 struct TEstabType {
     QString desc;

@@ -672,23 +672,9 @@ void TfrmActiveAnimals::updateCommands() {
 
 void TfrmActiveAnimals::actPrintExecute() {
     if (AppFunc() != fnNone || query_.variant == 0 || lbAnimals_->count() == 0) return;
-    TSQLQuery& q = DataModule().QueryN(1);
-    q.Close();
-    q.SetConnection(&DataModule().SQLMain);
-    q.SQL = query_.SQL;
-    for (const auto& [name, value] : query_.params) q.SetParam(name, value);
-    try {
-        q.Open();
-    } catch (const FbError& e) {
-        Dialogs().Error(QStringLiteral("Report could not be printed!\r\n") + e.message());
-        return;
-    }
     TRvSystem rv(DataModule());
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals.estabText = boxEstab_->currentText();
-    rv.ActiveAnimals.classText = boxClassFilter_->currentText();
-    rv.ActiveAnimals.campText = boxHerdFilter_->currentText();
-    rv.ActiveAnimals.notObserved = boxAction_->currentIndex() == obsNotObserved;
+    rv.Request = TActiveAnimalsReport{currentFilter(), boxEstab_->currentText(),
+                                      boxClassFilter_->currentText(), boxHerdFilter_->currentText()};
     if (runReport_)
         runReport_(rv);
     else

@@ -1018,15 +1018,8 @@ void TfrmRegister::actPrintExecute() {
     const int no = header_.no;
     const int report = RegisterReportNumber(registerType_);
     if (no < 0 || report == 0 || AppFunc() != fnNone) return;
-    try {
-        OpenRegisterReport(DataModule(), no);
-    } catch (const FbError& e) {
-        Dialogs().Error(QStringLiteral("Report could not be printed!\r\n") + e.message());
-        return;
-    }
     TRvSystem rv(DataModule());
-    rv.ReportToPrint = report;
-    TRegisterDocInput& doc = rv.RegisterDoc;
+    TRegisterDocInput doc;
     doc.registerNo = no;
     doc.permitNo = header_.permitNo;
     // Inventories and terminations keep their register date in both dates.
@@ -1035,6 +1028,7 @@ void TfrmRegister::actPrintExecute() {
     doc.herdId = herd_.Herd_Id;
     doc.keeperKey = herd_.Lskeep_Key;
     doc.estabCde = herd_.Estab_cde;
+    rv.Request = RegisterDocument(registerType_, doc);
     hooks_.runReport(rv);
 }
 

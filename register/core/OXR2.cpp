@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         printUsage();
         return 0;
     }
+    oxr::UsePrivateFileMode();
     const sigset_t ending = endingSignals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // before any thread: they inherit it
     QApplication app(argc, argv);

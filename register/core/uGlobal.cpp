@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace oxr {
 
 bool TStartOptions::HasParam(const QString& word) const {
@@ -80,6 +82,10 @@ bool RememberDataFolder(const QString& folder) {
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(QDir(folder).absolutePath().toUtf8() + '\n');
     return f.commit();
+}
+
+unsigned UsePrivateFileMode() {
+    return static_cast<unsigned>(::umask(kPrivateUmask));
 }
 
 }  // namespace oxr

@@ -39,6 +39,14 @@ QString DataFolderChoiceFile();
 // Writes the choice (a partly written file never replaces a good one).
 bool RememberDataFolder(const QString& folder);
 
+// The register's data (databases, backups, logs, imported and exported files)
+// is for the data folder's owner and group only: every file the program and
+// its tools make there gets the databases' mode 0660 or stricter, folders
+// 0770. Set first thing by every program that writes in the data folder;
+// the programs it starts (gbak, rdx) inherit it. Returns the previous mask.
+inline constexpr unsigned kPrivateUmask = 007;
+unsigned UsePrivateFileMode();
+
 // A file of this name in the data folder marks an embedded-only installation:
 // the local database files are opened with the embedded engine even when the
 // command line names server databases.

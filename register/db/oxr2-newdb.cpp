@@ -2,11 +2,13 @@
 // when they are not there yet. Existing databases are never touched.
 #include "FbDatabase.h"
 #include "Schemas.h"
+#include "uGlobal.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    oxr::UsePrivateFileMode();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {

@@ -14,6 +14,7 @@
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "uGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    UsePrivateFileMode();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--help")) {

@@ -55,10 +55,13 @@ void TfrmRestoreDB::To_List(const TBackupEntry& entry) {
 
 void TfrmRestoreDB::RefreshList() {
     const QSignalBlocker block(boxBackups_);
-    // A refill after a declined delete keeps the entry the user was on.
+    // A refill selects the first entry, except after a declined delete,
+    // which keeps the entry the user was on.
     const int was = SelectedIndex();
-    const QString selected =
-        was >= 0 && was < static_cast<int>(entries_.size()) ? entries_[was].fileName : QString();
+    const QString selected = keepSelection_ && was >= 0 && was < static_cast<int>(entries_.size())
+                                 ? entries_[was].fileName
+                                 : QString();
+    keepSelection_ = false;
     boxBackups_->clear();
     entries_.clear();
     int row = 0;
@@ -127,8 +130,10 @@ void TfrmRestoreDB::DeleteRecord() {
     if (!QFileInfo::exists(QString::fromLatin1(kBackupFolder) + QLatin1Char('/') + fileName)) return;
     if (Dialogs().MessageDlg(
             QStringLiteral("You are about to delete a Morvast backup file!\r\nDo you want to continue?"),
-            MsgType::Confirmation, mbYesNo) != mrYes)
+            MsgType::Confirmation, mbYesNo) != mrYes) {
+        keepSelection_ = true;
         return;
+    }
     DeleteBackup(fileName);
 }
 

@@ -43,6 +43,7 @@ private:
     std::function<void()> terminate_;
     QString gbak_ = QStringLiteral("gbak");
     std::vector<TBackupEntry> entries_;
+    bool keepSelection_ = false;  // the next refill keeps the selected entry
     QListWidget* boxBackups_;
 };
 

@@ -127,7 +127,7 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
     observe(33, QDateTime(kEventDay.addDays(-1), QTime(23, 0)));
     observe(55, QDateTime(kEventDay.addDays(1), QTime(0, 0)));
     observe(66, QDateTime(kEventDay, QTime(0, 0)));
-    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // counts for that stay only
+    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // 44's tag read under its earlier row
     change(33, 1, 2, kEventDay);                      // class and herd changes are stored at midnight
     change(44, 1, 3, kEventDay);
     change(55, 1, 2, kEventDay.addDays(1));
@@ -152,7 +152,8 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
          "",
          {"100000011", "100000022"},
          1},
-        {"not observed on", obsNotObserved, relOn, 0, 0, 0, "", {"100000033", "100000044", "100000055"}, 1},
+        // 44 came back under a new row; its tag was read on the day under the earlier one.
+        {"not observed on", obsNotObserved, relOn, 0, 0, 0, "", {"100000033", "100000055"}, 1},
         {"observed on or before includes the day",
          obsObserved,
          relOnOrBefore,
@@ -171,15 +172,7 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
          "",
          {"100000011", "100000022", "100000055"},
          1},
-        {"not observed on or before",
-         obsNotObserved,
-         relOnOrBefore,
-         0,
-         0,
-         0,
-         "",
-         {"100000044", "100000055"},
-         1},
+        {"not observed on or before", obsNotObserved, relOnOrBefore, 0, 0, 0, "", {"100000055"}, 1},
         {"class change only on", obsClassChangeOnly, relOn, 0, 0, 0, "", {"100000033"}, 1},
         {"class change only on or after",
          obsClassChangeOnly,
@@ -220,6 +213,11 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
         EXPECT_EQ(BuildSql(f).variant, c.variant) << c.name;
         EXPECT_EQ(tags(f), c.expected) << c.name;
     }
+
+    // The list agrees with the detail of 44, which shows the reading of the day.
+    const TShownAnimal back = ReadAnimalDetail(dm, 44, kEventDay);
+    ASSERT_EQ(back.observations.size(), 1);
+    EXPECT_EQ(back.observations[0].date, QDateTime(kEventDay, QTime(10, 0)));
 
     // Without an establishment nothing is listed and no query is made.
     TActiveFilter none = all();

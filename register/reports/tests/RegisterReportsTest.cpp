@@ -13,17 +13,18 @@ class RegisterReports : public ReportTest {
 protected:
     RegisterReports() { StaticData(); }
 
+    // The document of report `type` (2 arrival, 3 departure, 4 inventory, 5 termination).
     TRvSystem Register(int type, int registerNo) {
-        FillRegister(registerNo);
         TRvSystem rv(dm);
-        rv.ReportToPrint = type;
-        rv.RegisterDoc.registerNo = registerNo;
-        rv.RegisterDoc.permitNo = QStringLiteral("P77");
-        rv.RegisterDoc.movementDate = QDate(2024, 3, 1);
-        rv.RegisterDoc.herdEdi = 11;
-        rv.RegisterDoc.herdId = QStringLiteral("H1");
-        rv.RegisterDoc.keeperKey = QStringLiteral("K1");
-        rv.RegisterDoc.estabCde = QStringLiteral("E1");
+        TRegisterDocInput doc;
+        doc.registerNo = registerNo;
+        doc.permitNo = QStringLiteral("P77");
+        doc.movementDate = QDate(2024, 3, 1);
+        doc.herdEdi = 11;
+        doc.herdId = QStringLiteral("H1");
+        doc.keeperKey = QStringLiteral("K1");
+        doc.estabCde = QStringLiteral("E1");
+        rv.Request = RegisterDocument(QStringLiteral("??ADIT").mid(type, 1), doc);
         return rv;
     }
     // A register of `n` animals with tags 200000001 upwards.
@@ -104,7 +105,7 @@ TEST_F(RegisterReports, TerminationReasonsComeFromTableDeath) {
     EXPECT_TRUE(p.contains("Green Farm"));
     EXPECT_TRUE(p.contains("Register Date: 01-Mar-2024"));
     EXPECT_TRUE(p.contains(QRegularExpression("200000001 +Lightning +Bloat +Found dead")));
-    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +Bloat +Found dead")));
+    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +NULL +Bloat +Found dead")));
     EXPECT_FALSE(p.contains("Wrong table"));
     EXPECT_TRUE(p.contains("Total Animals: 2"));
 }
@@ -143,11 +144,12 @@ TEST_F(RegisterReports, ActiveAnimalsOverSeveralPages) {
     const int odd = AddAnimal("300000001", 99);
     Sql("UPDATE ANIMAL SET SRC_REF = 'Ünïcødé ref', VID = :V WHERE ANIMAL_NO = :N",
         {{"V", QString(30, QLatin1Char('X'))}, {"N", odd}});
-    FillActiveAnimals();
     TRvSystem rv(dm);
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals = {QStringLiteral("Green Farm"), QStringLiteral("All Classes"),
-                        QStringLiteral("All Camps"), false};
+    TActiveAnimalsReport list = ActiveAnimalsOfE1();
+    list.estabText = QStringLiteral("Green Farm");
+    list.classText = QStringLiteral("All Classes");
+    list.campText = QStringLiteral("All Camps");
+    rv.Request = list;
     const QStringList pages = Render(rv);
     ExpectPaged(pages, "ACTIVE ANIMALS", tags, "Total");
     const QString all = pages.join('\f');
@@ -163,15 +165,55 @@ TEST_F(RegisterReports, LastSeenColumnWhenNotObserved) {
     AddAnimal("200000002");
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2023-05-07 10:00:00')", {{"N", seen}});
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2022-01-01 10:00:00')", {{"N", seen}});
-    FillActiveAnimals();
     TRvSystem rv(dm);
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals.notObserved = true;
+    TActiveAnimalsReport list = ActiveAnimalsOfE1();
+    list.filter.action = obsNotObserved;  // on a day when neither was read
+    list.filter.eventDate = QDate(2024, 3, 5);
+    rv.Request = list;
     const QStringList pages = Render(rv);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains("Last Seen"));
     EXPECT_TRUE(pages[0].contains(QRegularExpression("200000001 .* 2023/5/7")));
     EXPECT_TRUE(pages[0].contains(QRegularExpression("200000002 .* Unknown")));
+}
+
+// Every report reads its rows itself from its request: what the data
+// module's shared queries hold plays no part and is left as it was.
+TEST_F(RegisterReports, EveryReportReadsItsOwnRowsAndLeavesTheSharedQueriesAlone) {
+    const int reg = RegisterOf(QStringLiteral("D"), 4);
+    const QStringList unrelated{"SELECT 1 AS ONE FROM RDB$DATABASE"};
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(5), &dm.QueryReport}) {
+        q->Close();
+        q->SQL = unrelated;
+        q->Open();
+    }
+    TRegisterDocInput doc;
+    doc.registerNo = reg;
+    doc.herdEdi = 11;
+    const TReportSelection march{101, QStringLiteral("Green Farm"), QDate(2024, 3, 1), QDate(2024, 3, 1)};
+    struct Case {
+        TReportRequest request;
+        int report, rows;
+    };
+    const Case cases[] = {
+        {ActiveAnimalsOfE1(), 1, 4},
+        {TDepartureRegisterReport{doc}, 3, 4},
+        {TTerminationRegisterReport{doc}, 5, 4},
+        {TAnimalSummaryReport{march}, 6, 2},  // one sub-herd and class, then one class
+        {TRegisterSummaryReport{march}, 7, 1},
+        {TMovementHistoryReport{QStringLiteral("200000001")}, 8, 1},
+    };
+    for (const Case& c : cases) {
+        TRvSystem rv(dm);
+        rv.Request = c.request;
+        EXPECT_EQ(rv.ReportToPrint(), c.report);
+        ASSERT_TRUE(rv.Prepare()) << c.report << ": " << rv.Error().toStdString();
+        EXPECT_EQ(rv.RowCount(), c.rows) << c.report;
+    }
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(5), &dm.QueryReport}) {
+        EXPECT_EQ(q->SQL, unrelated);
+        EXPECT_EQ(q->RecordCount(), 1);
+    }
 }
 
 TEST_F(RegisterReports, AFailedPdfLeavesTheOldFileAndSaysWhy) {
@@ -185,16 +227,12 @@ TEST_F(RegisterReports, AFailedPdfLeavesTheOldFileAndSaysWhy) {
 
     // A report that cannot be read leaves the good file alone.
     tmp.write("old.pdf", "old");
-    TRvSystem broken(dm);
-    broken.ReportToPrint = 3;
-    dm.QueryReport.Close();
-    dm.QueryReport.SQL = QStringList{"SELECT TAG_NO FROM ANIMAL"};  // lacks the columns it prints
-    dm.QueryReport.Open();
+    TRvSystem broken = Register(3, RegisterOf(QStringLiteral("D"), 1));
+    Sql("ALTER TABLE ANIMAL DROP ANML_BREED");  // a column it prints is gone
     EXPECT_FALSE(broken.SaveAsPdf(tmp.file("old.pdf")));
     EXPECT_EQ(tmp.read("old.pdf"), "old");
 
-    TRvSystem none(dm);
-    none.ReportToPrint = 9;
+    TRvSystem none(dm);  // no report asked for
     EXPECT_FALSE(none.SaveAsPdf(tmp.file("nine.pdf")));
     EXPECT_FALSE(QFile::exists(tmp.file("nine.pdf")));
 }

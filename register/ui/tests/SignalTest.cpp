@@ -33,6 +33,18 @@ private:
     int fd_;
 };
 
+// Starts the register offscreen on the data folder `folder` and waits until
+// it has opened its database; false when it did not get that far.
+bool StartProgram(QProcess& p, const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OXR2_DATA"), folder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const OpenWatch watch(folder + QStringLiteral("/OXRKBV.FDB"));
+    p.start(QStringLiteral(OXR2_PATH), {});
+    return p.waitForStarted(10000) && watch.Opened(20000);
+}
+
 TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
@@ -45,14 +57,7 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
             db.Exec(QStringLiteral("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)"));
         }
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("OXR2_DATA"), tmp.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        const OpenWatch watch(tmp.file(QStringLiteral("OXRKBV.FDB")));
-        p.start(QStringLiteral(OXR2_PATH), {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        ASSERT_TRUE(watch.Opened(20000)) << "the program never opened its database";
+        ASSERT_TRUE(StartProgram(p, tmp.path())) << "the program never opened its database";
         ::kill(static_cast<pid_t>(p.processId()), sig);
         ASSERT_TRUE(p.waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -63,6 +68,23 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
         db.Open();
         EXPECT_EQ(db.Exec(QStringLiteral("SELECT COUNT(*) FROM LSKEEP")).rows[0][0].toInt(), 1);
     }
+}
+
+// Whatever the program writes in its data folder is for the folder's owner
+// and group only: it runs, and starts gbak and rdx, with the mask 007.
+TEST(ProgramFiles, TheProgramRunsWithAMaskThatKeepsOthersOut) {
+    TempFolder tmp;
+    MakeDatabases(tmp.path());
+    QProcess p;
+    ASSERT_TRUE(StartProgram(p, tmp.path())) << "the program never opened its database";
+    QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("\nUmask:");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(text.mid(at + 8).trimmed().left(4), "0007");
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    EXPECT_TRUE(p.waitForFinished(10000));
 }
 
 }  // namespace
