@@ -38,8 +38,8 @@ const char* const kNote[] = {
 TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("APT"), mainWindow) {
     setObjectName(QStringLiteral("frmApplyTags"));
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
-        a->setVisible(false);
+    using A = TRecordAction;
+    for (A a : {A::Copy, A::Modify, A::Delete, A::Refresh, A::View, A::Print}) Action(a)->setVisible(false);
 
     lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
@@ -230,7 +230,7 @@ bool TfrmApplyTags::SaveAllowed() const {
 }
 
 void TfrmApplyTags::updateSave() {
-    if (!filling_ && AppFunc() != fnNone) actTransSave->setEnabled(SaveAllowed());
+    if (!filling_) UpdateSave();
 }
 
 void TfrmApplyTags::tagLeft(QLineEdit* ed, const QString& word) {
@@ -275,8 +275,9 @@ void TfrmApplyTags::SetLabels() {
 
 void TfrmApplyTags::EditingChanged(bool editing) {
     boxSIU_->setEnabled(!editing);
-    if (!editing) actDataAdd->setEnabled(HaveClicked);
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete}) a->setEnabled(false);
+    if (!editing) Action(TRecordAction::Add)->setEnabled(HaveClicked);
+    for (TRecordAction a : {TRecordAction::Copy, TRecordAction::Modify, TRecordAction::Delete})
+        Action(a)->setEnabled(false);
 }
 
 }  // namespace oxr

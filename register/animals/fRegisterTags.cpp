@@ -39,8 +39,8 @@ const char* const kNote[] = {
 TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("TAG"), mainWindow) {
     setObjectName(QStringLiteral("frmRegisterTags"));
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
-        a->setVisible(false);
+    using A = TRecordAction;
+    for (A a : {A::Copy, A::Modify, A::Delete, A::Refresh, A::View, A::Print}) Action(a)->setVisible(false);
 
     lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
@@ -60,7 +60,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     auto* form = new QFormLayout(detail);
     auto tagEdit = [&](const char* name) {
         QLineEdit* e = NewTagEdit(detail, name);
-        connect(e, &QLineEdit::textChanged, this, [this] { updateSave(); });
+        connect(e, &QLineEdit::textChanged, this, [this] { UpdateSave(); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] { tagLeft(e); });
         return e;
     };
@@ -69,7 +69,7 @@ TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
     edNoTags_ = new QSpinBox(detail);
     edNoTags_->setObjectName(QStringLiteral("edNoTags"));
     edNoTags_->setRange(0, 9999999);
-    connect(edNoTags_, &QSpinBox::valueChanged, this, [this] { updateSave(); });
+    connect(edNoTags_, &QSpinBox::valueChanged, this, [this] { UpdateSave(); });
     form->addRow(QStringLiteral("First Tag"), edFirstTag_);
     form->addRow(QStringLiteral("Last Tag"), edLastTag_);
     form->addRow(QStringLiteral("Number of Tags"), edNoTags_);
@@ -119,10 +119,6 @@ bool TfrmRegisterTags::SaveAllowed() const {
     return TagCountMatches(edFirstTag_->text(), edLastTag_->text(), edNoTags_->value());
 }
 
-void TfrmRegisterTags::updateSave() {
-    if (AppFunc() != fnNone) actTransSave->setEnabled(SaveAllowed());
-}
-
 void TfrmRegisterTags::tagLeft(QLineEdit* ed) {
     if (checking_ || AppFunc() == fnNone) return;
     QString tag = PadTag(ed->text());
@@ -158,7 +154,8 @@ void TfrmRegisterTags::EditingChanged(bool editing) {
         edLastTag_->clear();
         edNoTags_->setValue(0);
     }
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete}) a->setEnabled(false);
+    for (TRecordAction a : {TRecordAction::Copy, TRecordAction::Modify, TRecordAction::Delete})
+        Action(a)->setEnabled(false);
 }
 
 }  // namespace oxr

@@ -34,7 +34,6 @@ protected:
 
 private:
     void tagLeft(QLineEdit* ed);
-    void updateSave();
 
     QList<TTagRun> runs_;
     bool checking_ = false;  // a check's message box takes the focus: no second check meanwhile

@@ -65,8 +65,9 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
         hooks_.openDocument = [](const QString& f) { QDesktopServices::openUrl(QUrl::fromLocalFile(f)); };
     setWindowTitle(RegisterTypeWord(registerType_) + QStringLiteral(" Register Maintenance"));
     if (!hooks_.runReport) hooks_.runReport = [this](TRvSystem& rv) { ShowReportPreview(rv, this); };
-    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
-    actPrint->setEnabled(false);
+    using A = TRecordAction;
+    connect(Action(A::Print), &QAction::triggered, this, [this] { actPrintExecute(); });
+    Action(A::Print)->setEnabled(false);
 
     // The register's own commands get a bar of their own below the common one.
     auto* commands = new QToolBar(this);
@@ -74,26 +75,23 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     Body()->addWidget(commands);
     auto command = [this, commands](const char* name, const char* caption, const char* hint,
                                     void (TfrmRegister::*h)()) {
-        auto* a = new QAction(QString::fromLatin1(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setStatusTip(QString::fromLatin1(hint));
-        connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
-        commands->addAction(a);
-        return a;
+        return AddCommand(
+            name, QString::fromLatin1(caption), QString::fromLatin1(hint), [this, h] { (this->*h)(); },
+            commands);
     };
-    actOpenClose = command("actOpenClose", "Close Register", "Close or open the selected register",
-                           &TfrmRegister::actOpenCloseExecute);
-    actLookup = command("actLookup", "Lookup", "Look up a Velmora herd or establishment",
-                        &TfrmRegister::actLookupExecute);
-    actImportExport = command("actImportExport", "Import/Export Register", "Exchange a register as a file",
-                              &TfrmRegister::actImportExportExecute);
-    actExportWeights = command("actExportWeights", "Export Weigh Records", "Export the recorded weights",
-                               &TfrmRegister::actExportWeightsExecute);
-    actVelmoraList =
+    actOpenClose_ = command("actOpenClose", "Close Register", "Close or open the selected register",
+                            &TfrmRegister::actOpenCloseExecute);
+    actLookup_ = command("actLookup", "Lookup", "Look up a Velmora herd or establishment",
+                         &TfrmRegister::actLookupExecute);
+    actImportExport_ = command("actImportExport", "Import/Export Register", "Exchange a register as a file",
+                               &TfrmRegister::actImportExportExecute);
+    actExportWeights_ = command("actExportWeights", "Export Weigh Records", "Export the recorded weights",
+                                &TfrmRegister::actExportWeightsExecute);
+    actVelmoraList_ =
         command("actVelmoraList", "Velmora list", "Create a CSV list for copy/paste on Velmora website",
                 &TfrmRegister::actVelmoraListExecute);
-    actBatchWeights = command("actBatchWeights", "Batch load Average Weights", "Enter one average weight",
-                              &TfrmRegister::actBatchWeightsExecute);
+    actBatchWeights_ = command("actBatchWeights", "Batch load Average Weights", "Enter one average weight",
+                               &TfrmRegister::actBatchWeightsExecute);
 
     lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
@@ -293,14 +291,14 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     connect(edPermitNo_, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.toUpper()) edPermitNo_->setText(t.toUpper());
         permitNoOk_ = false;
-        updateSave();
+        UpdateSave();
     });
     connect(edPermitNo_, &QLineEdit::editingFinished, this, [this] {
         if (!filling_) permitLeft();
     });
     connect(edTagArrival_, &QLineEdit::textEdited, this, [this] {
         animalOk_ = false;
-        updateSave();
+        UpdateSave();
     });
     connect(edTagArrival_, &QLineEdit::editingFinished, this, [this] {
         if (!filling_) arrivalTagLeft();
@@ -314,8 +312,6 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     connect(boxReason_, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) reasonChanged();
     });
-    actTransSave->disconnect(this);
-    connect(actTransSave, &QAction::triggered, this, &TfrmRegister::saveExecute);
     resize(980, 560);
 }
 
@@ -517,8 +513,8 @@ void TfrmRegister::showHeader() {
                      h.refHerdId));
         lblStatus_->setText(h.stat == u"O" ? QStringLiteral("Open") : QStringLiteral("Closed"));
     }
-    actOpenClose->setText(h.no >= 0 && h.stat != u"O" ? QStringLiteral("Open Register")
-                                                      : QStringLiteral("Close Register"));
+    actOpenClose_->setText(h.no >= 0 && h.stat != u"O" ? QStringLiteral("Open Register")
+                                                       : QStringLiteral("Close Register"));
     filling_ = false;
 }
 
@@ -622,10 +618,6 @@ bool TfrmRegister::SaveAllowed() const {
     return permitNoOk_ && validLink_ && boxEstabType_->currentIndex() >= 0;
 }
 
-void TfrmRegister::updateSave() {
-    if (AppFunc() != fnNone) actTransSave->setEnabled(SaveAllowed());
-}
-
 void TfrmRegister::EditingChanged(bool editing) {
     if (MainWindow()) MainWindow()->SetMenuEnabled(!editing);
     const bool view = animalView();
@@ -633,13 +625,14 @@ void TfrmRegister::EditingChanged(bool editing) {
     grpAnimal_->setEnabled(editing && view);
     edRefId_->setVisible(moving() && (editing || header_.no >= 0));
     lblRefNote_->setVisible(moving() && editing && !view);
-    actDataCopy->setEnabled(false);
-    actPrint->setEnabled(false);
+    Action(TRecordAction::Copy)->setEnabled(false);
+    Action(TRecordAction::Print)->setEnabled(false);
     if (editing) {
-        actDataModify->setEnabled(false);
-        for (QAction* a : {actOpenClose, actImportExport, actExportWeights, actVelmoraList, actBatchWeights})
+        Action(TRecordAction::Modify)->setEnabled(false);
+        for (QAction* a :
+             {actOpenClose_, actImportExport_, actExportWeights_, actVelmoraList_, actBatchWeights_})
             a->setEnabled(false);
-        actLookup->setEnabled(moving() && !view);
+        actLookup_->setEnabled(moving() && !view);
         return;
     }
     updateCommands();
@@ -650,22 +643,23 @@ void TfrmRegister::updateCommands() {
     const bool open = registerOpen();
     const bool hasRegister = header_.no >= 0;
     const bool hasAnimal = SelectedAnimal() >= 0;
+    using A = TRecordAction;
     if (view) {
-        actDataAdd->setEnabled(!hasRegister || open);
-        actDataModify->setEnabled(hasAnimal && open && (registerType_ == u"A" || registerType_ == u"T"));
-        actDataDelete->setEnabled(hasAnimal && open);
+        Action(A::Add)->setEnabled(!hasRegister || open);
+        Action(A::Modify)->setEnabled(hasAnimal && open && (registerType_ == u"A" || registerType_ == u"T"));
+        Action(A::Delete)->setEnabled(hasAnimal && open);
     } else {
-        actDataAdd->setEnabled(true);
-        actDataModify->setEnabled(open);
-        actDataDelete->setEnabled(open);
+        Action(A::Add)->setEnabled(true);
+        Action(A::Modify)->setEnabled(open);
+        Action(A::Delete)->setEnabled(open);
     }
-    actOpenClose->setEnabled(lbRegisters_->count() > 0);
-    actPrint->setEnabled(hasRegister && RegisterReportNumber(registerType_) > 0);
-    actLookup->setEnabled(false);
+    actOpenClose_->setEnabled(lbRegisters_->count() > 0);
+    Action(A::Print)->setEnabled(hasRegister && RegisterReportNumber(registerType_) > 0);
+    actLookup_->setEnabled(false);
     const bool lists = lbRegisters_->count() > 0 && lbAnimals_->count() > 0;
-    actVelmoraList->setEnabled(view && lists);
-    actExportWeights->setEnabled(view && lists);
-    actBatchWeights->setEnabled(hasRegister);
+    actVelmoraList_->setEnabled(view && lists);
+    actExportWeights_->setEnabled(view && lists);
+    actBatchWeights_->setEnabled(hasRegister);
     // The file exchange works on the selected register in header view.
     bool exchange = false;
     QString caption = QStringLiteral("Import/Export Register");
@@ -685,8 +679,8 @@ void TfrmRegister::updateCommands() {
                 open && anmls_ == 0 ? QStringLiteral("Import Register") : QStringLiteral("Export Register");
         }
     }
-    actImportExport->setEnabled(exchange);
-    actImportExport->setText(caption);
+    actImportExport_->setEnabled(exchange);
+    actImportExport_->setText(caption);
 }
 
 void TfrmRegister::SetLabels() {
@@ -704,9 +698,8 @@ void TfrmRegister::SetLabels() {
 void TfrmRegister::estabTypeChanged() {
     const int i = boxEstabType_->currentIndex();
     herdInd_ = i >= 0 && i < estabTypes_.size() && estabTypes_[i].herdInd;
-    if (statHelp)
-        statHelp->setText(herdInd_ ? QStringLiteral("Enter a valid Herd ID")
-                                   : QStringLiteral("Enter a valid Estabishment Code"));
+    HelpPanel()->setText(herdInd_ ? QStringLiteral("Enter a valid Herd ID")
+                                  : QStringLiteral("Enter a valid Estabishment Code"));
     refIdChanged();
 }
 
@@ -729,7 +722,7 @@ void TfrmRegister::refIdChanged() {
             Dialogs().Error(e.message());
         }
     }
-    updateSave();
+    UpdateSave();
 }
 
 bool TfrmRegister::checkPermit(bool leaving) {
@@ -760,7 +753,7 @@ bool TfrmRegister::checkPermit(bool leaving) {
             }
         }
     }
-    updateSave();
+    UpdateSave();
     return permitNoOk_;
 }
 
@@ -789,7 +782,7 @@ void TfrmRegister::arrivalTagLeft() {
     animalOk_ = false;
     if (!CheckCheckDigit(DataModule(), tag)) {
         edTagArrival_->setFocus();
-        updateSave();
+        UpdateSave();
         return;
     }
     while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
@@ -811,7 +804,7 @@ void TfrmRegister::arrivalTagLeft() {
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
-    updateSave();
+    UpdateSave();
 }
 
 void TfrmRegister::herdTagChanged() {
@@ -831,7 +824,7 @@ void TfrmRegister::herdTagChanged() {
             Dialogs().Error(e.message());
         }
     }
-    updateSave();
+    UpdateSave();
 }
 
 void TfrmRegister::herdTagLeft() {
@@ -841,7 +834,7 @@ void TfrmRegister::herdTagLeft() {
     if (!CheckCheckDigit(DataModule(), tag)) {
         animalOk_ = false;
         edTag_->setFocus();
-        updateSave();
+        UpdateSave();
         return;
     }
     try {
@@ -854,7 +847,7 @@ void TfrmRegister::herdTagLeft() {
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
-    updateSave();
+    UpdateSave();
 }
 
 void TfrmRegister::reasonChanged() {
@@ -863,34 +856,39 @@ void TfrmRegister::reasonChanged() {
                     ActiveHerdAnimal(DataModule(), edTag_->text(), herd_).found;
     else if (AppFunc() == fnModify)
         animalOk_ = true;
-    updateSave();
+    UpdateSave();
 }
 
 // --- Save ------------------------------------------------------------------------------
 
-void TfrmRegister::saveExecute() {
-    const TAppFunc mode = AppFunc();
-    const bool view = animalView();
-    // A permit another register holds keeps the window in its edit.
-    if (!view && moving() && !checkPermit(false)) return;
-    FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(mode);
+// A permit another register holds keeps the window in its edit.
+bool TfrmRegister::SaveCheck() {
+    return animalView() || !moving() || checkPermit(false);
+}
+
+TSaveStep TfrmRegister::Save() {
     TTransaction t(DataModule().SQLMain);
-    if (!t.Begin()) return;
+    if (!t.Begin()) return TSaveStep::Editing;
     bool ok = false;
     try {
-        ok = (view ? writeAnimal() : writeHeader()) && t.Commit();
+        ok = WriteRecord() && t.Commit();
     } catch (const FbError&) {
         ok = false;
     }
     if (!ok) postError(t);
-    SetAppFunc(fnNone);
-    if (view)
+    return ok ? TSaveStep::Saved : TSaveStep::NotSaved;
+}
+
+void TfrmRegister::ShowSaved(bool saved) {
+    if (animalView())
         reloadAnimals(SelectedAnimal());
     else
-        reloadRegisters(ok ? lastRegister_ : SelectedRegister());
-    EnableButtons(false);
-    SetLabels();
-    if (ok && !view && registerType_ == u"A" && counterpart_ >= 0) autoLink();
+        reloadRegisters(saved ? lastRegister_ : SelectedRegister());
+}
+
+// A new or changed arrival register whose permit a counterpart holds offers its animals.
+void TfrmRegister::Saved() {
+    if (!animalView() && registerType_ == u"A" && counterpart_ >= 0) autoLink();
 }
 
 bool TfrmRegister::WriteRecord() {

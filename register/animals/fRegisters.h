@@ -56,9 +56,6 @@ public:
     void actVelmoraListExecute();
     void actBatchWeightsExecute();
     void actPrintExecute();
-    void saveExecute();
-
-    QAction *actOpenClose, *actLookup, *actImportExport, *actExportWeights, *actVelmoraList, *actBatchWeights;
 
 protected:
     void RefreshList() override;
@@ -70,6 +67,10 @@ protected:
     bool WriteRecord() override;
     void DeleteRecord() override;
     bool SaveAllowed() const override;
+    bool SaveCheck() override;
+    TSaveStep Save() override;
+    void ShowSaved(bool saved) override;
+    void Saved() override;
     void SetLabels() override;
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
@@ -93,7 +94,6 @@ private:
     void herdTagChanged();
     void herdTagLeft();
     void reasonChanged();
-    void updateSave();
     void updateCommands();
     bool writeHeader();
     bool writeAnimal();
@@ -121,6 +121,8 @@ private:
     bool activated_ = false, filling_ = false;
     TfrmLookup* lookup_ = nullptr;
 
+    QAction *actOpenClose_, *actLookup_, *actImportExport_, *actExportWeights_, *actVelmoraList_,
+        *actBatchWeights_;
     QLabel* lblHeader_;
     QComboBox* boxSIU_;
     QComboBox* boxSubHerd_;

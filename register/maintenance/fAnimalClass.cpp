@@ -78,8 +78,6 @@ TfrmAnimalClass::TfrmAnimalClass(TdmGlobal& dm, IMainWindow* mainWindow)
     connect(edDesc_, &QLineEdit::editingFinished, this, [this] {
         if (AppFunc() != fnNone) edShort_->setText(DefaultShortDesc(edDesc_->text(), edShort_->text()));
     });
-    actTransSave->disconnect(this);
-    connect(actTransSave, &QAction::triggered, this, &TfrmAnimalClass::saveChecked);
     resize(760, 440);
 }
 
@@ -181,30 +179,30 @@ TAnimalClass TfrmAnimalClass::fromFields() const {
     return c;
 }
 
-void TfrmAnimalClass::saveChecked() {
+bool TfrmAnimalClass::SaveCheck() {
     edShort_->setText(DefaultShortDesc(edDesc_->text(), edShort_->text()));
     TSaveCheck check = TSaveCheck::Ok;
     try {
         check = CheckAnimalClass(DataModule(), fromFields());
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
-        return;
+        return false;
     }
     // Refused: the window stays in its editing state with what was typed.
     switch (check) {
         case TSaveCheck::Duplicate:
             Dialogs().Error(kUnique);
-            return;
+            return false;
         case TSaveCheck::Separator:
             Dialogs().Warning(QStringLiteral("The Short Description cannot contain \",\" or \";\"!"));
-            return;
+            return false;
         case TSaveCheck::NoVelmoraClass:
             Dialogs().Warning(QStringLiteral("Please select a Velmora 2 Class!"));
-            return;
+            return false;
         case TSaveCheck::Ok:
             break;
     }
-    actTransSaveExecute();
+    return true;
 }
 
 bool TfrmAnimalClass::WriteRecord() {
@@ -259,8 +257,8 @@ void TfrmAnimalClass::EditingChanged(bool editing) {
     if (editing) return;
     // A class key of 0 or below is not the keeper's to change.
     const bool own = selectedKey() > 0;
-    actDataDelete->setEnabled(actDataDelete->isEnabled() && own);
-    actDataModify->setEnabled(actDataModify->isEnabled() && own);
+    for (QAction* a : {Action(TRecordAction::Delete), Action(TRecordAction::Modify)})
+        a->setEnabled(a->isEnabled() && own);
 }
 
 }  // namespace oxr

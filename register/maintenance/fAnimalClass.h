@@ -27,12 +27,12 @@ protected:
     void DeleteRecord() override;
     void SetLabels() override;
     QString FailureMessage() const override;
+    bool SaveCheck() override;
     void EditingChanged(bool editing) override;
 
 private:
     TAnimalClass fromFields() const;
     int selectedKey() const;
-    void saveChecked();
 
     QLabel* lblHeader_;
     QListWidget* spSkinListBox1_;

@@ -69,13 +69,11 @@ QLineEdit* upperEdit(const QString& name, QWidget* parent) {
 TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("CMP"), mainWindow) {
     setWindowTitle(QStringLiteral("Linked Livestock Keepers"));
-    actDataCopy->setVisible(false);
-    actDataModify->setVisible(false);
-    actFind = new QAction(QStringLiteral("Find"), this);
-    actFind->setObjectName(QStringLiteral("actFind"));
-    actFind->setStatusTip(QStringLiteral("Find a record"));
-    toolBar->insertAction(actDataView, actFind);
-    connect(actFind, &QAction::triggered, this, &TfrmSelectSB::actFindExecute);
+    Action(TRecordAction::Copy)->setVisible(false);
+    Action(TRecordAction::Modify)->setVisible(false);
+    actFind_ = AddCommand(
+        "actFind", QStringLiteral("Find"), QStringLiteral("Find a record"), [this] { actFindExecute(); },
+        nullptr, Action(TRecordAction::View));
 
     lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
@@ -312,25 +310,22 @@ void TfrmSelectSB::SetLabels() {
 
 void TfrmSelectSB::EditingChanged(bool) {
     // The base sets the common states; this window's own rules follow.
+    using A = TRecordAction;
     const bool adding = AppFunc() == fnAdd;
     pages_->setCurrentWidget(adding ? pnlAdd_ : pnlBrowse_);
-    actDataRefresh->setEnabled(!adding);
-    actFind->setEnabled(!adding);
+    Action(A::Refresh)->setEnabled(!adding);
+    actFind_->setEnabled(!adding);
     if (adding) {
         const int sel = boxAvailable_->currentRow();
         const int n = boxAvailable_->count();
-        actDataAdd->setEnabled(false);
-        actDataDelete->setEnabled(false);
-        actTransCancel->setEnabled(true);
-        actTransSave->setEnabled(SaveAllowed());
-        actNavFirst->setEnabled(false);
-        actNavPrior->setEnabled(false);
-        actNavNext->setEnabled(sel >= 0 && sel < n - 1);
-        actNavLast->setEnabled(sel >= 0 && sel < n - 1);
-        actExit->setEnabled(false);
+        for (A a : {A::Add, A::Delete, A::First, A::Prior, A::Exit}) Action(a)->setEnabled(false);
+        Action(A::Cancel)->setEnabled(true);
+        Action(A::Save)->setEnabled(SaveAllowed());
+        Action(A::Next)->setEnabled(sel >= 0 && sel < n - 1);
+        Action(A::Last)->setEnabled(sel >= 0 && sel < n - 1);
     } else {
-        actTransCancel->setEnabled(lastList_ == 1);
-        actDataDelete->setEnabled(activeList()->currentRow() >= 0);
+        Action(A::Cancel)->setEnabled(lastList_ == 1);
+        Action(A::Delete)->setEnabled(activeList()->currentRow() >= 0);
     }
 }
 

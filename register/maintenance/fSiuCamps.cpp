@@ -77,9 +77,6 @@ TfrmSiuCamps::TfrmSiuCamps(TdmGlobal& dm, IMainWindow* mainWindow)
     connect(edDesc_, &QLineEdit::editingFinished, this, [this] {
         if (AppFunc() != fnNone) edShort_->setText(DefaultShortDesc(edDesc_->text(), edShort_->text()));
     });
-    // Save checks the names before the base's transaction runs.
-    actTransSave->disconnect(this);
-    connect(actTransSave, &QAction::triggered, this, &TfrmSiuCamps::saveChecked);
     resize(760, 440);
 }
 
@@ -170,7 +167,8 @@ void TfrmSiuCamps::ClearDetail() {
     edShort_->clear();
 }
 
-void TfrmSiuCamps::saveChecked() {
+// The names are checked before the base's transaction runs.
+bool TfrmSiuCamps::SaveCheck() {
     TSubHerd h;
     h.no = AppFunc() == fnModify && spSkinListBox1_->currentItem()
                ? spSkinListBox1_->currentItem()->data(Qt::UserRole).toInt()
@@ -184,18 +182,18 @@ void TfrmSiuCamps::saveChecked() {
         check = CheckSubHerd(DataModule(), h);
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
-        return;
+        return false;
     }
     // Refused: the window stays in its editing state with what was typed.
     if (check == TSaveCheck::Duplicate) {
         Dialogs().Error(kUnique);
-        return;
+        return false;
     }
     if (check == TSaveCheck::Separator) {
         Dialogs().Warning(QStringLiteral("The Short Description cannot contain \",\" or \";\"!"));
-        return;
+        return false;
     }
-    actTransSaveExecute();
+    return true;
 }
 
 bool TfrmSiuCamps::WriteRecord() {

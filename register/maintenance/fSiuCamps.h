@@ -29,13 +29,13 @@ protected:
     void DeleteRecord() override;
     void SetLabels() override;
     QString FailureMessage() const override;
+    bool SaveCheck() override;
     void done(int r) override;
     void EditingChanged(bool editing) override;
 
 private:
     void estabChanged();
     void fillHerds(int selectKey, int selectIndex);
-    void saveChecked();
     int estabEdi() const;
 
     QLabel* lblHeader_;
