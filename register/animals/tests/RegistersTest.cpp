@@ -553,6 +553,24 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
+// A read that fails while a termination's reason is chosen is shown, not thrown out of the window.
+TEST_F(Registers, AReasonChosenWhileAReadFailsShowsTheEnginesText) {
+    auto w = open("T", kHerdA);
+    w->actDataAddExecute();
+    w->actTransSaveExecute();
+    w->SetAnimalView(true);
+    w->actDataAddExecute();
+    child<QLineEdit>(*w, "edTag")->setText(kTags[1]);
+    dm.SQLLookup.ClearStatementCache();  // prepared statements hold the table
+    Sql("DROP TABLE LIT_PRODTNTYPE", {}, 1);
+    dialogs.Clear();
+    auto* reasons = child<QComboBox>(*w, "boxReason");
+    reasons->setCurrentIndex(reasons->findText("Predation"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "Error");
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+}
+
 // The lookup opened from a register being added: an establishment of the
 // register's type, then a herd found under "Any Type WITH Herds" whose row's
 // type the register takes; leaving without a choice changes nothing.

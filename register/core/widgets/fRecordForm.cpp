@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -331,6 +333,24 @@ QLabel* NewHeaderLabel(QWidget* parent, const QString& text, int larger) {
     f.setPointSize(f.pointSize() + larger);
     header->setFont(f);
     return header;
+}
+
+QLineEdit* NewLineEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* e = Named(new QLineEdit(parent), name);
+    e->setMaxLength(maxLength);
+    return e;
+}
+
+void PlaceRows(QFormLayout* form, const QList<std::pair<QString, QWidget*>>& rows,
+               const QList<QWidget*>& fields) {
+    for (QWidget* w : fields) w->hide();
+    for (const auto& [caption, w] : rows) {
+        if (caption.isEmpty())
+            form->addRow(w);
+        else
+            form->addRow(caption, w);
+        w->show();
+    }
 }
 
 }  // namespace oxr

@@ -23,7 +23,9 @@
 #include <functional>
 
 class QAction;
+class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QObject;
 class QStatusBar;
 class QToolBar;
@@ -203,5 +205,17 @@ private:
 // The bold title over a window's body ("lblHeader"), `larger` points above
 // the window's own text.
 QLabel* NewHeaderLabel(QWidget* parent, const QString& text = {}, int larger = 3);
+
+// A widget named as the tests find it.
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+QLineEdit* NewLineEdit(QWidget* parent, const char* name, int maxLength);
+// The rows a window shows on `form` (an empty caption spans the row); the
+// other `fields` of the group stay hidden.
+void PlaceRows(QFormLayout* form, const QList<std::pair<QString, QWidget*>>& rows,
+               const QList<QWidget*>& fields);
 
 }  // namespace oxr
