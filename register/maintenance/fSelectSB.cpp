@@ -1,7 +1,6 @@
 #include "fSelectSB.h"
 
 #include "Dialogs.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
@@ -20,8 +19,6 @@
 namespace oxr {
 
 namespace {
-
-const QString kPostError = QStringLiteral("Post Error! Rollback occurred!");
 
 QGroupBox* detailGroup(const QString& title, const TDetailFields& fields, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
@@ -289,18 +286,10 @@ bool TfrmSelectSB::WriteRecord() {
 }
 
 void TfrmSelectSB::DeleteRecord() {
-    FbDatabase& db = DataModule().SQLMain;
-    TransactionOutcome outcome;
-    if (lastList_ == 1) {
-        const int edi = keyOf(boxKeepers_);
-        outcome = RunInTransaction(
-            db, [&] { return UnlinkKeeper(DataModule(), edi) == 1; }, false);
-    } else {
-        const int herd = keyOf(boxHerds_);
-        outcome = RunInTransaction(
-            db, [&] { return ExcludeHerd(DataModule(), herd); }, false);
-    }
-    if (outcome == TransactionOutcome::RolledBack) Dialogs().Warning(kPostError);
+    if (lastList_ == 1)
+        DeleteKeeperLink(DataModule(), keyOf(boxKeepers_));
+    else
+        DeleteHerdLink(DataModule(), keyOf(boxHerds_));
 }
 
 void TfrmSelectSB::SetLabels() {
