@@ -73,9 +73,11 @@ void TRegisterAnimalGroup::FillLists(TdmGlobal& dm) {
     FillBreedList(dm, boxBreed_);
     FillProdTypeList(dm, boxProdType_);
     FillClassList(dm, boxClass_);
-    QStringList term;
-    BuildSQLStatements(term, SqlStatement::Term, 0);
-    BuildComboBox(dm, boxReason_, term, QStringLiteral("DESCR"), QStringLiteral("CDE_NO"), {}, 0);
+    TComboQuery reasons;
+    BuildSQLStatements(reasons.QStrings, SqlStatement::Term, 0);
+    reasons.Displ_Field = QStringLiteral("DESCR");
+    reasons.Key_Field = QStringLiteral("CDE_NO");
+    BuildComboBox(dm, boxReason_, reasons);
     boxReason_->setCurrentIndex(-1);
 }
 

@@ -262,8 +262,7 @@ TTaskResult TRegisterService::SaveAnimal(const TRegisterAnimalInput& in) {
             t.Animal_No = in.animalNo;
             m = movements_.Validate_Terminate(t);
         } else if (in.add) {
-            m = movements_.Validate_Departure(in.registerNo, in.tag.trimmed(), in.herd.Estab_cde,
-                                              in.herd.Lskeep_Key, in.herd.SB_cde);
+            m = movements_.Validate_Departure(in.registerNo, in.tag.trimmed(), in.herd.Estab_cde);
         }
         r.moveRefused = m.outcome == MoveOutcome::Refused;
         return m.MayCommit() ? Step::Done : Step::Fail;
@@ -448,8 +447,7 @@ TTaskResult TRegisterService::ImportFile(const TImportFileInput& in) {
             const MoveResult m = arrival
                                      ? movements_.Validate_Arrival(MakeArrivalInput(
                                            in.herd, in.registerNo, permit, {tag, *cls, *breed, *camp, 102}))
-                                     : movements_.Validate_Departure(in.registerNo, tag, in.herd.Estab_cde,
-                                                                     in.herd.Lskeep_Key, in.herd.SB_cde);
+                                     : movements_.Validate_Departure(in.registerNo, tag, in.herd.Estab_cde);
             if (m.outcome == MoveOutcome::Failed) return Step::Fail;
             if (m.IsLinked()) ++r.linked;
         }

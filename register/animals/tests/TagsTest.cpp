@@ -263,7 +263,7 @@ TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
     MovementService movements(dm);
     TTransaction t(dm.SQLMain);
     ASSERT_TRUE(t.Begin());
-    EXPECT_TRUE(movements.Validate_Departure(1, "01000033", "E1001", "K100001", "ARV1").IsLinked());
+    EXPECT_TRUE(movements.Validate_Departure(1, "01000033", "E1001").IsLinked());
     ASSERT_TRUE(t.Commit());
     EXPECT_EQ(Sql("SELECT REF_PAGE FROM ANIMAL_TRN").rows.at(0).at(0).toString(), "Tagged");
 }
