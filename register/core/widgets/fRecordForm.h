@@ -198,7 +198,7 @@ private:
     QWidget* detail_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    QAction* actions_[14] = {};  // by TRecordAction
+    QAction* actions_[static_cast<int>(TRecordAction::Exit) + 1] = {};  // by TRecordAction
     TStatusPanels status_;
 };
 
