@@ -6,14 +6,15 @@
 // register (parse and Validate_Arrival per line, one transaction) against the
 // raw prepared inserts of the same ANIMAL and ANIMAL_TRN rows.
 #include "BenchSupport.h"
-#include "MovementService.h"
 #include "RegisterFile.h"
-#include "TTransaction.h"
+#include "RegisterService.h"
 #include "fRegisters.h"
 #include "uSQLStateMents.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <algorithm>
@@ -114,30 +115,31 @@ int main(int argc, char** argv) {
     dm.SQLMain.Exec(
         "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (900, "
         "'A', 'O', 'H0000001', 'PX')");
-    MovementService svc(dm);
-    int linked = 0;
+    dm.SQLMain.Exec("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (1, 'E1', 'Camp')");
+    const QString path = QDir(fresh.dir.path()).filePath("PX.oxr");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) return 1;
+    out.close();
+    TImportFileInput in;
+    in.registerType = "A";
+    in.herd.Herd_Id = "H0000001";
+    in.herd.Estab_cde = "E1";
+    in.herd.SB_cde = "S1";
+    in.herd.Lskeep_Key = "K1";
+    in.herd.Estab_Edi = 11;
+    in.herd.Sb_Edi = 21;
+    in.herd.LsKeep_edi = 1;
+    in.registerNo = 900;
+    in.permitNo = "PX";
+    in.breeds = {{"Breed", 1}};
+    in.classes = {{"Class", 1}};
+    in.choose = [](int, const TListEntries& rows) { return std::optional<int>(rows.first().key); };
+    fresh.dialogs.inputs = {path};
+    fresh.dialogs.answers = {mrYes};
+    TRegisterService svc(dm);
     QElapsedTimer t;
     t.start();
-    {
-        const TRegisterFileImport parsed = ParseRegisterFile(file, "PX");
-        TTransaction tr(dm.SQLMain);
-        if (!tr.Begin()) return 1;
-        for (const QString& tag : parsed.tags) {
-            ArrivalInput in;
-            in.Prodtn_type = 102;
-            in.Estab_edi = 11;
-            in.Sb_edi = 21;
-            in.LsKeep_edi = 1;
-            in.Register_no = 900;
-            in.Tag_no = tag;
-            in.permit = "PX";
-            in.Estab_cde = "E1";
-            in.LSKeep_Key = "K1";
-            in.sb_cde = "S1";
-            if (svc.Validate_Arrival(in).IsLinked()) ++linked;
-        }
-        tr.Rollback();
-    }
+    const int linked = svc.ImportFile(in).linked;
     const double import = t.nsecsElapsed() / 1e6;
     if (linked != kOnRegister) {
         std::fprintf(stderr, "the import linked %d of %d animals\n", linked, kOnRegister);

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     });
 
     TfrmSelectSB keeperWindow(dm);
-    const double refresh = bench::BestMs(kRepeats, [&] { keeperWindow.actDataRefresh->trigger(); });
+    const double refresh = bench::BestMs(kRepeats, [&] { keeperWindow.actDataRefreshExecute(); });
     int listed = 0;
     const double mode8 = bench::BestMs(kRepeats, [&] {
         TfrmHerdSelect w(dm, 8);

@@ -461,24 +461,46 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
     }
 
     if (d.animalClass != state_.Old_Class) {
-        if (!insertChange(animalNo, 2, state_.Old_Class, state_.Class_Descr, d.animalClass,
-                          description(TBatchKind::Class, d.animalClass), today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 2,
+                           .fromRef = state_.Old_Class,
+                           .fromDescr = state_.Class_Descr,
+                           .toRef = d.animalClass,
+                           .toDescr = description(TBatchKind::Class, d.animalClass),
+                           .date = today}))
             return false;
         r.resetClass = true;
     }
     if (d.herd != state_.Old_Herd) {
-        if (!insertChange(animalNo, 3, state_.Old_Herd, state_.Herd_Descr, d.herd,
-                          description(TBatchKind::Herd, d.herd), today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 3,
+                           .fromRef = state_.Old_Herd,
+                           .fromDescr = state_.Herd_Descr,
+                           .toRef = d.herd,
+                           .toDescr = description(TBatchKind::Herd, d.herd),
+                           .date = today}))
             return false;
         r.resetHerd = true;
     }
     if (d.stockBrand != state_.Old_Sb) {
-        if (!insertChange(animalNo, 4, state_.Old_Sb, state_.Sb_Descr, d.stockBrand, d.stockBrandText, today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 4,
+                           .fromRef = state_.Old_Sb,
+                           .fromDescr = state_.Sb_Descr,
+                           .toRef = d.stockBrand,
+                           .toDescr = d.stockBrandText,
+                           .date = today}))
             return false;
         r.resetSb = true;
     }
     if (d.keeper != state_.Old_Keeper) {
-        if (!insertChange(animalNo, 5, state_.Old_Keeper, state_.Keeper_Desc, d.keeper, d.keeperText, today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 5,
+                           .fromRef = state_.Old_Keeper,
+                           .fromDescr = state_.Keeper_Desc,
+                           .toRef = d.keeper,
+                           .toDescr = d.keeperText,
+                           .date = today}))
             return false;
         r.resetKeeper = true;
     }
@@ -487,17 +509,15 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
 
 // A history row of the animal's own numbering (change rows never share the
 // tag's movement numbers).
-bool TAnimalMaintenance::insertChange(int animalNo, int type, const Variant& fromRef,
-                                      const QString& fromDescr, const Variant& toRef, const QString& toDescr,
-                                      const QString& date) {
+bool TAnimalMaintenance::insertChange(const Change& c) {
     const int seq = dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"),
-                                QStringLiteral("ANIMAL_NO"), animalNo, 0);
+                                QStringLiteral("ANIMAL_NO"), c.animalNo, 0);
     if (seq == 0) return false;
     return dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
                        Variant::List({"ANIMAL_NO", "TRN_SEQ", "TRN_TYPE", "FROM_REF", "TO_REF", "FROM_DESCR",
                                       "TO_DESCR", "UPD_DATE_TIME"}),
-                       Variant::List({animalNo, seq, type, fromRef.toString(), toRef.toString(),
-                                      cut(fromDescr), cut(toDescr), date}),
+                       Variant::List({c.animalNo, seq, c.type, c.fromRef.toString(), c.toRef.toString(),
+                                      cut(c.fromDescr), cut(c.toDescr), c.date}),
                        0);
 }
 
@@ -618,8 +638,13 @@ TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
                 if (in.kind == TBatchKind::Herd && ActionDate_ > Now()) ActionDate_ = Now();
                 ok = dm_.UPD_REC(QStringLiteral("ANIMAL"), column, v, QStringLiteral("ANIMAL_NO"), animalNo,
                                  0) &&
-                     insertChange(animalNo, in.kind == TBatchKind::Class ? 2 : 3, b, descriptionOf(b), v,
-                                  in.newCaption, dbDate(ActionDate_));
+                     insertChange({.animalNo = animalNo,
+                                   .type = in.kind == TBatchKind::Class ? 2 : 3,
+                                   .fromRef = b,
+                                   .fromDescr = descriptionOf(b),
+                                   .toRef = v,
+                                   .toDescr = in.newCaption,
+                                   .date = dbDate(ActionDate_)});
             }
             if (!ok) break;
             r.changed.append(animalNo);

@@ -200,8 +200,18 @@ private:
     bool tagUsed(const QString& tag);
     bool insertAnimal(const TAnimalDetail& detail, const QString& tag, int& animalNo);
     bool modifyWrites(const TAnimalDetail& detail, const QString& tag, TSaveResult& r);
-    bool insertChange(int animalNo, int type, const Variant& fromRef, const QString& fromDescr,
-                      const Variant& toRef, const QString& toDescr, const QString& date);
+    // A change row of the animal's history: TRN_TYPE 2 class, 3 management
+    // herd, 4 stock brand, 5 keeper; from and to as reference and description.
+    struct Change {
+        int animalNo = 0;
+        int type = 0;
+        Variant fromRef;
+        QString fromDescr;
+        Variant toRef;
+        QString toDescr;
+        QString date;  // UPD_DATE_TIME
+    };
+    bool insertChange(const Change& c);
     QString description(TBatchKind kind, const Variant& value);
     Variant staticValue(const QString& sql, const QString& param, const Variant& value);
     Variant registerValue(const QString& sql, const QString& param, const Variant& value);

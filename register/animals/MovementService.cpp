@@ -151,8 +151,7 @@ int MovementService::NextTrnSeq(const QString& tag, int animalNo) {
 // Departure
 
 MoveResult MovementService::Validate_Departure(int Register_no, const QString& Tag_No,
-                                               const QString& Estab_cde, const QString& /*LSKeep_Key*/,
-                                               const QString& /*sb_cde*/) {
+                                               const QString& Estab_cde) {
     try {
         return departure(Register_no, Tag_No, Estab_cde);
     } catch (const FbError& e) {

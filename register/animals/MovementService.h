@@ -86,10 +86,8 @@ public:
     explicit MovementService(TdmGlobal& dm);
 
     // Puts the animal active on establishment Estab_cde with tag Tag_No on the
-    // departure register Register_no. LSKeep_Key and sb_cde are accepted for the
-    // callers' convenience and play no part.
-    MoveResult Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde,
-                                  const QString& LSKeep_Key, const QString& sb_cde);
+    // departure register Register_no.
+    MoveResult Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
 
     // add_mode true: links the animal with Tag_no to the arrival register
     // Register_no (creating or reusing its animal row).

@@ -391,9 +391,7 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
             const THerdContext& h = register_.herd;
             // The departure makes the animal inactive: its number is read first.
             const int no = ActiveAnimalOn(dm_, tag, h.Estab_cde);
-            if (moved(moves.Validate_Departure(in_.defaults.departureRegister, tag, h.Estab_cde, h.Lskeep_Key,
-                                               h.SB_cde)) &&
-                no)
+            if (moved(moves.Validate_Departure(in_.defaults.departureRegister, tag, h.Estab_cde)) && no)
                 observation(no, read);
             break;
         }

@@ -351,8 +351,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             for (TReading* r : lines) {
                 if (notActive.contains(r->tag)) continue;
                 const int animalNo = animalOf.value(r->tag);
-                const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde,
-                                                              ctx.LSKeep_Key, ctx.sb_cde);
+                const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde);
                 Count(res, m);
                 if (!m.IsLinked()) continue;
                 if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWeight(r->f[dep::Wght]),

@@ -1,8 +1,8 @@
 #include "fMain.h"
 
+#include "AdminQuery.h"
 #include "Dialogs.h"
 #include "QtDialogs.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "fAnimalClass.h"
 #include "fImportDataMars.h"
@@ -578,55 +578,12 @@ void TfrmMain::bbrMenuUserGuide() {
             QStringLiteral("No web browser could be started. The user guide is the file\r\n") + guide);
 }
 
-namespace {
-
-// Runs one statement the administrator types, in its own read-committed
-// transaction, into `q`; success is reported only once it is committed.
-void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
-    TTransaction t(db);
-    if (!t.Begin(true)) {
-        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
-        return;
-    }
-    q.Close();
-    q.SQL.clear();
-    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"),
-                                QStringLiteral("Enter the query to be executed: "), QString());
-    bool ok = false;
-    try {
-        q.ExecSQL();
-        ok = t.Commit();
-    } catch (const FbError&) {}
-    if (!ok) {
-        t.Rollback();
-        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
-        return;
-    }
-    Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
-}
-
-}  // namespace
-
 void TfrmMain::bbrMenuSections5Items1Click() {
-    FbDatabase& db = dm_->SQLMain;
-    if (db.InTransaction()) {
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
-    }
-    TSQLQuery q(QStringLiteral("SQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed!!!"));
+    RunAdminQuery(dm_->SQLMain, {QStringLiteral("SQLQ"), QStringLiteral("Query have failed!!!"), true});
 }
 
 void TfrmMain::Action1Execute() {
-    FbDatabase& db = dm_->SQLMain;
-    if (db.InTransaction()) {
-        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning,
-                             mbOK);
-        return;
-    }
-    TSQLQuery q(QStringLiteral("USQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed"));
+    RunAdminQuery(dm_->SQLMain, {QStringLiteral("USQLQ"), QStringLiteral("Query have failed"), false});
 }
 
 }  // namespace oxr

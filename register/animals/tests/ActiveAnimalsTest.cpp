@@ -7,6 +7,7 @@
 #include "TRvSystem.h"
 #include "fActiveAnimals.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -423,7 +424,7 @@ TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferenc
     EXPECT_EQ(child<QComboBox>(*w, "boxClassFilter")->count(), 3);  // All, Bull, Cow
     EXPECT_EQ(listed(*w), (QStringList{"012345678", "100000202", "100000303", "100000404"}));
     EXPECT_EQ(header(*w), "4 Active Animals");
-    EXPECT_EQ(w->statFunction->text(), "ACT");
+    EXPECT_EQ(test::Panel(*w, "statFunction")->text(), "ACT");
     EXPECT_EQ(child<QLabel>(*w, "lblKeeperKey")->text(), "K100001");
     EXPECT_EQ(child<QLabel>(*w, "lblEstabCde")->text(), "E1001");
     EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
@@ -437,10 +438,10 @@ TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferenc
     for (QAction* a : child<QMenu>(*w, "mnuHerd")->actions()) herdMenu << a->text();
     EXPECT_EQ(herdMenu, (QStringList{"North camp", "South + river"}));
     EXPECT_FALSE(child<QWidget>(*w, "grpDetail")->isEnabled());
-    EXPECT_TRUE(w->actDataModify->isEnabled());
-    EXPECT_FALSE(w->actTransSave->isEnabled());
-    EXPECT_FALSE(w->actNavPrior->isEnabled());
-    EXPECT_TRUE(w->actNavNext->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actDataModify")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actNavNext")->isEnabled());
 
     // Filters cascade: a herd narrows the classes and the list.
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river
@@ -489,7 +490,7 @@ TEST_F(ActiveAnimalsWindow, SearchNavigationAndAKeeperWithoutEstablishments) {
     EXPECT_EQ(list->currentRow(), 0);
     w->actNavLastExecute();
     EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000404");
-    EXPECT_FALSE(w->actNavNext->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actNavNext")->isEnabled());
 
     // Marrow's only herd is excluded: no establishment, and no animals of Arvelo left on screen.
     auto* keepers = child<QComboBox>(*w, "boxKeeper");
@@ -498,7 +499,7 @@ TEST_F(ActiveAnimalsWindow, SearchNavigationAndAKeeperWithoutEstablishments) {
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(header(*w), "0 Active Animals");
     EXPECT_TRUE(child<QLineEdit>(*w, "edTag")->text().isEmpty());
-    EXPECT_FALSE(w->actVelmoraList->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actVelmoraList")->isEnabled());
     w->close();
     EXPECT_EQ(main.selections.Selected_Siu, -1);
 }
@@ -539,9 +540,9 @@ TEST_F(ActiveAnimalsWindow, PrintListDeliversTheListedAnimals) {
         if (!rv.SaveAsPdf(pdf)) failure = rv.Error();
         pages = rv.PageCount();
     });
-    ASSERT_TRUE(w->actPrint->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actPrint")->isEnabled());
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river: one animal
-    w->actPrint->trigger();
+    test::Action(*w, "actPrint")->trigger();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(pages, 1);
     QProcess p;
@@ -553,10 +554,10 @@ TEST_F(ActiveAnimalsWindow, PrintListDeliversTheListedAnimals) {
     EXPECT_TRUE(text.contains("ARVELO DOWNS")) << text.toStdString();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
 
-    w->actDataModify->trigger();
-    EXPECT_FALSE(w->actPrint->isEnabled());  // not while an animal is being edited
-    w->actTransCancel->trigger();
-    EXPECT_TRUE(w->actPrint->isEnabled());
+    test::Action(*w, "actDataModify")->trigger();
+    EXPECT_FALSE(test::Action(*w, "actPrint")->isEnabled());  // not while an animal is being edited
+    test::Action(*w, "actTransCancel")->trigger();
+    EXPECT_TRUE(test::Action(*w, "actPrint")->isEnabled());
 }
 
 TEST_F(ActiveAnimalsWindow, AFailedListQueryShowsTheEnginesText) {
@@ -629,29 +630,29 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
     auto* tag = child<QLineEdit>(*w, "edTag");
     auto* sb = child<QComboBox>(*w, "boxSb");
 
-    w->actDataAdd->trigger();
+    test::Action(*w, "actDataAdd")->trigger();
     EXPECT_EQ(header(*w), "Add Animal");
     EXPECT_TRUE(child<QWidget>(*w, "grpDetail")->isEnabled());
     EXPECT_TRUE(tag->text().isEmpty());
     EXPECT_EQ(child<QComboBox>(*w, "boxClass")->currentText(), "Cow");  // kept from the animal shown
     EXPECT_EQ(child<QComboBox>(*w, "boxKeeper2")->currentData().toInt(), 100001);
     EXPECT_EQ(sb->currentIndex(), -1);
-    EXPECT_FALSE(w->actTransSave->isEnabled());
-    EXPECT_FALSE(w->actDataRefresh->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actDataRefresh")->isEnabled());
 
     // A tag in use is refused and the entry stays to be corrected.
     leave(tag, "100000101");
-    EXPECT_FALSE(w->actTransSave->isEnabled());  // no stock brand yet
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());  // no stock brand yet
     choose(sb, "ARV1");
     EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->actTransSave->trigger();
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList{"Tag 100000101 was used previously, it cannot be used again!"});
     EXPECT_EQ(w->AppFunc(), fnAdd);
 
     dialogs.Clear();
     leave(tag, "100000202");
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(w->AppFunc(), fnNone);
     EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000202"}));
@@ -661,11 +662,11 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
               QStringList{"151|E1001|K100001|ARV1|1|1|2|1|A|A"});
 
     // Modify onto the registered tag, and to another class.
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     EXPECT_EQ(header(*w), "Modify Animal");
     leave(tag, "100000150");
     choose(child<QComboBox>(*w, "boxClass"), "Bull");
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(w->AppFunc(), fnNone);
     EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000150"}));
@@ -694,7 +695,7 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     emit cls->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     emit cls->customContextMenuRequested(QPoint(5, 5));
     EXPECT_EQ(
         dialogs.Messages(),
@@ -731,7 +732,7 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     // herd filter is built again.
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(1);  // North camp
     EXPECT_EQ(listed(*w).size(), 5);
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     emit child<QComboBox>(*w, "boxSubHerd")->customContextMenuRequested(QPoint(5, 5));
     child<QMenu>(*w, "mnuHerd")->hide();
     dialogs.Clear();
@@ -797,7 +798,7 @@ TEST_F(ActiveAnimalsMaintenance, FieldExitsWhileModifying) {
     auto* tag = child<QLineEdit>(*w, "edTag");
     auto* dam = child<QLineEdit>(*w, "edDam");
     auto* birth = child<QLineEdit>(*w, "edBirthDate");
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
 
     const struct {
         QLineEdit* field;
@@ -834,7 +835,7 @@ TEST_F(ActiveAnimalsMaintenance, FieldExitsWhileModifying) {
     choose(sb, "ARV1");
 
     dialogs.Clear();
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(rows("SELECT DAM_NO, BIRTH_DATE FROM ANIMAL WHERE ANIMAL_NO = 1"), QStringList{"2|2026-03-14"});
 }

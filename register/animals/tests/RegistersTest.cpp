@@ -10,6 +10,7 @@
 #include "fHerdSelect.h"
 #include "fRegisters.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,7 +112,7 @@ protected:
         auto* types = child<QComboBox>(w, "boxEstabType");
         types->setCurrentIndex(types->findText(QString::fromLatin1(estabType)));
         child<QLineEdit>(w, "edRefId")->setText(ref);
-        w.saveExecute();
+        w.actTransSaveExecute();
     }
     void addAnimal(TfrmRegister& w, const QString& tag) {
         w.SetAnimalView(true);
@@ -119,7 +120,7 @@ protected:
         auto* e = child<QLineEdit>(w, "edTag");
         e->setText(tag);
         emit e->editingFinished();
-        w.saveExecute();
+        w.actTransSaveExecute();
     }
     void selectAnimal(TfrmRegister& w, const QString& tag) {
         auto* l = child<QListWidget>(w, "lbAnimals");
@@ -167,7 +168,7 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     const QString file = tmp.path() + "/P0000001.oxr";
     {
         auto w = open("D", kHerdA);
-        EXPECT_EQ(w->actImportExport->text(), "Export Register");
+        EXPECT_EQ(test::Action(*w, "actImportExport")->text(), "Export Register");
         dialogs.inputs = {file};
         w->actImportExportExecute();
     }
@@ -189,7 +190,7 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 
     // Import the file into it.
-    EXPECT_EQ(b->actImportExport->text(), "Import Register");
+    EXPECT_EQ(test::Action(*b, "actImportExport")->text(), "Import Register");
     dialogs.Clear();
     dialogs.inputs = {file};
     dialogs.answers = {mrYes};
@@ -307,7 +308,7 @@ TEST_F(Registers, ReopenAfterAMoveUnderAnotherRowAsksTwiceAndListsTheAnimals) {
         "Do you want to flag it for uploading again?");
     EXPECT_EQ(Sql("SELECT REG_STAT, UP_LOAD_RUN FROM REGISTER WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0],
               (std::vector<Variant>{"P", Variant()}));
-    EXPECT_EQ(w->actOpenClose->text(), "Open Register");
+    EXPECT_EQ(test::Action(*w, "actOpenClose")->text(), "Open Register");
 
     // The second tag arrived in B under a new animal row.
     Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, SB_CDE, ANIMAL_ACTIVE) VALUES (50, '100000102', "
@@ -503,7 +504,7 @@ TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
 TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     auto w = open("T", kHerdA);
     w->actDataAddExecute();
-    w->saveExecute();  // a termination register needs only its date
+    w->actTransSaveExecute();  // a termination register needs only its date
     const int reg = registerOf("T", kHerdA);
     ASSERT_EQ(w->SelectedRegister(), reg);
 
@@ -519,12 +520,12 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
               QStringList{"This is not a valid Animal in this Velmora Herd! Please retype carefully!"});
     tag->setText(kTags[1]);
     emit tag->editingFinished();
-    EXPECT_FALSE(w->actTransSave->isEnabled());  // not without a reason
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());  // not without a reason
     reasons->setCurrentIndex(reasons->findText("Predation"));
-    ASSERT_TRUE(w->actTransSave->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
     child<QLineEdit>(*w, "edPostMortum")->setText("none");
     remarks->setText("north camp");
-    w->saveExecute();
+    w->actTransSaveExecute();
 
     auto termination = [&] {
         return Sql("SELECT T.REGISTER_TYPE, T.DEATH, T.POST_MORTUM, T.REMARKS, A.ANIMAL_ACTIVE FROM "
@@ -545,11 +546,29 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     w->actDataModifyExecute();
     reasons->setCurrentIndex(reasons->findText("Disease"));
     remarks->setText("tested positive");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->saveExecute();
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    w->actTransSaveExecute();
     EXPECT_EQ(termination(), (Rows{{"T", 1, "none", "tested positive", "I"}}));
     EXPECT_EQ(dialogs.Messages().size(), 1) << dialogs.Messages().join('\n').toStdString();
     EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+// A read that fails while a termination's reason is chosen is shown, not thrown out of the window.
+TEST_F(Registers, AReasonChosenWhileAReadFailsShowsTheEnginesText) {
+    auto w = open("T", kHerdA);
+    w->actDataAddExecute();
+    w->actTransSaveExecute();
+    w->SetAnimalView(true);
+    w->actDataAddExecute();
+    child<QLineEdit>(*w, "edTag")->setText(kTags[1]);
+    dm.SQLLookup.ClearStatementCache();  // prepared statements hold the table
+    Sql("DROP TABLE LIT_PRODTNTYPE", {}, 1);
+    dialogs.Clear();
+    auto* reasons = child<QComboBox>(*w, "boxReason");
+    reasons->setCurrentIndex(reasons->findText("Predation"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "Error");
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
 }
 
 // The lookup opened from a register being added: an establishment of the
@@ -598,7 +617,7 @@ TEST_F(Registers, LookupFromTheRegisterFillsReferenceAndType) {
     auto* permit = child<QLineEdit>(*w, "edPermitNo");
     permit->setText("P0000077");
     emit permit->editingFinished();
-    w->saveExecute();
+    w->actTransSaveExecute();
     EXPECT_EQ(Sql("SELECT REF_TYPE, REF_HERD_ID FROM REGISTER WHERE PERMIT_NO = 'P0000077'").rows,
               (std::vector<std::vector<Variant>>{{"H", "HB000002"}}));
 }
@@ -607,13 +626,13 @@ TEST_F(Registers, LookupFromTheRegisterFillsReferenceAndType) {
 TEST_F(Registers, PrintDeliversTheSelectedDepartureRegisterWithItsAnimals) {
     departAll("P0000042");
     auto w = open("D", kHerdA);
-    EXPECT_TRUE(w->actPrint->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actPrint")->isEnabled());
     w->actDataAddExecute();
-    EXPECT_FALSE(w->actPrint->isEnabled());  // not while a header is being entered
+    EXPECT_FALSE(test::Action(*w, "actPrint")->isEnabled());  // not while a header is being entered
     w->actTransCancelExecute();
-    ASSERT_TRUE(w->actPrint->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actPrint")->isEnabled());
 
-    w->actPrint->trigger();
+    test::Action(*w, "actPrint")->trigger();
     ASSERT_EQ(printed.size(), 1);
     ASSERT_FALSE(printed[0].startsWith("failed")) << printed[0].toStdString();
     const QString text = pdfText(printed[0]);

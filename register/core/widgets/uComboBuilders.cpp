@@ -147,24 +147,23 @@ bool KeeperForEstabComboItems(TdmGlobal& dm, const QString& Estab_Cde, TBoxItems
     }
 }
 
-bool ComboItems(TdmGlobal& dm, const QStringList& QStrings, const QString& Displ_Field,
-                const QString& Key_Field, const QString& Second_Key, TBoxItems& items, int DB) {
+bool ComboItems(TdmGlobal& dm, const TComboQuery& c, TBoxItems& items) {
     items.clear();
     TSQLQuery q;
     try {
-        open(q, DB == 1 ? dm.SQLLookup : dm.SQLMain, QStrings);
+        open(q, c.DB == 1 ? dm.SQLLookup : dm.SQLMain, c.QStrings);
         // A wrong field name is an error even when there are no rows to show it.
-        for (const QString& name : {Displ_Field, Key_Field, Second_Key})
+        for (const QString& name : {c.Displ_Field, c.Key_Field, c.Second_Key})
             if (!name.isEmpty() && !q.HasField(name))
                 throw FbError(QStringLiteral("Field '%1' not found").arg(name));
         for (q.First(); !q.Eof(); q.Next()) {
-            const QString text = q.FieldByName(Displ_Field).toString();
-            const int key = static_cast<int>(q.FieldByName(Key_Field).toInt());
-            if (Second_Key.isEmpty())
+            const QString text = q.FieldByName(c.Displ_Field).toString();
+            const int key = static_cast<int>(q.FieldByName(c.Key_Field).toInt());
+            if (c.Second_Key.isEmpty())
                 items.push_back({text, key});
             else
                 items.push_back({text, QVariant::fromValue(TAcctId(
-                                           key, static_cast<int>(q.FieldByName(Second_Key).toInt())))});
+                                           key, static_cast<int>(q.FieldByName(c.Second_Key).toInt())))});
         }
         return true;
     } catch (const FbError& e) {
@@ -201,18 +200,16 @@ bool BuildKeeperForEstabComboBox(TdmGlobal& dm, const QString& Estab_Cde, QListW
     return ok;
 }
 
-bool BuildComboBox(TdmGlobal& dm, QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
-                   const QString& Key_Field, const QString& Second_Key, int DB) {
+bool BuildComboBox(TdmGlobal& dm, QComboBox* Box, const TComboQuery& q) {
     TBoxItems items;
-    const bool ok = ComboItems(dm, QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
+    const bool ok = ComboItems(dm, q, items);
     fill(Box, items, true);
     return ok;
 }
 
-bool BuildComboBox(TdmGlobal& dm, QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
-                   const QString& Key_Field, const QString& Second_Key, int DB) {
+bool BuildComboBox(TdmGlobal& dm, QListWidget* Box, const TComboQuery& q) {
     TBoxItems items;
-    const bool ok = ComboItems(dm, QStrings, Displ_Field, Key_Field, Second_Key, items, DB);
+    const bool ok = ComboItems(dm, q, items);
     fill(Box, items, true);
     return ok;
 }

@@ -27,9 +27,17 @@ using TBoxItems = QList<TBoxItem>;
 // what was read before the failure.
 bool EstabComboItems(TdmGlobal& dm, TBoxItems& items);
 bool KeeperForEstabComboItems(TdmGlobal& dm, const QString& Estab_Cde, TBoxItems& items);
-// Runs QStrings on the register (DB 0) or static (DB 1) database.
-bool ComboItems(TdmGlobal& dm, const QStringList& QStrings, const QString& Displ_Field,
-                const QString& Key_Field, const QString& Second_Key, TBoxItems& items, int DB = 0);
+
+// A box filled from any query: its lines, the database it runs on, and the
+// fields of each row that give the item's text and key.
+struct TComboQuery {
+    QStringList QStrings;
+    QString Displ_Field;  // the item's text
+    QString Key_Field;    // the item's key: the int of this field,
+    QString Second_Key;   // or, when set, TAcctId(Key_Field, Second_Key)
+    int DB = 0;           // 0 the register database, 1 the static one
+};
+bool ComboItems(TdmGlobal& dm, const TComboQuery& q, TBoxItems& items);
 
 // The establishments of the linked keepers: one item per ESTAB_EDI, text the
 // trimmed ESTAB_NAME, key ESTAB_EDI; an establishment whose herds of that
@@ -40,12 +48,8 @@ bool BuildEstabComboBox(TdmGlobal& dm, QListWidget* Box);
 // LSKEEP_KEY, text the trimmed FULL_NAME, key LSKEEP_EDI. Nothing is selected.
 bool BuildKeeperForEstabComboBox(TdmGlobal& dm, const QString& Estab_Cde, QComboBox* Box);
 bool BuildKeeperForEstabComboBox(TdmGlobal& dm, const QString& Estab_Cde, QListWidget* Box);
-// One item per row of QStrings: text Displ_Field, key the int of Key_Field, or
-// TAcctId(Key_Field, Second_Key) when Second_Key is not empty. The first item
-// is selected.
-bool BuildComboBox(TdmGlobal& dm, QComboBox* Box, const QStringList& QStrings, const QString& Displ_Field,
-                   const QString& Key_Field, const QString& Second_Key, int DB = 0);
-bool BuildComboBox(TdmGlobal& dm, QListWidget* Box, const QStringList& QStrings, const QString& Displ_Field,
-                   const QString& Key_Field, const QString& Second_Key, int DB = 0);
+// One item per row of the query. The first item is selected.
+bool BuildComboBox(TdmGlobal& dm, QComboBox* Box, const TComboQuery& q);
+bool BuildComboBox(TdmGlobal& dm, QListWidget* Box, const TComboQuery& q);
 
 }  // namespace oxr

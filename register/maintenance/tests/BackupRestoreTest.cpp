@@ -3,6 +3,7 @@
 #include "execwait.h"
 #include "fRestoreDB.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -274,7 +275,7 @@ protected:
     void Restore(int row) {
         list()->setCurrentRow(row);
         dialogs.answers = {mrYes};
-        form_->actTransSave->trigger();
+        test::Action(*form_, "actTransSave")->trigger();
     }
     std::unique_ptr<TfrmRestoreDB> form_;
     int terminated = 0;
@@ -342,41 +343,42 @@ TEST_F(RestoreWindow, WhatIsNoRegisterBackupIsRefusedAndTheProgramStillEnds) {
 TEST_F(RestoreWindow, ButtonsFollowTheSelectionAndDeleteAsksFirst) {
     Open();
     EXPECT_EQ(list()->count(), 0);
-    for (QAction* a : {form_->actDataDelete, form_->actTransSave, form_->actDataRefresh, form_->actNavFirst,
-                       form_->actNavNext})
+    for (QAction* a : {test::Action(*form_, "actDataDelete"), test::Action(*form_, "actTransSave"),
+                       test::Action(*form_, "actDataRefresh"), test::Action(*form_, "actNavFirst"),
+                       test::Action(*form_, "actNavNext")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(form_->actExit->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actExit")->isEnabled());
 
     for (int d = 5; d <= 7; ++d) Backup(at(d), "b" + QString::number(d));
     form_->actDataRefreshExecute();  // as when the window is activated (the button is off while empty)
     ASSERT_EQ(list()->count(), 3);
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_TRUE(form_->actTransSave->isEnabled());
-    EXPECT_TRUE(form_->actDataDelete->isEnabled());
-    EXPECT_FALSE(form_->actNavPrior->isEnabled());
-    EXPECT_TRUE(form_->actNavLast->isEnabled());
-    form_->actNavNext->trigger();
-    EXPECT_TRUE(form_->actNavPrior->isEnabled());
-    EXPECT_TRUE(form_->actNavNext->isEnabled());
-    form_->actNavLast->trigger();
+    EXPECT_TRUE(test::Action(*form_, "actTransSave")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actDataDelete")->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actNavLast")->isEnabled());
+    test::Action(*form_, "actNavNext")->trigger();
+    EXPECT_TRUE(test::Action(*form_, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actNavNext")->isEnabled());
+    test::Action(*form_, "actNavLast")->trigger();
     EXPECT_EQ(list()->currentRow(), 2);
-    EXPECT_FALSE(form_->actNavNext->isEnabled());
-    EXPECT_FALSE(form_->actNavLast->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavNext")->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavLast")->isEnabled());
 
     dialogs.answers = {mrNo};
-    form_->actDataDelete->trigger();
+    test::Action(*form_, "actDataDelete")->trigger();
     EXPECT_EQ(backupFiles().size(), 3);
     EXPECT_EQ(dialogs.Messages(),
               QStringList{"You are about to delete a Morvast backup file!\r\nDo you want to continue?"});
     EXPECT_EQ(list()->currentRow(), 2);  // declined: still on the last
     dialogs.answers = {mrYes};
-    form_->actDataDelete->trigger();
+    test::Action(*form_, "actDataDelete")->trigger();
     EXPECT_EQ(backupFiles(), (QStringList{"20240305070800.BCK_b5", "20240306070800.BCK_b6"}));
     EXPECT_EQ(list()->count(), 2);
     EXPECT_EQ(list()->currentRow(), 0);
     // Restore declined: nothing happens, the program goes on.
     dialogs.answers = {mrNo};
-    form_->actTransSave->trigger();
+    test::Action(*form_, "actTransSave")->trigger();
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(dm.SQLMain.Connected());
     // Refresh starts again from the first entry.

@@ -108,15 +108,20 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 1, 'Male')");
     Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('GENDER', 2, 'Female')");
     QComboBox box;
-    ASSERT_TRUE(BuildComboBox(
-        dm, &box, {"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"}, "DESCR",
-        "CDE_NO", ""));
+    ASSERT_TRUE(
+        BuildComboBox(dm, &box,
+                      {{"SELECT CDE_NO, DESCR FROM CDETAB ", "WHERE TAB_NO = 'GENDER' ORDER BY CDE_NO"},
+                       "DESCR",
+                       "CDE_NO",
+                       ""}));
     EXPECT_EQ(itemsOf(box), TBoxItems({{"Male", 1}, {"Female", 2}}));
     EXPECT_EQ(box.currentIndex(), 0);
 
     ASSERT_TRUE(BuildComboBox(dm, &box,
-                              {"SELECT CDE_NO, CDE_NO + 10 AS FIN, DESCR FROM CDETAB ORDER BY CDE_NO DESC"},
-                              "DESCR", "CDE_NO", "FIN"));
+                              {{"SELECT CDE_NO, CDE_NO + 10 AS FIN, DESCR FROM CDETAB ORDER BY CDE_NO DESC"},
+                               "DESCR",
+                               "CDE_NO",
+                               "FIN"}));
     ASSERT_EQ(box.count(), 2);
     EXPECT_EQ(box.itemText(0), "Female");
     EXPECT_EQ(box.itemData(0).value<TAcctId>(), TAcctId(2, 12));
@@ -125,8 +130,8 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
     // The static database on request; Query1 is back on the register afterwards.
     Sql("INSERT INTO LIT_CLASS (ANML_CLASS, ANML_TYPE, CLASS_DESC) VALUES (7, 1, 'Heifer')", {}, 1);
     QListWidget list;
-    ASSERT_TRUE(BuildComboBox(dm, &list, {"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC",
-                              "ANML_CLASS", "", 1));
+    ASSERT_TRUE(BuildComboBox(
+        dm, &list, {{"SELECT * FROM LIT_CLASS WHERE ANML_TYPE = 1"}, "CLASS_DESC", "ANML_CLASS", "", 1}));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.item(0)->text(), "Heifer");
     EXPECT_EQ(list.item(0)->data(Qt::UserRole).toInt(), 7);
@@ -137,14 +142,14 @@ TEST_F(ComboBuilders, AnyQueryWithOneOrTwoKeys) {
 TEST_F(ComboBuilders, FailingQueryShowsTheEngineTextAndLeavesTheBoxEmpty) {
     QComboBox box;
     box.addItem("stale", 1);
-    EXPECT_FALSE(BuildComboBox(dm, &box, {"SELECT NOTHING FROM NOWHERE"}, "A", "B", ""));
+    EXPECT_FALSE(BuildComboBox(dm, &box, {{"SELECT NOTHING FROM NOWHERE"}, "A", "B", ""}));
     EXPECT_EQ(box.count(), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, "Error");
     EXPECT_TRUE(dialogs.shown[0].text.contains("NOWHERE")) << dialogs.shown[0].text.toStdString();
 
     dialogs.Clear();
-    EXPECT_FALSE(BuildComboBox(dm, &box, {"SELECT CDE_NO FROM CDETAB"}, "NO_SUCH_FIELD", "CDE_NO", ""));
+    EXPECT_FALSE(BuildComboBox(dm, &box, {{"SELECT CDE_NO FROM CDETAB"}, "NO_SUCH_FIELD", "CDE_NO", ""}));
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dm.QueryN(1).Connection(), &dm.SQLMain);
 }

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "fRecordForm.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,31 +87,33 @@ TEST_F(RecordForm, BrowsingStateAfterActivation) {
     EXPECT_EQ(w.list->count(), 2);
     EXPECT_FALSE(w.desc->isEnabled());
     EXPECT_TRUE(w.list->isEnabled());
-    EXPECT_TRUE(w.actDataAdd->isEnabled());
-    EXPECT_FALSE(w.actTransSave->isEnabled());
-    EXPECT_FALSE(w.actTransCancel->isEnabled());
-    EXPECT_FALSE(w.actNavFirst->isEnabled());  // first entry selected
-    EXPECT_TRUE(w.actNavNext->isEnabled());
-    EXPECT_FALSE(w.statDate->text().isEmpty());  // the clock writes the window's panels
-    EXPECT_EQ(w.statFunction->text(), "CMP");
+    EXPECT_TRUE(test::Action(w, "actDataAdd")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actTransSave")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actTransCancel")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actNavFirst")->isEnabled());  // first entry selected
+    EXPECT_TRUE(test::Action(w, "actNavNext")->isEnabled());
+    EXPECT_FALSE(test::Panel(w, "statDate")->text().isEmpty());  // the clock writes the window's panels
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMP");
     w.actNavLastExecute();
-    EXPECT_TRUE(w.actNavPrior->isEnabled());
-    EXPECT_FALSE(w.actNavLast->isEnabled());
+    EXPECT_TRUE(test::Action(w, "actNavPrior")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actNavLast")->isEnabled());
     EXPECT_EQ(w.desc->text(), "South camp");
 }
 
 TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt) {
     w.actDataAddExecute();
-    EXPECT_EQ(w.statFunction->text(), "CMPADD-0");
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMPADD-0");
     EXPECT_TRUE(w.desc->isEnabled());
     EXPECT_FALSE(w.list->isEnabled());
-    for (QAction* a : {w.actDataAdd, w.actDataDelete, w.actNavFirst, w.actNavNext, w.actExit})
+    for (QAction* a :
+         {test::Action(w, "actDataAdd"), test::Action(w, "actDataDelete"), test::Action(w, "actNavFirst"),
+          test::Action(w, "actNavNext"), test::Action(w, "actExit")})
         EXPECT_FALSE(a->isEnabled());
-    EXPECT_TRUE(w.actTransSave->isEnabled());
+    EXPECT_TRUE(test::Action(w, "actTransSave")->isEnabled());
     w.desc->setText("East camp");
     w.actTransSaveExecute();
     EXPECT_EQ(w.AppFunc(), fnNone);
-    EXPECT_EQ(w.statFunction->text(), "CMP-SAVADD-");
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMP-SAVADD-");
     EXPECT_EQ(Count("SUB_HERD"), 3);
     EXPECT_EQ(w.list->count(), 3);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -118,11 +121,11 @@ TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt) {
 
 TEST_F(RecordForm, CancelAfterModifyShowsTheStoredValues) {
     w.actDataModifyExecute();
-    EXPECT_EQ(w.statFunction->text(), "CMPMOD-0");
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMPMOD-0");
     w.desc->setText("changed");
     w.actTransCancelExecute();
     EXPECT_EQ(w.desc->text(), "North camp");
-    EXPECT_TRUE(w.statFunction->text().endsWith("-CANMOD-"));
+    EXPECT_TRUE(test::Panel(w, "statFunction")->text().endsWith("-CANMOD-"));
     EXPECT_EQ(dm.GET_REC("SUB_HERD", "SUB_HERD_NO", 1, "SUB_HERD_DESC", 0), Variant("North camp"));
 }
 
