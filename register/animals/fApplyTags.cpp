@@ -92,7 +92,7 @@ void TfrmApplyTags::showEvent(QShowEvent* e) {
     closeWhenNoTags();
     // The first range is the one to apply from unless the user picks another:
     // Add works at once.
-    if (!runs_.isEmpty()) SelectEntry(0);
+    if (!Runs().isEmpty()) SelectEntry(0);
 }
 
 void TfrmApplyTags::activate() {

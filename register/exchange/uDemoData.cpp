@@ -118,8 +118,7 @@ public:
         const int departure =
             header(home, "D", false, kDepartureTo, kAbattoir, "PD2604021", today.addDays(-10));
         for (int seq = kFirstTag + 13; seq <= kFirstTag + 15; ++seq)
-            if (!linked(moves_.Validate_Departure(departure, GenCheckDigit(seq), home.Estab_cde,
-                                                  home.Lskeep_Key, home.SB_cde)))
+            if (!linked(moves_.Validate_Departure(departure, GenCheckDigit(seq), home.Estab_cde)))
                 return fail(QStringLiteral("a demo departure was refused"));
         SetRegisterStatus(dm_, departure, QStringLiteral("P"));
 

@@ -382,10 +382,10 @@ TEST_F(RestoreWindow, ButtonsFollowTheSelectionAndDeleteAsksFirst) {
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(dm.SQLMain.Connected());
     // Refresh starts again from the first entry.
-    form_->actNavLast->trigger();
-    form_->actDataRefresh->trigger();
+    test::Action(*form_, "actNavLast")->trigger();
+    test::Action(*form_, "actDataRefresh")->trigger();
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_FALSE(form_->actNavPrior->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavPrior")->isEnabled());
 }
 
 TEST(ServerDatabase, NamesTable) {
