@@ -63,29 +63,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
-TRegisterReadScope::TRegisterReadScope(TdmGlobal& dm) {
-    for (FbDatabase* db : {&dm.SQLMain, &dm.SQLLookup}) {
-        if (!db->Connected() || db->InTransaction()) continue;
-        try {
-            db->StartTransaction();
-            started_ << db;
-        } catch (const FbError&) {
-            // The reads then run one by one, each showing its own failure.
-        }
-    }
-}
-
-TRegisterReadScope::~TRegisterReadScope() {
-    for (FbDatabase* db : started_) {
-        try {
-            if (db->InTransaction()) db->Commit();
-        } catch (const FbError&) {
-            try {
-                db->Rollback();
-            } catch (const FbError&) {}
-        }
-    }
-}
+TRegisterReadScope::TRegisterReadScope(TdmGlobal& dm)
+    : main_(TTransaction::ForReads(dm.SQLMain)), lookup_(TTransaction::ForReads(dm.SQLLookup)) {}
 
 TRegisterHerd ReadRegisterHerd(TdmGlobal& dm, int herdEdi) {
     TRegisterHerd h;

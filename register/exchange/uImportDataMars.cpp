@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -246,7 +247,7 @@ int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read
     try {
         InsertReadAnimal(dm_, h, TReadAnimal{no, tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
     } catch (const FbError& e) {
-        throw TImportWriteFailed{QStringLiteral("Problem with posting of tag: ") + tag +
+        throw TransactionFailed{QStringLiteral("Problem with posting of tag: ") + tag +
                                  QStringLiteral("\r\r") + e.message()};
     }
     ++res_.inserted;
@@ -297,7 +298,7 @@ void TDataMarsImport::updateAnimal(int animalNo) {
         QStringLiteral("SELECT SUB_HERD_NO, ANIMAL_CLASS, SB_EDI, SB_CDE, LSKEEP_EDI, LSKEEP_KEY, "
                        "ANML_BREED, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
         {{"N", animalNo}});
-    if (a.rows.empty()) throw TImportWriteFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
+    if (a.rows.empty()) throw TransactionFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
     const auto& r = a.rows[0];
     const Variant newHerd = d.subHerd < 0 ? Variant() : Variant(d.subHerd);
     const Variant newClass = d.animalClass < 0 ? Variant() : Variant(d.animalClass);
@@ -349,7 +350,7 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
     }
     const QString tag = row.tag.trimmed();
     auto moved = [&](const MoveResult& m) {
-        if (m.outcome == MoveOutcome::Failed) throw TImportWriteFailed{m.error};
+        if (m.outcome == MoveOutcome::Failed) throw TransactionFailed{m.error};
         if (m.IsLinked())
             ++res_.linked;
         else
@@ -404,16 +405,19 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
 
 TDataMarsImportResult TDataMarsImport::Run() {
     if (!prepare()) return res_;
-    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
+    const TransactionOutcome done = RunInTransaction(
+        dm_.SQLMain,
+        [&] {
         const ResultSet max = dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
         nextAnimal_ =
             max.rows.empty() || max.rows[0][0].isNull() ? 1 : static_cast<int>(max.rows[0][0].toInt()) + 1;
         MovementService moves(dm_);
         for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
         return true;
-    });
-    if (done == TImportTransaction::NotStarted) return res_;
-    if (done != TImportTransaction::Committed) {
+        },
+        TransactionRun{RollbackReport::WithReason});
+    if (done == TransactionOutcome::Refused) return res_;
+    if (done != TransactionOutcome::Committed) {
         res_ = {};
         res_.outcome = TDataMarsImportResult::Outcome::RolledBack;
         return res_;

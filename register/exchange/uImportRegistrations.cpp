@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -487,7 +488,7 @@ void TImport::updateExisting(TLine& l) {
             "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.ANIMAL_NO = :N AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
         {{"N", l.existingNo}, {"E", h.Estab_cde}});
     if (a.rows.empty())
-        throw TImportWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
+        throw TransactionFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
     const auto& r = a.rows[0];
     const int no = static_cast<int>(r[0].toInt());
     const int oldHerd = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
@@ -571,7 +572,7 @@ TRegistrationImportResult TImport::Run() {
     std::vector<TLine> lines;
     if (!readLines(path, lines)) return res_;
 
-    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
+    const TransactionOutcome done = RunInTransaction(dm_.SQLMain, [&] {
         nextAnimal_ = std::max(
             1, IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
         firstPass(lines);
@@ -582,7 +583,7 @@ TRegistrationImportResult TImport::Run() {
                     std::find_if(SList.begin(), SList.end(), [&](const auto& e) { return e.first == cls; });
                 if (it == SList.end()) {
                     if (SList.size() >= 1001)
-                        throw TImportWriteFailed{QStringLiteral("More than 1001 animal classes.")};
+                        throw TransactionFailed{QStringLiteral("More than 1001 animal classes.")};
                     SList.emplace_back(cls, 1);
                 } else {
                     ++it->second;
@@ -628,15 +629,15 @@ TRegistrationImportResult TImport::Run() {
             return true;
         }
         return false;
-    });
-    if (done == TImportTransaction::RolledBack) {
+    }, TransactionRun{RollbackReport::WithReason, true});
+    if (done == TransactionOutcome::RolledBack) {
         const int refused = res_.refused;
         res_ = {};
         res_.refused = refused;
         res_.outcome = TRegistrationImportResult::Outcome::RolledBack;
         return res_;
     }
-    if (done != TImportTransaction::Committed) return res_;
+    if (done != TransactionOutcome::Committed) return res_;
     res_.outcome = TRegistrationImportResult::Outcome::Committed;
     Dialogs().MessageDlg(QStringLiteral("Import completed") +
                              QStringLiteral("\r\rNew animals inserted: %1\rExisting animals updated: %2\r"

@@ -1,7 +1,5 @@
 #include "uReaderFile.h"
 
-#include "TTransaction.h"
-
 #include "Dialogs.h"
 #include "TSQLQuery.h"
 #include "dGlobal.h"
@@ -163,33 +161,6 @@ bool WriteTextFile(const QString& path, const QStringList& lines) {
         return false;
     }
     return true;
-}
-
-void ShowRollback(const QString& engineText) {
-    QString text = QStringLiteral("Post Error! Rollback occurred!");
-    if (!engineText.trimmed().isEmpty()) text += QStringLiteral("\r\r") + engineText.trimmed();
-    Dialogs().Warning(text);
-}
-
-TImportTransaction RunImportTransaction(FbDatabase& db, const std::function<bool()>& work) {
-    TTransaction t(db);
-    if (!t.Begin()) return TImportTransaction::NotStarted;
-    QString failure;
-    try {
-        if (!work()) {
-            t.Rollback(false);
-            return TImportTransaction::Declined;
-        }
-        if (t.Commit()) return TImportTransaction::Committed;
-        failure = t.LastError();
-    } catch (const FbError& e) {
-        failure = e.message();
-    } catch (const TImportWriteFailed& e) {
-        failure = e.text;
-    }
-    t.Rollback(false);
-    ShowRollback(failure);
-    return TImportTransaction::RolledBack;
 }
 
 bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldTag) {

@@ -13,7 +13,6 @@
 
 namespace oxr {
 
-class FbDatabase;
 class TdmGlobal;
 
 inline constexpr char kReaderReceiveFile[] = "RDX.$$$$";
@@ -65,23 +64,6 @@ bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weigh
 
 // Writes lines (each followed by CR LF) to path through a temporary file.
 bool WriteTextFile(const QString& path, const QStringList& lines);
-
-// The rollback message with the engine's text.
-void ShowRollback(const QString& engineText);
-
-// A write an import cannot go on after: the whole file is rolled back.
-struct TImportWriteFailed {
-    QString text;
-};
-
-enum class TImportTransaction { NotStarted, Declined, Committed, RolledBack };
-
-// The one transaction of an import file on `db`. `work` returns false when
-// the user declined or nothing is to be written (rolled back, nothing shown).
-// An engine error, TImportWriteFailed or a failed commit rolls everything
-// back and shows "Post Error! Rollback occurred!" with the reason. NotStarted:
-// a transaction was already open ("Cannot Post! Transaction exist!" shown).
-TImportTransaction RunImportTransaction(FbDatabase& db, const std::function<bool()>& work);
 
 // A reading's old tag replaced by the tag read. The two imports check the same
 // things in their own order and on their own establishment column; each

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
@@ -176,7 +177,7 @@ void Count(TRegisterImportResult& r, const MoveResult& m) {
             ++r.refused;
             break;
         case MoveOutcome::Failed:
-            throw TImportWriteFailed{m.error};
+            throw TransactionFailed{m.error};
     }
 }
 
@@ -254,21 +255,24 @@ std::optional<TPrepared> Gather(const TRegisterImportInput& in, bool departure, 
 // engine's text, or commits and lists the refusals.
 bool RunImport(const TRegisterImportInput& in, TRegisterImportResult& res,
                const std::function<void()>& work) {
-    switch (RunImportTransaction(in.dm.SQLMain, [&] {
-        work();
-        return true;
-    })) {
-        case TImportTransaction::Committed:
+    switch (RunInTransaction(
+        in.dm.SQLMain,
+        [&] {
+            work();
+            return true;
+        },
+        TransactionRun{RollbackReport::WithReason})) {
+        case TransactionOutcome::Committed:
             res.outcome = TRegisterImportResult::Outcome::Committed;
             return true;
-        case TImportTransaction::RolledBack: {
+        case TransactionOutcome::RolledBack: {
             const int refusedBefore = res.refused;
             res = {};
             res.refused = refusedBefore;
             break;
         }
-        case TImportTransaction::NotStarted:
-        case TImportTransaction::Declined:
+        case TransactionOutcome::Refused:
+        case TransactionOutcome::Declined:
             break;
     }
     res.outcome = TRegisterImportResult::Outcome::RolledBack;

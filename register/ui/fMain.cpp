@@ -548,10 +548,11 @@ void TfrmMain::bbrMenuSections5Items0Click() {
 namespace {
 
 // Runs one statement the administrator types, in its own read-committed
-// transaction, into `q`; success is reported only once it is committed.
-void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
+// transaction, into `q`; success is reported only once it is committed. With
+// `takeOver`, a transaction another function left open is rolled back first.
+void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed, bool takeOver) {
     TTransaction t(db);
-    if (!t.Begin(true)) {
+    if (!(takeOver ? t.TakeOver() : t.Begin(true))) {
         Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
         return;
     }
@@ -576,13 +577,8 @@ void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
 
 void TfrmMain::bbrMenuSections5Items1Click() {
     FbDatabase& db = dm_->SQLMain;
-    if (db.InTransaction()) {
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
-    }
     TSQLQuery q(QStringLiteral("SQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed!!!"));
+    runAdminQuery(q, db, QStringLiteral("Query have failed!!!"), true);
 }
 
 void TfrmMain::Action1Execute() {
@@ -593,7 +589,7 @@ void TfrmMain::Action1Execute() {
         return;
     }
     TSQLQuery q(QStringLiteral("USQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed"));
+    runAdminQuery(q, db, QStringLiteral("Query have failed"), false);
 }
 
 }  // namespace oxr
