@@ -511,8 +511,8 @@ TArrivalTagCheck CheckArrivalTag(TdmGlobal& dm, const QString& tag8, const QStri
 TRemoveLink RemoveLink(TdmGlobal& dm, const TRemoveLinkInput& in) {
     const int seq =
         firstInt(main(dm,
-                      QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :A AND "
-                                     "REGISTER_NO = :R"),
+                      QStringLiteral("SELECT FIRST 1 TRN_SEQ FROM ANIMAL_TRN WHERE ANIMAL_NO = :A AND "
+                                     "REGISTER_NO = :R ORDER BY TRN_SEQ DESC"),
                       {{"A", in.animalNo}, {"R", in.registerNo}}),
                  0);
     // The other side of the same movement, when this database recorded both.

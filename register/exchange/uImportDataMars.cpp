@@ -1,5 +1,6 @@
 #include "uImportDataMars.h"
 
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
@@ -169,7 +170,7 @@ int ActiveAnimalOn(TdmGlobal& dm, const QString& tag, const QString& estab) {
 
 class TDataMarsImport {
 public:
-    explicit TDataMarsImport(const TDataMarsImportInput& in) : in_(in), dm_(in.dm) {}
+    explicit TDataMarsImport(const TDataMarsImportInput& in) : in_(in), dm_(in.dm), store_(in.dm) {}
     TDataMarsImportResult Run();
 
 private:
@@ -177,18 +178,16 @@ private:
     void importRow(const TDataMarsRow& row, MovementService& moves);
     int insertAnimal(const TDataMarsRow& row, const QDateTime& read);
     void updateAnimal(int animalNo);
-    void history(int animalNo, int type, const Variant& from, const Variant& to, const QString& fromDescr,
-                 const QString& toDescr);
     QString classDescr(const Variant& cls);
     QString subHerdDescr(const Variant& subHerd);
     void observation(int animalNo, const QDateTime& read);
 
     const TDataMarsImportInput& in_;
     TdmGlobal& dm_;
+    TAnimalStore store_;
     TDataMarsImportResult res_;
     TDataMarsContext ctx_;
     TDataMarsRegister register_;
-    int nextAnimal_ = 0;
 };
 
 void Refuse(const QString& why) {
@@ -242,14 +241,16 @@ bool TDataMarsImport::prepare() {
 int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read) {
     const THerdContext& h = ctx_.herd;
     const TDataMarsDefaults& d = in_.defaults;
-    const int no = nextAnimal_++;
     const QString tag = row.tag.trimmed();
+    int no = 0;
     try {
-        InsertReadAnimal(dm_, h, TReadAnimal{no, tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
+        no = InsertReadAnimal(store_, h,
+                              TReadAnimal{tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
     } catch (const FbError& e) {
         throw TransactionFailed{QStringLiteral("Problem with posting of tag: ") + tag +
                                  QStringLiteral("\r\r") + e.message()};
     }
+    if (no == 0) throw TransactionFailed{QStringLiteral("No key for ANIMAL")};
     ++res_.inserted;
     return no;
 }
@@ -268,25 +269,6 @@ QString TDataMarsImport::subHerdDescr(const Variant& subHerd) {
         QStringLiteral("SELECT SHORT_DESC FROM SUB_HERD WHERE SUB_HERD_NO = :H AND ESTAB_CDE = :E"),
         {{"H", subHerd}, {"E", ctx_.herd.Estab_cde}});
     return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
-}
-
-void TDataMarsImport::history(int animalNo, int type, const Variant& from, const Variant& to,
-                              const QString& fromDescr, const QString& toDescr) {
-    const ResultSet seq = dm_.SQLMain.Exec(
-        QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"), {{"N", animalNo}});
-    const int next =
-        seq.rows.empty() || seq.rows[0][0].isNull() ? 1 : static_cast<int>(seq.rows[0][0].toInt()) + 1;
-    dm_.SQLMain.Exec(
-        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-        {{"N", animalNo},
-         {"S", next},
-         {"F", from},
-         {"T", to},
-         {"FD", fromDescr},
-         {"TD", toDescr},
-         {"U", DB_Date(Date())},
-         {"Y", type}});
 }
 
 // An animal brought to the defaults. Nothing is written when it already has
@@ -322,10 +304,14 @@ void TDataMarsImport::updateAnimal(int animalNo) {
          {"U", DB_Date(Date())},
          {"N", animalNo}});
     ++res_.updated;
-    if (classChanged) history(animalNo, 2, r[1], newClass, classDescr(r[1]), classDescr(newClass));
-    if (herdChanged) history(animalNo, 3, r[0], newHerd, subHerdDescr(r[0]), subHerdDescr(newHerd));
-    if (keeperChanged) history(animalNo, 4, r[4], h.LsKeep_edi, r[5].toString().trimmed(), h.Lskeep_Key);
-    if (brandChanged) history(animalNo, 5, r[2], h.Sb_Edi, r[3].toString().trimmed(), h.SB_cde);
+    if (classChanged)
+        WriteImportChange(store_, animalNo, 2, r[1], newClass, classDescr(r[1]), classDescr(newClass));
+    if (herdChanged)
+        WriteImportChange(store_, animalNo, 3, r[0], newHerd, subHerdDescr(r[0]), subHerdDescr(newHerd));
+    if (keeperChanged)
+        WriteImportChange(store_, animalNo, 4, r[4], h.LsKeep_edi, r[5].toString().trimmed(), h.Lskeep_Key);
+    if (brandChanged)
+        WriteImportChange(store_, animalNo, 5, r[2], h.Sb_Edi, r[3].toString().trimmed(), h.SB_cde);
 }
 
 // A reading kept once: an existing row of that animal and time keeps its weight.
@@ -408,12 +394,9 @@ TDataMarsImportResult TDataMarsImport::Run() {
     const TransactionOutcome done = RunInTransaction(
         dm_.SQLMain,
         [&] {
-        const ResultSet max = dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
-        nextAnimal_ =
-            max.rows.empty() || max.rows[0][0].isNull() ? 1 : static_cast<int>(max.rows[0][0].toInt()) + 1;
-        MovementService moves(dm_);
-        for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
-        return true;
+            MovementService moves(dm_);
+            for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
+            return true;
         },
         TransactionRun{RollbackReport::WithReason});
     if (done == TransactionOutcome::Refused) return res_;

@@ -1,5 +1,6 @@
 #include "uImportRegistrations.h"
 
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "TSQLQuery.h"
 #include "TTransaction.h"
@@ -87,7 +88,7 @@ struct TLine {
 
 class TImport {
 public:
-    explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm) {}
+    explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm), store_(in.dm) {}
     TRegistrationImportResult Run();
 
 private:
@@ -104,11 +105,10 @@ private:
     int damOf(const TLine& l);
     int subHerd(const QString& estab, const QString& name);
     int classNo(const QString& name);
-    void history(int animalNo, int type, const Variant& from, const Variant& to, const QString& fromDescr,
-                 const QString& toDescr);
 
     const TRegistrationImportInput& in_;
     TdmGlobal& dm_;
+    TAnimalStore store_;
     TRegistrationImportResult res_;
     std::vector<TLine*> AList, GList, weighOnly_;
     QStringList CheckDigitError, PrevOnEstabError, EList;
@@ -117,7 +117,6 @@ private:
     std::map<int, const TLine*> existing_;  // active animals taken by a line, by ANIMAL_NO
     QHash<QString, const TLine*> byTag_;    // the line that writes the animal of a tag
     THerdContext selected_;
-    int nextAnimal_ = 0;
     std::map<std::pair<QString, QString>, int> herdNos_;
     std::map<QString, int> classNos_;
     std::map<QString, THerdContext> herds_;
@@ -434,8 +433,8 @@ void TImport::insertNew(TLine& l) {
     const THerdContext& h = l.herd;
     const int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
     const int cls = classNo(Field(l.f, 2));
-    const int no = nextAnimal_++;
-    InsertReadAnimal(dm_, h, TReadAnimal{no, l.tag, read, in_.breed, 102, herdNo, cls});
+    const int no = InsertReadAnimal(store_, h, TReadAnimal{l.tag, read, in_.breed, 102, herdNo, cls});
+    if (no == 0) throw TransactionFailed{QStringLiteral("No key for ANIMAL")};
     l.animalNo = no;
     ++res_.inserted;
     const TLayout& y = l.layout;
@@ -455,26 +454,6 @@ void TImport::insertNew(TLine& l) {
     if (y.kcr && !Field(l.f, y.bry).isEmpty())
         dm_.SQLMain.Exec(QStringLiteral("UPDATE ANIMAL SET VID = :V WHERE ANIMAL_NO = :N"),
                          {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
-}
-
-void TImport::history(int animalNo, int type, const Variant& from, const Variant& to,
-                      const QString& fromDescr, const QString& toDescr) {
-    const int seq =
-        IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
-                               {{"N", animalNo}}),
-              0, 0) +
-        1;
-    dm_.SQLMain.Exec(
-        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-        {{"N", animalNo},
-         {"S", seq},
-         {"F", from},
-         {"T", to},
-         {"FD", fromDescr},
-         {"TD", toDescr},
-         {"U", DB_Date(Date())},
-         {"Y", type}});
 }
 
 void TImport::updateExisting(TLine& l) {
@@ -548,13 +527,15 @@ void TImport::updateExisting(TLine& l) {
         if (dam >= 0) set("DAM_NO", dam);
     }
     if (cls != oldClass)
-        history(no, 2, oldClass < 0 ? Variant() : Variant(oldClass), cls, oldClassName, Field(l.f, 2));
+        WriteImportChange(store_, no, 2, oldClass < 0 ? Variant() : Variant(oldClass), cls, oldClassName,
+                          Field(l.f, 2));
     if (herdNo != oldHerd)
-        history(no, 3, oldHerd < 0 ? Variant() : Variant(oldHerd), herdNo, oldHerdName, Field(l.f, 1));
+        WriteImportChange(store_, no, 3, oldHerd < 0 ? Variant() : Variant(oldHerd), herdNo, oldHerdName,
+                          Field(l.f, 1));
     if (r[5].toString() != QString::number(h.LsKeep_edi))
-        history(no, 4, r[5], h.LsKeep_edi, r[6].toString().trimmed(), h.Lskeep_Key);
+        WriteImportChange(store_, no, 4, r[5], h.LsKeep_edi, r[6].toString().trimmed(), h.Lskeep_Key);
     if (r[3].toString() != QString::number(h.Sb_Edi))
-        history(no, 5, r[3], h.Sb_Edi, r[4].toString().trimmed(), h.SB_cde);
+        WriteImportChange(store_, no, 5, r[3], h.Sb_Edi, r[4].toString().trimmed(), h.SB_cde);
 }
 
 TRegistrationImportResult TImport::Run() {
@@ -572,64 +553,65 @@ TRegistrationImportResult TImport::Run() {
     std::vector<TLine> lines;
     if (!readLines(path, lines)) return res_;
 
-    const TransactionOutcome done = RunInTransaction(dm_.SQLMain, [&] {
-        nextAnimal_ = std::max(
-            1, IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
-        firstPass(lines);
-        for (const std::vector<TLine*>* list : {&AList, &GList})
-            for (TLine* l : *list) {
-                const QString cls = Field(l->f, 2);
-                auto it =
-                    std::find_if(SList.begin(), SList.end(), [&](const auto& e) { return e.first == cls; });
-                if (it == SList.end()) {
-                    if (SList.size() >= 1001)
-                        throw TransactionFailed{QStringLiteral("More than 1001 animal classes.")};
-                    SList.emplace_back(cls, 1);
-                } else {
-                    ++it->second;
+    const TransactionOutcome done = RunInTransaction(
+        dm_.SQLMain,
+        [&] {
+            firstPass(lines);
+            for (const std::vector<TLine*>* list : {&AList, &GList})
+                for (TLine* l : *list) {
+                    const QString cls = Field(l->f, 2);
+                    auto it = std::find_if(SList.begin(), SList.end(),
+                                           [&](const auto& e) { return e.first == cls; });
+                    if (it == SList.end()) {
+                        if (SList.size() >= 1001)
+                            throw TransactionFailed{QStringLiteral("More than 1001 animal classes.")};
+                        SList.emplace_back(cls, 1);
+                    } else {
+                        ++it->second;
+                    }
                 }
-            }
-        if (in_.showClasses) in_.showClasses(SList);
-        writeErrorFile();
-        if (!validate()) {
-            QString text = QStringLiteral(
-                "Sorry, the dataset was not created with a compatible version RDX "
-                "application!\r\rThe import cannot continue. Check the following problems:");
-            for (const QString& e : EList) text += QStringLiteral("\r\r") + e;
-            Dialogs().MessageDlg(text, MsgType::Custom, mbOK);
-        } else if (AList.empty() && GList.empty()) {
-            Dialogs().MessageDlg(QStringLiteral("Nothing to Import!"), MsgType::Custom, mbOK);
-        } else if (!Dialogs().Confirm(
-                       QStringLiteral("A total of ") + QString::number(AList.size()) +
-                       QStringLiteral(" new tagged and ") + QString::number(GList.size()) +
-                       QStringLiteral(" existing animals in ") + QString::number(SList.size()) +
-                       QStringLiteral(" classes have been detected!") + QStringLiteral("\r\r") +
-                       QStringLiteral("Do you want to continue with the import?"))) {
-            res_.outcome = TRegistrationImportResult::Outcome::Cancelled;
-        } else {
-            if (excel && !GList.empty())
-                Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
-                                     mbOK);
-            for (TLine* l : AList) insertNew(*l);
-            if (!excel) {
-                for (TLine* l : GList) updateExisting(*l);
-                std::vector<TLine*> weigh = AList;
-                weigh.insert(weigh.end(), GList.begin(), GList.end());
-                for (TLine* l : weighOnly_)
-                    if (l->same) l->animalNo = l->same->animalNo;
-                weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
-                for (TLine* l : weigh) {
-                    if (!l->animalNo) continue;
-                    const bool kcr = l->layout.kcr;
-                    const int w = kcr ? 0 : ReadWeight(Field(l->f, l->layout.wght));
-                    const QString remark = kcr ? QString() : Field(l->f, l->layout.cmt);
-                    if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
+            if (in_.showClasses) in_.showClasses(SList);
+            writeErrorFile();
+            if (!validate()) {
+                QString text = QStringLiteral(
+                    "Sorry, the dataset was not created with a compatible version RDX "
+                    "application!\r\rThe import cannot continue. Check the following problems:");
+                for (const QString& e : EList) text += QStringLiteral("\r\r") + e;
+                Dialogs().MessageDlg(text, MsgType::Custom, mbOK);
+            } else if (AList.empty() && GList.empty()) {
+                Dialogs().MessageDlg(QStringLiteral("Nothing to Import!"), MsgType::Custom, mbOK);
+            } else if (!Dialogs().Confirm(
+                           QStringLiteral("A total of ") + QString::number(AList.size()) +
+                           QStringLiteral(" new tagged and ") + QString::number(GList.size()) +
+                           QStringLiteral(" existing animals in ") + QString::number(SList.size()) +
+                           QStringLiteral(" classes have been detected!") + QStringLiteral("\r\r") +
+                           QStringLiteral("Do you want to continue with the import?"))) {
+                res_.outcome = TRegistrationImportResult::Outcome::Cancelled;
+            } else {
+                if (excel && !GList.empty())
+                    Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
+                                         mbOK);
+                for (TLine* l : AList) insertNew(*l);
+                if (!excel) {
+                    for (TLine* l : GList) updateExisting(*l);
+                    std::vector<TLine*> weigh = AList;
+                    weigh.insert(weigh.end(), GList.begin(), GList.end());
+                    for (TLine* l : weighOnly_)
+                        if (l->same) l->animalNo = l->same->animalNo;
+                    weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
+                    for (TLine* l : weigh) {
+                        if (!l->animalNo) continue;
+                        const bool kcr = l->layout.kcr;
+                        const int w = kcr ? 0 : ReadWeight(Field(l->f, l->layout.wght));
+                        const QString remark = kcr ? QString() : Field(l->f, l->layout.cmt);
+                        if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
+                    }
                 }
+                return true;
             }
-            return true;
-        }
-        return false;
-    }, TransactionRun{RollbackReport::WithReason, true});
+            return false;
+        },
+        TransactionRun{RollbackReport::WithReason, true});
     if (done == TransactionOutcome::RolledBack) {
         const int refused = res_.refused;
         res_ = {};
@@ -652,28 +634,41 @@ TRegistrationImportResult TImport::Run() {
 
 }  // namespace
 
-void InsertReadAnimal(TdmGlobal& dm, const THerdContext& h, const TReadAnimal& a) {
-    dm.SQLMain.Exec(
-        QStringLiteral(
-            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
-            "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
-            "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
-            ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, :P, 'A', :H, :C, 1, 1, :U, 1)"),
-        {{"N", a.animalNo},
-         {"T", a.tag},
-         {"E", h.Estab_cde},
-         {"EE", h.Estab_Edi},
-         {"K", h.Lskeep_Key},
-         {"KE", h.LsKeep_edi},
-         {"S", h.SB_cde},
-         {"SE", h.Sb_Edi},
-         {"TD", DB_DateTime(a.read)},
-         {"SR", QLocale::c().toString(a.read.date(), QStringLiteral("dd-MMM-yyyy"))},
-         {"B", a.breed},
-         {"P", a.prodType},
-         {"H", a.subHerd < 0 ? Variant() : Variant(a.subHerd)},
-         {"C", a.animalClass < 0 ? Variant() : Variant(a.animalClass)},
-         {"U", DB_Date(Date())}});
+int InsertReadAnimal(TAnimalStore& store, const THerdContext& h, const TReadAnimal& a) {
+    return store.InsertAnimal(
+        {{QStringLiteral("TAG_NO"), a.tag},
+         {QStringLiteral("ESTAB_CDE"), h.Estab_cde},
+         {QStringLiteral("ESTAB_EDI"), h.Estab_Edi},
+         {QStringLiteral("ANIMAL_STAT"), QStringLiteral("A")},
+         {QStringLiteral("LSKEEP_KEY"), h.Lskeep_Key},
+         {QStringLiteral("LSKEEP_EDI"), h.LsKeep_edi},
+         {QStringLiteral("SB_CDE"), h.SB_cde},
+         {QStringLiteral("SB_EDI"), h.Sb_Edi},
+         {QStringLiteral("TAG_DATE"), DB_DateTime(a.read)},
+         {QStringLiteral("SRC_REF"), QLocale::c().toString(a.read.date(), QStringLiteral("dd-MMM-yyyy"))},
+         {QStringLiteral("ANML_BREED"), a.breed},
+         {QStringLiteral("PRODTN_TYPE"), a.prodType},
+         {QStringLiteral("ANIMAL_ACTIVE"), QStringLiteral("A")},
+         {QStringLiteral("SUB_HERD_NO"), a.subHerd < 0 ? Variant() : Variant(a.subHerd)},
+         {QStringLiteral("ANIMAL_CLASS"), a.animalClass < 0 ? Variant() : Variant(a.animalClass)},
+         {QStringLiteral("ANIMAL_TYPE"), 1},
+         {QStringLiteral("TAG_TYPE"), 1},
+         {QStringLiteral("UPD_DATE_TIME"), DB_Date(Date())},
+         {QStringLiteral("QTY"), 1}});
+}
+
+void WriteImportChange(TAnimalStore& store, int animalNo, int type, const Variant& from, const Variant& to,
+                       const QString& fromDescr, const QString& toDescr) {
+    TAnimalTrnRow row;
+    row.animalNo = animalNo;
+    row.trnType = type;
+    row.fromRef = from;
+    row.toRef = to;
+    row.fromDescr = fromDescr;
+    row.toDescr = toDescr;
+    row.updDate = DB_Date(Date());
+    if (!store.AppendChange(row))
+        throw TransactionFailed{QStringLiteral("No history number left for animal %1").arg(animalNo)};
 }
 
 THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi) {

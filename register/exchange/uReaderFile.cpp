@@ -1,5 +1,6 @@
 #include "uReaderFile.h"
 
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "TSQLQuery.h"
 #include "dGlobal.h"
@@ -210,14 +211,7 @@ bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldT
             QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
         return false;
     }
-    db.Exec(QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
-            {{QStringLiteral("T"), r.newTag}, {QStringLiteral("N"), animalNo}});
-    db.Exec(QStringLiteral(
-                "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
-            {{QStringLiteral("O"), oldTag},
-             {QStringLiteral("N"), animalNo},
-             {QStringLiteral("T"), r.newTag},
-             {QStringLiteral("D"), DB_Date(Date())}});
+    TAnimalStore(dm).ReplaceTag(animalNo, oldTag, r.newTag, DB_Date(Date()));
     return true;
 }
 
