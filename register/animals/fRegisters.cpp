@@ -1237,10 +1237,9 @@ void TfrmRegister::importRegister() {
         return;
     }
     const QString permit = header_.permitNo;
-    const TRegisterFileImport parsed = ParseRegisterFile(f.readAll(), permit);
+    const TRegisterFileImport parsed = ReadRegisterFile(f, file, permit);
     if (parsed.check != TRegisterFileCheck::Ok) {
-        Dialogs().Warning(QStringLiteral("The file Format in incorrect!") + kCrLf +
-                          QStringLiteral("Nothing will be imported."));
+        Dialogs().Warning(RegisterFileRefusal(parsed));
         return;
     }
     if (parsed.tags.isEmpty()) {
