@@ -75,32 +75,46 @@ bool ZeroTag(const QString& tag) {
     return tag == QLatin1String("00000000") || tag == QLatin1String("000000000");
 }
 
+// One line of the file as the import reads it, again in each pass.
 struct TLine {
+    size_t record = 0;  // its place among the file's lines that hold something
     QString raw;
     QStringList f;
     TLayout layout;
-    THerdContext herd;
-    QString tag;
-    int existingNo = 0;           // the active animal the line updates
-    const TLine* same = nullptr;  // an earlier line of the same animal: this one only weighs it
-    int animalNo = 0;             // set once written
+    const THerdContext* herd = nullptr;
+    QString tag;  // once checked
 };
 
+// An animal the file writes: a new one, registered by its first line, or an
+// active one its first line updates. Its later lines only weigh it.
+struct TAnimalEntry {
+    QString tag;
+    const THerdContext* herd = nullptr;
+    QString herdName, className;  // fields 1 and 2 of its first line
+    size_t record = 0;            // its first line
+    int existingNo = 0;           // the active animal updated; 0 for a new one
+    int animalNo = 0;             // once written
+};
+
+// The file is read again for each step rather than held: a line's place in
+// the file ties it to what the first pass decided for it.
 class TImport {
 public:
     explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm), store_(in.dm) {}
     TRegistrationImportResult Run();
 
 private:
-    bool readLines(const QString& path, std::vector<TLine>& lines);
-    void firstPass(std::vector<TLine>& lines);
-    THerdContext lineHerd(const TLine& l);
+    void forEachLine(const std::function<void(TLine&)>& work);
+    void firstPass();
+    const THerdContext* lineHerd(const TLine& l);
     bool replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd);
-    void takeExisting(TLine& l, int animalNo);
+    int newEntry(const TLine& l, int existingNo);
+    void takeExisting(const TLine& l, int animalNo);
+    void takeNew(const TLine& l);
     void writeErrorFile();
     bool validate();
-    void insertNew(TLine& l);
-    void updateExisting(TLine& l);
+    void insertNew(TLine& l, TAnimalEntry& a);
+    void updateExisting(TLine& l, TAnimalEntry& a);
     QDateTime readTime(const TLine& l) const;
     int damOf(const TLine& l);
     int subHerd(const QString& estab, const QString& name);
@@ -109,114 +123,99 @@ private:
     const TRegistrationImportInput& in_;
     TdmGlobal& dm_;
     TAnimalStore store_;
+    TReaderFile* file_ = nullptr;
     TRegistrationImportResult res_;
-    std::vector<TLine*> AList, GList, weighOnly_;
+    std::vector<TAnimalEntry> animals_;
+    std::vector<int> AList, GList;  // new and existing animals, by their first line
+    std::vector<int> lineAnimal_;   // per line: the animal it writes or weighs, -1 none
     QStringList CheckDigitError, PrevOnEstabError, EList;
     std::vector<std::pair<QString, int>> SList;
     QSet<QString> seen_, replaced_;
-    std::map<int, const TLine*> existing_;  // active animals taken by a line, by ANIMAL_NO
-    QHash<QString, const TLine*> byTag_;    // the line that writes the animal of a tag
+    std::map<int, int> existing_;  // active animals taken by a line, by ANIMAL_NO
+    QHash<QString, int> byTag_;    // the animal a tag's lines write
     THerdContext selected_;
     std::map<std::pair<QString, QString>, int> herdNos_;
     std::map<QString, int> classNos_;
     std::map<QString, THerdContext> herds_;
 };
 
-bool TImport::readLines(const QString& path, std::vector<TLine>& lines) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Dialogs().Warning(QStringLiteral("The file %1 cannot be read!").arg(path));
-        return false;
-    }
-    const QString text = QString::fromLatin1(f.readAll());
+void TImport::forEachLine(const std::function<void(TLine&)>& work) {
+    if (!file_->Open()) throw TransactionFailed{file_->Error()};
     const bool reader = !in_.ImportFromExcel;
-    // rdx ends every line with the separator and CR LF: anything else was cut.
-    if (reader && !text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
-        Dialogs().Warning(QStringLiteral("The reader file %1 is incomplete: its last line is cut off. "
-                                         "Nothing was imported.")
-                              .arg(path));
-        return false;
-    }
-    QStringList all = text.split(u'\n');
-    int n = 0;
-    for (QString line : all) {
-        ++n;
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.trimmed().isEmpty()) continue;
-        const QChar sep = line.contains(u';') ? u';' : u',';
-        if (reader && line.startsWith(u'0') && line.indexOf(sep) == 9) line.remove(0, 1);
+    TReaderRecord r;
+    for (size_t k = 0; file_->Next(r); ++k) {
+        if (k >= lineAnimal_.size()) throw TransactionFailed{file_->Error()};
         TLine l;
-        l.raw = line;
-        l.f = SplitReaderLine(line);
-        l.layout = LayoutOf(l.f, in_.ImportFromExcel, in_.kcr);
-        if (reader && (!line.endsWith(sep) || l.f.size() < l.layout.minFields)) {
-            Dialogs().Warning(
-                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
-                    .arg(n)
-                    .arg(path, line));
-            return false;
+        l.record = k;
+        l.raw = r.text;
+        l.f = r.fields;
+        // A ten-character tag with a leading "0" loses it.
+        const QChar sep = l.raw.contains(u';') ? u';' : u',';
+        if (reader && l.raw.startsWith(u'0') && l.raw.indexOf(sep) == 9) {
+            l.raw.remove(0, 1);
+            l.f = SplitReaderLine(l.raw);
         }
-        lines.push_back(l);
+        l.layout = LayoutOf(l.f, in_.ImportFromExcel, in_.kcr);
+        work(l);
     }
-    return true;
+    if (file_->Failed()) throw TransactionFailed{file_->Error()};
 }
 
 // A file names few herds: each is read once from the reference data, not per
 // line (every lookup there is a transaction of its own).
-THerdContext TImport::lineHerd(const TLine& l) {
-    if (in_.ImportFromExcel) return selected_;
+const THerdContext* TImport::lineHerd(const TLine& l) {
+    if (in_.ImportFromExcel) return &selected_;
     const QString estab = Field(l.f, l.layout.est), keeper = Field(l.f, l.layout.lsk),
                   brand = Field(l.f, l.layout.sb);
     const QString key = estab + u'|' + keeper + u'|' + brand;
     auto it = herds_.find(key);
     if (it == herds_.end()) it = herds_.emplace(key, HerdByCodes(dm_, estab, keeper, brand)).first;
-    return it->second;
+    return &it->second;
 }
 
-void TImport::firstPass(std::vector<TLine>& lines) {
+void TImport::firstPass() {
     const bool excel = in_.ImportFromExcel;
-    for (TLine& l : lines) {
+    forEachLine([&](TLine& l) {
         const QString oldTag = Field(l.f, l.layout.rpl);
         if (Field(l.f, 1) == QLatin1String("*Do not Use*") || Field(l.f, 3).isEmpty() ||
             (!excel && Field(l.f, 4).isEmpty()))
-            continue;
+            return;
         QString tag = NormaliseTag(l.f.value(0), true);
         if (ZeroTag(tag) || tag.trimmed().isEmpty()) {
             CheckDigitError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         if (!CheckCheckDigit(dm_, tag)) {
             CheckDigitError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         l.tag = tag;
         l.f[0] = tag;
         l.herd = lineHerd(l);
-        if (!l.herd.valid) {
+        if (!l.herd->valid) {
             Dialogs().Warning(QStringLiteral("New Animal: ") + tag + QStringLiteral(" cannot be processed!") +
                               QStringLiteral("\r\r") +
                               QStringLiteral("An invalid combination of Livestock Keeper (") +
-                              l.herd.Lskeep_Key + QStringLiteral(") and Stockbrand (") + l.herd.SB_cde +
+                              l.herd->Lskeep_Key + QStringLiteral(") and Stockbrand (") + l.herd->SB_cde +
                               QStringLiteral(") have been selected on the reader for Establishment (") +
-                              l.herd.Estab_cde + QStringLiteral(")") + QStringLiteral("\r\r") +
+                              l.herd->Estab_cde + QStringLiteral(")") + QStringLiteral("\r\r") +
                               QStringLiteral("Find and rectify the record on the reader and try again."));
             ++res_.refused;
-            continue;
+            return;
         }
         // A tag met again in this file is one animal: its later lines only weigh it.
         if (seen_.contains(tag)) {
-            l.same = byTag_.value(tag);
-            weighOnly_.push_back(&l);
-            continue;
+            lineAnimal_[l.record] = byTag_.value(tag, -1);
+            return;
         }
         if (replaced_.contains(tag)) {
             Dialogs().Warning(tag +
                               QStringLiteral(" was replaced by another tag in this import - it cannot be "
                                              "registered/updated again!!"));
             ++res_.refused;
-            continue;
+            return;
         }
         const ResultSet rows = dm_.SQLMain.Exec(
             QStringLiteral(
@@ -240,14 +239,14 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                              "cannot be registered/updated again!!"));
             PrevOnEstabError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
-        if (activeEstab != -1 && activeEstab != l.herd.Estab_Edi) {
+        if (activeEstab != -1 && activeEstab != l.herd->Estab_Edi) {
             Dialogs().Warning(tag + QStringLiteral(" is currently on another Establishment - it cannot be "
                                                    "registered/updated!!"));
             PrevOnEstabError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         if (Field(l.f, 1).isEmpty() || Field(l.f, 2).isEmpty()) {
             Dialogs().Warning(
@@ -255,7 +254,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                 QStringLiteral(" is incomplete - the OXR herd and or OXR Animal class is missing. It "
                                "will be ignored!"));
             ++res_.refused;
-            continue;
+            return;
         }
         seen_.insert(tag);
         if (active > 0) {
@@ -266,7 +265,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                              "apply the tag manualy!!"));
             ++res_.refused;
         } else if (oldTag.size() >= 8 && !ZeroTag(oldTag)) {
-            if (replaceTag(oldTag, tag, l.herd)) {
+            if (replaceTag(oldTag, tag, *l.herd)) {
                 takeExisting(l, IntOf(dm_.SQLMain.Exec(
                                           QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
                                                          "ANIMAL_ACTIVE = 'A'"),
@@ -281,16 +280,14 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                "animal on OXR!") +
                            QStringLiteral("\r\r") + QStringLiteral("Do you want to import tag: ") + tag +
                            QStringLiteral("?"))) {
-                AList.push_back(&l);
-                byTag_.insert(l.tag, &l);
+                takeNew(l);
             } else {
                 ++res_.refused;
             }
         } else {
-            AList.push_back(&l);
-            byTag_.insert(l.tag, &l);
+            takeNew(l);
         }
-    }
+    });
 }
 
 bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd) {
@@ -306,21 +303,38 @@ bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THe
     return true;
 }
 
+int TImport::newEntry(const TLine& l, int existingNo) {
+    TAnimalEntry a;
+    a.tag = l.tag;
+    a.herd = l.herd;
+    a.herdName = Field(l.f, 1);
+    a.className = Field(l.f, 2);
+    a.record = l.record;
+    a.existingNo = existingNo;
+    animals_.push_back(a);
+    const int at = static_cast<int>(animals_.size() - 1);
+    byTag_.insert(l.tag, at);
+    lineAnimal_[l.record] = at;
+    return at;
+}
+
 // An animal is updated by the first line that reaches it, under whichever of
 // its tags; a later line (its old tag read before the replacement line, say)
 // only weighs it.
-void TImport::takeExisting(TLine& l, int animalNo) {
-    l.existingNo = animalNo;
+void TImport::takeExisting(const TLine& l, int animalNo) {
     const auto it = existing_.find(animalNo);
     if (it != existing_.end()) {
-        l.same = it->second;
-        byTag_.insert(l.tag, l.same);
-        weighOnly_.push_back(&l);
+        byTag_.insert(l.tag, it->second);
+        lineAnimal_[l.record] = it->second;
         return;
     }
-    existing_.emplace(animalNo, &l);
-    byTag_.insert(l.tag, &l);
-    GList.push_back(&l);
+    const int at = newEntry(l, animalNo);
+    existing_.emplace(animalNo, at);
+    GList.push_back(at);
+}
+
+void TImport::takeNew(const TLine& l) {
+    AList.push_back(newEntry(l, 0));
 }
 
 void TImport::writeErrorFile() {
@@ -368,10 +382,11 @@ int TImport::classNo(const QString& name) {
 // Every line's own keeper, herd and class: a line refers to its own herd.
 bool TImport::validate() {
     QSet<QString> keepers, herds, classes;
-    std::vector<TLine*> all = AList;
+    std::vector<int> all = AList;
     all.insert(all.end(), GList.begin(), GList.end());
-    for (TLine* l : all) {
-        const QString key = l->herd.Lskeep_Key;
+    for (int i : all) {
+        const TAnimalEntry* l = &animals_[static_cast<size_t>(i)];
+        const QString key = l->herd->Lskeep_Key;
         if (!keepers.contains(key)) {
             keepers.insert(key);
             if (dm_.SQLMain
@@ -382,12 +397,13 @@ bool TImport::validate() {
         }
     }
     if (!EList.isEmpty()) return false;
-    for (TLine* l : all) {
-        const QString name = Field(l->f, 1);
-        if (name == QLatin1String("Not Assigned") || herds.contains(l->herd.Estab_cde + u'|' + name))
+    for (int i : all) {
+        const TAnimalEntry* l = &animals_[static_cast<size_t>(i)];
+        const QString& name = l->herdName;
+        if (name == QLatin1String("Not Assigned") || herds.contains(l->herd->Estab_cde + u'|' + name))
             continue;
-        herds.insert(l->herd.Estab_cde + u'|' + name);
-        if (subHerd(l->herd.Estab_cde, name) < 0)
+        herds.insert(l->herd->Estab_cde + u'|' + name);
+        if (subHerd(l->herd->Estab_cde, name) < 0)
             EList << QStringLiteral("OXR Herd: ") + name + QStringLiteral(" not found!");
     }
     if (!EList.isEmpty()) return false;
@@ -428,14 +444,14 @@ int TImport::damOf(const TLine& l) {
     return no;
 }
 
-void TImport::insertNew(TLine& l) {
+void TImport::insertNew(TLine& l, TAnimalEntry& a) {
     const QDateTime read = readTime(l);
-    const THerdContext& h = l.herd;
+    const THerdContext& h = *l.herd;
     const int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
     const int cls = classNo(Field(l.f, 2));
     const int no = InsertReadAnimal(store_, h, TReadAnimal{l.tag, read, in_.breed, 102, herdNo, cls});
     if (no == 0) throw TransactionFailed{QStringLiteral("No key for ANIMAL")};
-    l.animalNo = no;
+    a.animalNo = no;
     ++res_.inserted;
     const TLayout& y = l.layout;
     if (y.extended) {
@@ -456,8 +472,8 @@ void TImport::insertNew(TLine& l) {
                          {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
 }
 
-void TImport::updateExisting(TLine& l) {
-    const THerdContext& h = l.herd;
+void TImport::updateExisting(TLine& l, TAnimalEntry& e) {
+    const THerdContext& h = *l.herd;
     const ResultSet a = dm_.SQLMain.Exec(
         QStringLiteral(
             "SELECT ANIMAL.ANIMAL_NO, ANIMAL.SUB_HERD_NO, ANIMAL.ANIMAL_CLASS, ANIMAL.SB_EDI, "
@@ -465,7 +481,7 @@ void TImport::updateExisting(TLine& l) {
             "SUB_HERD.SHORT_DESC FROM ANIMAL LEFT OUTER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = "
             "ANML_CLASS.CLASS_NO) LEFT OUTER JOIN SUB_HERD ON (ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO "
             "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.ANIMAL_NO = :N AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
-        {{"N", l.existingNo}, {"E", h.Estab_cde}});
+        {{"N", e.existingNo}, {"E", h.Estab_cde}});
     if (a.rows.empty())
         throw TransactionFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
     const auto& r = a.rows[0];
@@ -507,7 +523,7 @@ void TImport::updateExisting(TLine& l) {
          {"C", cls < 0 ? Variant() : Variant(cls)},
          {"U", DB_Date(Date())},
          {"N", no}});
-    l.animalNo = no;
+    e.animalNo = no;
     ++res_.updated;
     const TLayout& y = l.layout;
     if (y.kcr && !Field(l.f, y.bry).isEmpty())
@@ -550,16 +566,24 @@ TRegistrationImportResult TImport::Run() {
         path =
             QDir(QDir(in_.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
     }
-    std::vector<TLine> lines;
-    if (!readLines(path, lines)) return res_;
+    // rdx ends every line with the separator and CR LF: anything else was cut.
+    TReaderFile file(path, excel ? TReaderLayout{} : TReaderLayout([this](const QStringList& f) {
+        return LayoutOf(f, false, in_.kcr).minFields;
+    }));
+    if (!file.Check()) {
+        Dialogs().Warning(file.Error(QStringLiteral("The file %1 cannot be read!")));
+        return res_;
+    }
+    file_ = &file;
+    lineAnimal_.assign(static_cast<size_t>(file.Records()), -1);
 
     const TransactionOutcome done = RunInTransaction(
         dm_.SQLMain,
         [&] {
-            firstPass(lines);
-            for (const std::vector<TLine*>* list : {&AList, &GList})
-                for (TLine* l : *list) {
-                    const QString cls = Field(l->f, 2);
+            firstPass();
+            for (const std::vector<int>* list : {&AList, &GList})
+                for (int i : *list) {
+                    const QString& cls = animals_[static_cast<size_t>(i)].className;
                     auto it = std::find_if(SList.begin(), SList.end(),
                                            [&](const auto& e) { return e.first == cls; });
                     if (it == SList.end()) {
@@ -591,21 +615,43 @@ TRegistrationImportResult TImport::Run() {
                 if (excel && !GList.empty())
                     Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
                                          mbOK);
-                for (TLine* l : AList) insertNew(*l);
-                if (!excel) {
-                    for (TLine* l : GList) updateExisting(*l);
-                    std::vector<TLine*> weigh = AList;
-                    weigh.insert(weigh.end(), GList.begin(), GList.end());
-                    for (TLine* l : weighOnly_)
-                        if (l->same) l->animalNo = l->same->animalNo;
-                    weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
-                    for (TLine* l : weigh) {
-                        if (!l->animalNo) continue;
-                        const bool kcr = l->layout.kcr;
-                        const int w = kcr ? 0 : ReadWeight(Field(l->f, l->layout.wght));
-                        const QString remark = kcr ? QString() : Field(l->f, l->layout.cmt);
-                        if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
+                // New animals first, then the existing ones, each by its first
+                // line; then every line's weighing, a later reading of the same
+                // time winning.
+                auto firstLineOf = [&](const TLine& l, bool isNew) -> TAnimalEntry* {
+                    const int at = lineAnimal_[l.record];
+                    if (at < 0) return nullptr;
+                    TAnimalEntry& a = animals_[static_cast<size_t>(at)];
+                    return a.record == l.record && (a.existingNo == 0) == isNew ? &a : nullptr;
+                };
+                auto withEntry = [&](TLine& l, const TAnimalEntry& a) {
+                    l.tag = a.tag;
+                    l.herd = a.herd;
+                    l.f[0] = a.tag;
+                };
+                forEachLine([&](TLine& l) {
+                    if (TAnimalEntry* a = firstLineOf(l, true)) {
+                        withEntry(l, *a);
+                        insertNew(l, *a);
                     }
+                });
+                if (!excel) {
+                    forEachLine([&](TLine& l) {
+                        if (TAnimalEntry* a = firstLineOf(l, false)) {
+                            withEntry(l, *a);
+                            updateExisting(l, *a);
+                        }
+                    });
+                    forEachLine([&](TLine& l) {
+                        const int at = lineAnimal_[l.record];
+                        if (at < 0) return;
+                        const int animalNo = animals_[static_cast<size_t>(at)].animalNo;
+                        if (!animalNo) return;
+                        const bool kcr = l.layout.kcr;
+                        const int w = kcr ? 0 : ReadWeight(Field(l.f, l.layout.wght));
+                        const QString remark = kcr ? QString() : Field(l.f, l.layout.cmt);
+                        if (WriteWeighing(dm_, animalNo, readTime(l), w, remark)) ++res_.weighings;
+                    });
                 }
                 return true;
             }

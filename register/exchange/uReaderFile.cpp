@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 #include <cstdio>
 
 namespace oxr {
@@ -54,78 +53,6 @@ bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& r
         if (!QFile::exists(copy)) QFile::copy(path, copy);
     }
     return true;
-}
-
-QStringList SplitReaderLine(const QString& line) {
-    return line.contains(u';') ? SetSourceStringCommaPoint(line) : SetSourceString(line);
-}
-
-TReaderLines ReadReaderFile(const QString& path, int minFields) {
-    TReaderLines r;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("The reader file %1 cannot be read!").arg(path);
-        return r;
-    }
-    const QString text = QString::fromLatin1(f.readAll());
-    if (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
-        r.error = QStringLiteral(
-                      "The reader file %1 is incomplete: its last line is cut off. "
-                      "Nothing was imported.")
-                      .arg(path);
-        return r;
-    }
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();  // after the last CR LF
-    int n = 0;
-    for (const QString& line : lines) {
-        ++n;
-        if (line.trimmed().isEmpty()) continue;
-        const QChar sep = line.contains(u';') ? u';' : u',';
-        const QStringList fields = SplitReaderLine(line);
-        if (!line.endsWith(sep) || fields.size() < minFields) {
-            r.error =
-                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
-                    .arg(n)
-                    .arg(path, line);
-            r.lines.clear();
-            r.raw.clear();
-            return r;
-        }
-        r.lines.push_back(fields);
-        r.raw.push_back(line);
-    }
-    r.ok = true;
-    return r;
-}
-
-QString NormaliseReaderTag(const QString& field) {
-    QString tag = field.trimmed();
-    if (tag.size() == 9 && tag.startsWith(u'0')) tag.remove(0, 1);
-    if (tag.size() < 8) tag = tag.rightJustified(8, u'0');
-    bool allZero = true;
-    for (QChar c : tag)
-        if (c != u'0') allZero = false;
-    return allZero ? QString() : tag;
-}
-
-QDateTime ReadDateTime(const QString& date, const QString& time) {
-    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    const QString t = time.trimmed();
-    QTime tm(0, 0);
-    if (!t.isEmpty()) {
-        tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
-        if (!tm.isValid()) tm = QTime::fromString(t, QStringLiteral("HH:mm"));
-    }
-    if (!d.isValid() || !tm.isValid()) return {};
-    return QDateTime(d, tm);
-}
-
-int ReadWeight(const QString& text) {
-    bool ok = false;
-    const double w = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(w) || std::fabs(w) > 2e9) return 0;
-    return static_cast<int>(w);
 }
 
 bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark) {

@@ -1,0 +1,93 @@
+#pragma once
+// The reader file "RDX.$$$$" that rdx writes from the reader's memory (and
+// the spreadsheet lines the registration import reads the same way): lines of
+// fields, each ended by the separator, every line ended by CR LF. Read a
+// record at a time, whatever the size of the file; nothing here knows the
+// database.
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace oxr {
+
+class TLineReader;
+
+// One line of a reader file that holds something.
+struct TReaderRecord {
+    int line = 0;        // in the file, from 1
+    QString text;        // as read, without its line end
+    QStringList fields;  // split by the line's separator
+};
+
+// The fields a line of the file's layout needs, from what the line holds.
+using TReaderLayout = std::function<int(const QStringList& fields)>;
+
+class TReaderFile {
+public:
+    enum class Fault {
+        None,
+        CannotRead,  // the file cannot be opened
+        Cut,         // the last line has no CR LF: rdx did not finish it
+        Incomplete,  // a line short of its layout, or not ended by its separator
+        Changed,     // the file is not the one the first reading saw
+    };
+
+    // With a layout the file is checked as rdx writes it; without one (a
+    // spreadsheet's lines) any line end will do and nothing is checked.
+    explicit TReaderFile(QString path, TReaderLayout layout = {});
+    ~TReaderFile();
+
+    // Reads the whole file once: true when it is sound. Every later reading
+    // starts with Open and meets the same records.
+    bool Check();
+    // Starts at the first line. False when the file cannot be opened or has
+    // changed since Check.
+    bool Open();
+    // The next line that holds something. False at the end of the file, or at
+    // a fault (Failed()).
+    bool Next(TReaderRecord& record);
+
+    bool Failed() const { return fault_ != Fault::None; }
+    Fault LastFault() const { return fault_; }
+    int FaultLine() const { return faultLine_; }
+    const QString& Path() const { return path_; }
+    int Records() const { return records_; }  // of the whole file, known after Check
+    // The message for the fault; a file that cannot be opened is `cannotRead`
+    // with the path in it.
+    QString Error(const QString& cannotRead = QStringLiteral("The reader file %1 cannot be read!")) const;
+
+private:
+    bool fail(Fault fault, int line = 0, const QString& text = {});
+
+    const QString path_;
+    const TReaderLayout layout_;
+    QFile file_;
+    std::unique_ptr<TLineReader> lines_;
+    qint64 size_ = -1;
+    QDateTime modified_;
+    bool checked_ = false;
+    int records_ = 0;
+    Fault fault_ = Fault::None;
+    int faultLine_ = 0;
+    QString faultText_;
+};
+
+// Fields of a line: ";" when the line holds one, else ",".
+QStringList SplitReaderLine(const QString& line);
+
+// The reader's tag as the register keeps it: trimmed, a nine-character tag
+// with a leading "0" loses it, shorter tags are padded with "0" to 8.
+// Empty when nothing usable remains (empty or all zeros).
+QString NormaliseReaderTag(const QString& field);
+
+// "DD/MM/YYYY" and "HH:MM:SS" (or "HH:MM", or no time): invalid when either is
+// not a date or time.
+QDateTime ReadDateTime(const QString& date, const QString& time);
+
+// The integer part of a weight as read; 0 when it is not a number.
+int ReadWeight(const QString& text);
+
+}  // namespace oxr
