@@ -9,6 +9,7 @@
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 
@@ -45,21 +46,17 @@ TListEntries2 Entries(const ResultSet& r, const char* text, const char* key) {
     return out;
 }
 
-bool Digits(const QString& s, int n) {
-    return s.size() == n && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// Outcome of one data line.
+// What a session file's national number is to the register.
 struct TConverted {
-    enum class Kind { Ignored, Refused, Reading } kind = Kind::Ignored;
+    bool refused = false;
     QString reason;
-    TDataMarsReading reading;
+    QString tag;  // empty when its check digit failed
 };
 
 class TConverter {
 public:
     explicit TConverter(TdmGlobal& dm) : dm_(dm) {}
-    TConverted Convert(int lineNo, const QString& line);
+    TConverted Convert(const QString& number);
 
 private:
     QString area(const QString& areaId);
@@ -78,49 +75,29 @@ QString TConverter::area(const QString& areaId) {
     return it->second;
 }
 
-TConverted TConverter::Convert(int lineNo, const QString& line) {
+TConverted TConverter::Convert(const QString& number) {
     TConverted c;
-    const QStringList f = SetSourceString(line);
-    QString tag = f.value(2);
-    tag.remove(u' ');
-    const qsizetype at = tag.indexOf(QStringLiteral("555"));
-    if (at < 0) return c;  // another country's animal: not ours to list
-    tag = tag.mid(at, 15);
-    c.kind = TConverted::Kind::Refused;
-    if (!Digits(tag, 15)) {
-        c.reason = QStringLiteral("the tag has no 15 digits from \"555\"");
-        return c;
-    }
-    const QString date = f.value(0).trimmed(), time = f.value(1).trimmed();
-    const QString readTime = date.mid(4, 4) + u'/' + date.mid(2, 2) + u'/' + date.left(2) +
-                             QStringLiteral("  ") + time.left(2) + u':' + time.mid(2, 2) + u':' +
-                             time.mid(4, 2);
-    if (!Digits(date, 8) || !Digits(time, 6) || !DataMarsReadTime(readTime).isValid()) {
-        c.reason = QStringLiteral("the date or time is not valid (DDMMYYYY, HHMMSS)");
-        return c;
-    }
-    QString result;
-    if (tag.mid(4, 2) != QLatin1String("00")) {
-        const QString sbArea = area(tag.mid(4, 2));
+    if (number.mid(4, 2) != QLatin1String("00")) {
+        const QString sbArea = area(number.mid(4, 2));
+        c.refused = true;
         if (sbArea.isEmpty()) {
-            c.reason = QStringLiteral("area ") + tag.mid(4, 2) + QStringLiteral(" is unknown");
+            c.reason = QStringLiteral("area ") + number.mid(4, 2) + QStringLiteral(" is unknown");
             return c;
         }
-        result = sbArea + tag.mid(9, 6);
         // The register's area-coded tags are two letters and six digits.
-        if (result.size() != 8) {
+        c.tag = sbArea + number.mid(9, 6);
+        if (c.tag.size() != 8) {
             c.reason = QStringLiteral("area ") + sbArea + QStringLiteral(" gives no 8-character tag");
             return c;
         }
-    } else {
-        result = tag.mid(7, 8);
-        if (!CheckCheckDigit(dm_, result)) {
-            Dialogs().Warning(result + QStringLiteral(" is invalid, it will not be loaded"));
-            result.clear();
-        }
+        c.refused = false;
+        return c;
     }
-    c.kind = TConverted::Kind::Reading;
-    c.reading = {lineNo, result, readTime};
+    c.tag = number.mid(7, 8);
+    if (!CheckCheckDigit(dm_, c.tag)) {
+        Dialogs().Warning(c.tag + QStringLiteral(" is invalid, it will not be loaded"));
+        c.tag.clear();
+    }
     return c;
 }
 
@@ -421,34 +398,82 @@ TDataMarsImportResult TDataMarsImport::Run() {
 
 }  // namespace
 
-TDataMarsFile ReadDataMarsLines(TdmGlobal& dm, const QStringList& lines) {
+TDataMarsReadings::TDataMarsReadings(std::initializer_list<TDataMarsReading> readings) {
+    for (const TDataMarsReading& r : readings) push_back(r);
+}
+
+void TDataMarsReadings::push_back(const TDataMarsReading& r) {
+    Packed p;
+    p.line = r.line;
+    const QString& t = r.readTime;
+    static const QString kForm = QStringLiteral("9999/99/99  99:99:99");
+    bool timeFits = t.size() == kForm.size();
+    qint64 time = 0;
+    for (qsizetype i = 0; timeFits && i < t.size(); ++i) {
+        if (kForm[i] != u'9') {
+            timeFits = t[i] == kForm[i];
+        } else {
+            timeFits = t[i].isDigit() && t[i].unicode() < 128;
+            time = time * 10 + (t[i].unicode() - u'0');
+        }
+    }
+    const bool tagFits = r.tag.size() <= 8 && std::all_of(r.tag.begin(), r.tag.end(), [](QChar c) {
+                             return c.unicode() > 0 && c.unicode() < 256;
+                         });
+    if (timeFits && tagFits) {
+        p.time = time;
+        p.tagSize = static_cast<qint8>(r.tag.size());
+        for (qsizetype i = 0; i < r.tag.size(); ++i) p.tag[i] = static_cast<char>(r.tag[i].unicode());
+    } else {
+        other_.insert(packed_.size(), {r.tag, r.readTime});
+    }
+    packed_.push_back(p);
+}
+
+TDataMarsReading TDataMarsReadings::operator[](size_t i) const {
+    const Packed& p = packed_[i];
+    if (p.tagSize < 0) {
+        const auto& o = other_[i];
+        return {p.line, o.first, o.second};
+    }
+    const QString d = QStringLiteral("%1").arg(p.time, 14, 10, QLatin1Char('0'));
+    return {p.line, QString::fromLatin1(p.tag, p.tagSize),
+            d.left(4) + u'/' + d.mid(4, 2) + u'/' + d.mid(6, 2) + QStringLiteral("  ") + d.mid(8, 2) + u':' +
+                d.mid(10, 2) + u':' + d.mid(12, 2)};
+}
+
+TDataMarsFile ReadDataMarsSession(TdmGlobal& dm, QIODevice& device) {
     TDataMarsFile file;
     TConverter converter(dm);
-    bool first = true;
-    int lineNo = 0;
-    for (const QString& raw : lines) {
-        ++lineNo;
-        const QString line = raw.trimmed();
-        if (line.isEmpty()) continue;
-        if (first) {
-            first = false;
-            if (line != QLatin1String(kDataMarsHeader)) {
-                Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
-                return file;
+    TSessionFile session(device);
+    TSessionRecord r;
+    while (session.Next(r)) {
+        if (r.kind == TSessionRecord::Kind::Foreign) continue;
+        if (r.kind == TSessionRecord::Kind::Reading) {
+            const TConverted c = converter.Convert(r.number);
+            if (!c.refused) {
+                file.readings.push_back({r.line, c.tag, r.readTime});
+                continue;
             }
-            file.compatible = true;
-            continue;
+            r.reason = c.reason;
         }
-        if (line == QLatin1String(kDataMarsHeader)) continue;  // a further session in the same file
-        const TConverted c = converter.Convert(lineNo, line);
-        if (c.kind == TConverted::Kind::Reading) file.readings.push_back(c.reading);
-        if (c.kind == TConverted::Kind::Refused)
-            file.refused << QStringLiteral("Line %1: %2 - %3").arg(lineNo).arg(line, c.reason);
+        file.refused << QStringLiteral("Line %1: %2 - %3").arg(r.line).arg(r.text, r.reason);
     }
-    if (first) Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
+    file.compatible = session.Compatible();
+    if (!file.compatible) {
+        Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
+        return TDataMarsFile{};
+    }
     if (!file.refused.isEmpty())
         Dialogs().Warning(QStringLiteral("These lines cannot be loaded:\r\r") + file.refused.join(u'\r'));
     return file;
+}
+
+TDataMarsFile ReadDataMarsLines(TdmGlobal& dm, const QStringList& lines) {
+    QByteArray bytes = lines.join(u'\n').toLatin1();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadDataMarsSession(dm, buffer);
 }
 
 TDataMarsFile ReadDataMarsFile(TdmGlobal& dm, const QString& path) {
@@ -457,19 +482,17 @@ TDataMarsFile ReadDataMarsFile(TdmGlobal& dm, const QString& path) {
         Dialogs().Warning(QStringLiteral("The file %1 cannot be read!").arg(path));
         return {};
     }
-    QString text = QString::fromLatin1(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return ReadDataMarsLines(dm, text.split(u'\n'));
+    return ReadDataMarsSession(dm, f);
 }
 
-std::vector<TDataMarsRow> BuildList(const std::vector<TDataMarsReading>& readings, bool showDuplicates) {
+std::vector<TDataMarsRow> BuildList(const TDataMarsReadings& readings, bool showDuplicates) {
     std::vector<TDataMarsRow> rows;
     if (showDuplicates) {
-        for (const TDataMarsReading& r : readings) rows.push_back({r.tag, r.readTime});
+        for (const TDataMarsReading r : readings) rows.push_back({r.tag, r.readTime});
         return rows;
     }
     std::map<QString, size_t> at;
-    for (const TDataMarsReading& r : readings) {
+    for (const TDataMarsReading r : readings) {
         if (r.tag.size() != 8) continue;
         const auto [it, added] = at.emplace(r.tag, rows.size());
         if (added)
