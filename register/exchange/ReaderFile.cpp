@@ -115,6 +115,27 @@ QString TReaderFile::Error(const QString& cannotRead) const {
     return {};
 }
 
+TObservationLayout ObservationLayout(const QStringList& f, bool spreadsheet, bool kcr) {
+    TObservationLayout l;
+    if (spreadsheet) {
+        l.tor = -1;
+        l.wght = -1;
+        l.minFields = 4;
+    } else if (kcr) {
+        l.kcr = true;
+        l.rpl = 6, l.bry = 7, l.est = 8, l.lsk = 9, l.sb = 10;
+        l.minFields = 11;
+    } else if (f.size() >= 13) {
+        l.extended = true;
+        l.vid = 6, l.sb = 7, l.dob = 8, l.cmt = 9, l.rmk = 10, l.rpl = 12, l.est = 13, l.lsk = 14, l.dam = 15;
+        l.minFields = 15;
+    } else {
+        l.rpl = 6, l.cmt = 7, l.est = 8, l.lsk = 9, l.sb = 10;
+        l.minFields = 11;
+    }
+    return l;
+}
+
 QStringList SplitReaderLine(const QString& line) {
     return line.contains(u';') ? SetSourceStringCommaPoint(line) : SetSourceString(line);
 }

@@ -75,6 +75,29 @@ private:
     QString faultText_;
 };
 
+// Field positions of the departure and arrival registers' reader files: the
+// TABLE sections of DepartureProgram and ArrivalProgram (ReaderPrograms.cpp)
+// write them, and change with them.
+namespace DepartureField {
+constexpr int Permit = 0, Eid = 1, Dor = 2, Tor = 3, Wght = 4, Rpl = 5, Cmt = 6, Count = 7;
+}
+namespace ArrivalField {
+constexpr int Permit = 0, Eid = 1, Class = 2, Herd = 3, Dor = 4, Tor = 5, Wght = 6, Cmt = 8, Count = 9;
+}
+
+// Field positions of an observation line (-1: the layout has no such field):
+// the basic and extended reader programs, the KCR program, or a spreadsheet's
+// line. ObservationTable (ReaderPrograms.cpp) writes the reader's, and changes
+// with this.
+struct TObservationLayout {
+    int tor = 4, wght = 5, rpl = -1, cmt = -1, est = -1, lsk = -1, sb = -1;
+    int vid = -1, dob = -1, rmk = -1, dam = -1, bry = -1;
+    int minFields = 4;
+    bool extended = false, kcr = false;
+};
+// A reader line of 13 fields or more is of the extended program.
+TObservationLayout ObservationLayout(const QStringList& fields, bool spreadsheet, bool kcr);
+
 // Fields of a line: ";" when the line holds one, else ",".
 QStringList SplitReaderLine(const QString& line);
 

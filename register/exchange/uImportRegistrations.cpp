@@ -29,34 +29,10 @@ QString TextOf(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
 }
 
-// Field positions of one line (-1: the layout has no such field). Grep
-// kObservationTable in ReaderPrograms.cpp when the observation programs change.
-struct TLayout {
-    int tor = 4, wght = 5, rpl = -1, cmt = -1, est = -1, lsk = -1, sb = -1;
-    int vid = -1, dob = -1, rmk = -1, dam = -1, bry = -1;
-    int minFields = 4;
-    bool extended = false, kcr = false;
-};
+using TLayout = TObservationLayout;
 
 TLayout LayoutOf(const QStringList& f, bool excel, bool kcr) {
-    TLayout l;
-    if (excel) {
-        l.tor = -1;
-        l.wght = -1;
-        l.minFields = 4;
-    } else if (kcr) {
-        l.kcr = true;
-        l.rpl = 6, l.bry = 7, l.est = 8, l.lsk = 9, l.sb = 10;
-        l.minFields = 11;
-    } else if (f.size() >= 13) {
-        l.extended = true;
-        l.vid = 6, l.sb = 7, l.dob = 8, l.cmt = 9, l.rmk = 10, l.rpl = 12, l.est = 13, l.lsk = 14, l.dam = 15;
-        l.minFields = 15;
-    } else {
-        l.rpl = 6, l.cmt = 7, l.est = 8, l.lsk = 9, l.sb = 10;
-        l.minFields = 11;
-    }
-    return l;
+    return ObservationLayout(f, excel, kcr);
 }
 
 QString Field(const QStringList& f, int i) {

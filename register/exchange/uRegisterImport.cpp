@@ -17,14 +17,8 @@ namespace oxr {
 
 namespace {
 
-// Field positions of the reader programs' TABLE sections; grep kDeparture in
-// ReaderPrograms.cpp if the programs change.
-namespace dep {
-constexpr int Permit = 0, Eid = 1, Dor = 2, Tor = 3, Wght = 4, Rpl = 5, Cmt = 6, Count = 7;
-}
-namespace arr {
-constexpr int Permit = 0, Eid = 1, Class = 2, Herd = 3, Dor = 4, Tor = 5, Wght = 6, Cmt = 8, Count = 9;
-}
+namespace dep = DepartureField;
+namespace arr = ArrivalField;
 
 QString Text(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
