@@ -87,9 +87,9 @@ void TRegisterFileTags::append(const QString& tag) {
     ends_.push_back(bytes_.size());
 }
 
-QString TRegisterFileTags::at(qsizetype i) const {
-    const qsizetype from = i == 0 ? 0 : ends_[static_cast<size_t>(i - 1)];
-    return QString::fromUtf8(bytes_.constData() + from, ends_[static_cast<size_t>(i)] - from);
+QString TRegisterFileTags::operator[](size_t i) const {
+    const qsizetype from = i == 0 ? 0 : ends_[i - 1];
+    return QString::fromUtf8(bytes_.constData() + from, ends_[i] - from);
 }
 
 TRegisterFileImport ReadRegisterFile(QIODevice& device, const QString& file, const QString& permit) {

@@ -5,6 +5,7 @@
 // sender's contact details, one "D" line per animal and a "Q" trailer with the
 // number of lines before it.
 #include "ContactDetails.h"
+#include "IndexIterator.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -47,29 +48,14 @@ enum class TRegisterFileCheck { Ok, BadFormat };
 // names a million of them. Iterates as QStrings.
 class TRegisterFileTags {
 public:
-    class const_iterator {
-    public:
-        QString operator*() const { return tags_->at(i_); }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        friend class TRegisterFileTags;
-        const_iterator(const TRegisterFileTags* tags, qsizetype i) : tags_(tags), i_(i) {}
-        const TRegisterFileTags* tags_;
-        qsizetype i_;
-    };
+    using const_iterator = TIndexIterator<TRegisterFileTags, QString>;
 
     void append(const QString& tag);
-    QString at(qsizetype i) const;
+    QString operator[](size_t i) const;
     qsizetype size() const { return static_cast<qsizetype>(ends_.size()); }
     bool isEmpty() const { return ends_.empty(); }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
+    const_iterator end() const { return {this, ends_.size()}; }
 
 private:
     QByteArray bytes_;              // the tags in UTF-8, one after the other

@@ -5,6 +5,7 @@
 // defaults, or puts them on an open arrival or departure register, with an
 // observation (a weighing row without weight) for every reading imported.
 // One transaction per import.
+#include "IndexIterator.h"
 #include "SessionFile.h"
 #include "uImportRegistrations.h"
 
@@ -35,22 +36,7 @@ struct TDataMarsReading {
 // them. Reads back as TDataMarsReading values.
 class TDataMarsReadings {
 public:
-    class const_iterator {
-    public:
-        TDataMarsReading operator*() const { return (*readings_)[i_]; }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        friend class TDataMarsReadings;
-        const_iterator(const TDataMarsReadings* readings, size_t i) : readings_(readings), i_(i) {}
-        const TDataMarsReadings* readings_;
-        size_t i_;
-    };
+    using const_iterator = TIndexIterator<TDataMarsReadings, TDataMarsReading>;
 
     TDataMarsReadings() = default;
     TDataMarsReadings(std::initializer_list<TDataMarsReading> readings);

@@ -69,13 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Transaction, AnEngineFailureIsShownWithItsText) {
+// A database with a table T of one number column.
+class TransactionScopes : public ::testing::Test {
+protected:
+    TransactionScopes() {
+        FbDatabase::CreateDatabase(tmp.file("T.FDB"));
+        db.database = tmp.file("T.FDB");
+        db.Open();
+        db.Exec("CREATE TABLE T (N INTEGER)");
+    }
+    int sum() { return static_cast<int>(db.Exec("SELECT COALESCE(SUM(N), 0) FROM T").rows[0][0].toInt()); }
+
     test::TempFolder tmp;
     ScopedScriptedDialogs dialogs;
-    FbDatabase::CreateDatabase(tmp.file("T.FDB"));
     FbDatabase db;
-    db.database = tmp.file("T.FDB");
-    db.Open();
+};
+
+TEST_F(TransactionScopes, AnEngineFailureIsShownWithItsText) {
     const TransactionOutcome got = RunInTransaction(
         db, [&] { return db.Exec("INSERT INTO NO_SUCH_TABLE VALUES (3)").rows.empty(); },
         TransactionRun{RollbackReport::WithReason});
@@ -88,14 +98,8 @@ TEST(Transaction, AnEngineFailureIsShownWithItsText) {
 // A read scope shares one transaction between reads: it begins only when the
 // connection has none, leaves a caller's transaction to the caller, commits
 // its own at the end and never refuses or shows anything.
-TEST(Transaction, AReadScopeStartsOnlyWhereNoneIsOpen) {
-    test::TempFolder tmp;
-    ScopedScriptedDialogs dialogs;
-    FbDatabase::CreateDatabase(tmp.file("T.FDB"));
-    FbDatabase db, closed;
-    db.database = tmp.file("T.FDB");
-    db.Open();
-    db.Exec("CREATE TABLE T (N INTEGER)");
+TEST_F(TransactionScopes, AReadScopeStartsOnlyWhereNoneIsOpen) {
+    FbDatabase closed;
     {
         const TTransaction reads = TTransaction::ForReads(db);
         EXPECT_TRUE(reads.Active());
@@ -106,7 +110,7 @@ TEST(Transaction, AReadScopeStartsOnlyWhereNoneIsOpen) {
         EXPECT_FALSE(none.Active());
     }
     EXPECT_FALSE(db.InTransaction());
-    EXPECT_EQ(db.Exec("SELECT COUNT(*) FROM T").rows[0][0].toInt(), 1);
+    EXPECT_EQ(sum(), 1);
 
     db.StartTransaction();
     {
@@ -119,21 +123,14 @@ TEST(Transaction, AReadScopeStartsOnlyWhereNoneIsOpen) {
 }
 
 // Taking over rolls back what another function left open, then begins.
-TEST(Transaction, TakingOverRollsBackWhatWasLeftOpen) {
-    test::TempFolder tmp;
-    ScopedScriptedDialogs dialogs;
-    FbDatabase::CreateDatabase(tmp.file("T.FDB"));
-    FbDatabase db;
-    db.database = tmp.file("T.FDB");
-    db.Open();
-    db.Exec("CREATE TABLE T (N INTEGER)");
+TEST_F(TransactionScopes, TakingOverRollsBackWhatWasLeftOpen) {
     db.StartTransaction();
     db.Exec("INSERT INTO T VALUES (1)");
     TTransaction t(db);
     ASSERT_TRUE(t.TakeOver());
     db.Exec("INSERT INTO T VALUES (2)");
     ASSERT_TRUE(t.Commit());
-    EXPECT_EQ(db.Exec("SELECT SUM(N) FROM T").rows[0][0].toInt(), 2);
+    EXPECT_EQ(sum(), 2);
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 }
 
