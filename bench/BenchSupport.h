@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace oxr::bench {
@@ -88,6 +89,7 @@ inline bool ResetPeakMemory() {
 // Runs `work` and prints the peak resident memory it took above the
 // resident memory before it (the process idle with its databases open).
 inline void ReportMemory(const char* what, const std::function<void()>& work) {
+    malloc_trim(0);  // what earlier runs freed goes back, so idle is idle
     const qint64 idle = MemoryKiB("VmRSS:");
     const bool reset = ResetPeakMemory();
     QElapsedTimer t;

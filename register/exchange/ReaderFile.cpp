@@ -33,6 +33,7 @@ bool TReaderFile::Open() {
     size_ = info.size();
     modified_ = info.lastModified();
     lines_ = std::make_unique<TLineReader>(file_);
+    read_ = 0;
     return true;
 }
 
@@ -52,11 +53,14 @@ bool TReaderFile::Next(TReaderRecord& r) {
             if (!text.endsWith(sep) || r.fields.size() < layout_(r.fields))
                 return fail(Fault::Incomplete, r.line, text);
         }
+        // Every reading after the check meets the records the check counted.
+        if (checked_ && ++read_ > records_) return fail(Fault::Changed);
         return true;
     }
     if (lines_->Failed()) return fail(Fault::CannotRead);
     // The file's last line end is not CR LF.
     if (layout_ && lines_->LineNo() > 0 && lines_->LineEnd() != TLineReader::End::CrLf) return fail(Fault::Cut);
+    if (checked_ && read_ != records_) return fail(Fault::Changed);
     lines_.reset();
     file_.close();
     return false;

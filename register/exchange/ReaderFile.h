@@ -70,6 +70,7 @@ private:
     QDateTime modified_;
     bool checked_ = false;
     int records_ = 0;
+    int read_ = 0;  // records of the reading under way
     Fault fault_ = Fault::None;
     int faultLine_ = 0;
     QString faultText_;

@@ -120,7 +120,6 @@ void TImport::forEachLine(const std::function<void(TLine&)>& work) {
     const bool reader = !in_.ImportFromExcel;
     TReaderRecord r;
     for (size_t k = 0; file_->Next(r); ++k) {
-        if (k >= lineAnimal_.size()) throw TransactionFailed{file_->Error()};
         TLine l;
         l.record = k;
         l.raw = r.text;

@@ -76,7 +76,7 @@ struct TReading {
 struct TPrepared {
     std::map<QString, TPermitContext> permits;
     QStringList permitOrder;         // first seen
-    std::vector<qint16> permitOf;    // per record of the file: its permit in permitOrder, -1 left out
+    std::vector<int> permitOf;       // per record of the file: its permit in permitOrder, -1 left out
     int kept = 0;
     QStringList errors;
 };
@@ -129,7 +129,7 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
             continue;
         }
         if (!p.permitOrder.contains(permit)) p.permitOrder << permit;
-        p.permitOf.back() = static_cast<qint16>(p.permitOrder.indexOf(permit));
+        p.permitOf.back() = static_cast<int>(p.permitOrder.indexOf(permit));
         ++p.kept;
     }
     return !file.Failed();
@@ -140,11 +140,10 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
 void ForEachReading(TReaderFile& file, TPrepared& p, bool departure, const QString* permit,
                     const std::function<void(TReading&)>& work) {
     if (!file.Open()) throw TransactionFailed{file.Error()};
-    const qint16 only = permit ? static_cast<qint16>(p.permitOrder.indexOf(*permit)) : -1;
+    const int only = permit ? static_cast<int>(p.permitOrder.indexOf(*permit)) : -1;
     TReaderRecord record;
     for (size_t k = 0; file.Next(record); ++k) {
-        if (k >= p.permitOf.size()) throw TransactionFailed{file.Error()};
-        const qint16 of = p.permitOf[k];
+        const int of = p.permitOf[k];
         if (of < 0 || (permit && of != only)) continue;
         TReading r = ReadingOf(record, departure);
         r.permit = &p.permits.at(p.permitOrder[of]);
