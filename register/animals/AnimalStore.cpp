@@ -2,6 +2,7 @@
 
 #include "dGlobal.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace oxr {
