@@ -11,6 +11,7 @@
 // 2,000 animals of the permit are imported from among the other permits'.
 //   registers_bench [megabytes]   (default 50; 0: no memory figures)
 #include "BenchSupport.h"
+#include "MovementService.h"
 #include "RegisterFile.h"
 #include "RegisterService.h"
 #include "fRegisters.h"
@@ -205,7 +206,8 @@ int main(int argc, char** argv) {
     dm.SQLMain.Exec(
         "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (901, "
         "'A', 'O', 'H0000001', 'PM')");
-    linked = 0;
+    int auctionLinked = 0;
+    MovementService moves(dm);
     bench::ReportMemory(qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)),
                         [&] {
                             QFile f(auction);
@@ -225,10 +227,11 @@ int main(int argc, char** argv) {
                                 in.Estab_cde = "E1";
                                 in.LSKeep_Key = "K1";
                                 in.sb_cde = "S1";
-                                if (svc.Validate_Arrival(in).IsLinked()) ++linked;
+                                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
                             }
                             tr.Commit();
                         });
-    if (linked != (auctionLines + 399) / 400) std::fprintf(stderr, "the auction file linked %d animals\n", linked);
+    if (auctionLinked != (auctionLines + 399) / 400)
+        std::fprintf(stderr, "the auction file linked %d animals\n", auctionLinked);
     return 0;
 }
