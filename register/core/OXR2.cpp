@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // SIGTERM, SIGINT and SIGHUP end the program from here on, whatever is
-    // open; only the main thread takes them.
+    // open; the threads the application starts keep them blocked.
     oxr::InstallEndingSignals();
     QApplication app(argc, argv);
     oxr::AcceptEndingSignals();
