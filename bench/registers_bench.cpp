@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
             path, megabytes,
             [&](qint64 i) {
                 const QByteArray p = i % every == 0 ? permit : "PO" + QByteArray::number(i % 97);
-                return "\"D\",\"" + p + "\"," + QByteArray::number(400000000 + i) + ",1,1,1,1,1,01/01/2026,0,,\r\n";
+                return "\"D\",\"" + p + "\"," + QByteArray::number(400000000 + i) +
+                       ",1,1,1,1,1,01/01/2026,0,,\r\n";
             },
             "\"H\",\"K\",\"012\",\"k@example.net\",,0,01/01/2026,\"E9\"\r\n",
             [](qint64 n) { return "\"Q\"," + QByteArray::number(n + 1) + "\r\n"; });
@@ -198,7 +199,8 @@ int main(int argc, char** argv) {
         QFile f(single);
         if (f.open(QIODevice::ReadOnly)) tags = ReadRegisterFile(f, single, "PA").tags.size();
     });
-    if (tags != singleLines) std::fprintf(stderr, "the register file gave %lld tags\n", static_cast<long long>(tags));
+    if (tags != singleLines)
+        std::fprintf(stderr, "the register file gave %lld tags\n", static_cast<long long>(tags));
     QFile::remove(single);
 
     const QString auction = fresh.dir.filePath("auction.auc");
@@ -208,29 +210,29 @@ int main(int argc, char** argv) {
         "'A', 'O', 'H0000001', 'PM')");
     int auctionLinked = 0;
     MovementService moves(dm);
-    bench::ReportMemory(qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)),
-                        [&] {
-                            QFile f(auction);
-                            if (!f.open(QIODevice::ReadOnly)) return;
-                            const TRegisterFileImport parsed = ReadRegisterFile(f, auction, "PM");
-                            TTransaction tr(dm.SQLMain);
-                            if (!tr.Begin()) return;
-                            for (const QString& tag : parsed.tags) {
-                                ArrivalInput in;
-                                in.Prodtn_type = 102;
-                                in.Estab_edi = 11;
-                                in.Sb_edi = 21;
-                                in.LsKeep_edi = 1;
-                                in.Register_no = 901;
-                                in.Tag_no = tag;
-                                in.permit = "PM";
-                                in.Estab_cde = "E1";
-                                in.LSKeep_Key = "K1";
-                                in.sb_cde = "S1";
-                                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
-                            }
-                            tr.Commit();
-                        });
+    bench::ReportMemory(
+        qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)), [&] {
+            QFile f(auction);
+            if (!f.open(QIODevice::ReadOnly)) return;
+            const TRegisterFileImport parsed = ReadRegisterFile(f, auction, "PM");
+            TTransaction tr(dm.SQLMain);
+            if (!tr.Begin()) return;
+            for (const QString& tag : parsed.tags) {
+                ArrivalInput in;
+                in.Prodtn_type = 102;
+                in.Estab_edi = 11;
+                in.Sb_edi = 21;
+                in.LsKeep_edi = 1;
+                in.Register_no = 901;
+                in.Tag_no = tag;
+                in.permit = "PM";
+                in.Estab_cde = "E1";
+                in.LSKeep_Key = "K1";
+                in.sb_cde = "S1";
+                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
+            }
+            tr.Commit();
+        });
     if (auctionLinked != (auctionLines + 399) / 400)
         std::fprintf(stderr, "the auction file linked %d animals\n", auctionLinked);
     return 0;

@@ -48,13 +48,12 @@ private:
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                             QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
+        xvfb_.start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp")});
         if (!xvfb_.waitForStarted(5000)) return;
-        while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(10000)) {
-        }
+        while (!xvfb_.canReadLine() && xvfb_.waitForReadyRead(10000)) {}
         const QByteArray line = xvfb_.readLine().trimmed();
         if (!line.isEmpty()) name_ = QStringLiteral(":") + QString::fromLatin1(line);
     }
@@ -98,8 +97,9 @@ void MakeCheckedRegister(const TempFolder& tmp) {
     FbDatabase db;
     db.database = dataFile(tmp, "OXRKBV.FDB");
     db.Open();
-    db.Exec(QStringLiteral("INSERT INTO SYS_ADDR (ADDR_NO, NAME, TEL_HOME, E_MAIL) VALUES (0, 'Keeper', "
-                           "'012', 'k@example.org')"));
+    db.Exec(
+        QStringLiteral("INSERT INTO SYS_ADDR (ADDR_NO, NAME, TEL_HOME, E_MAIL) VALUES (0, 'Keeper', "
+                       "'012', 'k@example.org')"));
     db.Exec(QStringLiteral("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES ('K1', 1)"));
     db.Exec(QStringLiteral(
         "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (1, 1, 'Cows', 5)"));
@@ -142,7 +142,8 @@ TEST(ProgramSignals, TermAndIntEndTheProgramWithTheDatabaseWhole) {
         const FolderWatch watch(tmp.path());
         StartRegister(p, tmp);
         ASSERT_TRUE(p.waitForStarted(10000));
-        ASSERT_TRUE(watch.Seen(QStringLiteral("OXRKBV.FDB"), 20000)) << "the program never opened its database";
+        ASSERT_TRUE(watch.Seen(QStringLiteral("OXRKBV.FDB"), 20000))
+            << "the program never opened its database";
         ::kill(static_cast<pid_t>(p.processId()), sig);
         ASSERT_TRUE(p.waitForFinished(10000)) << "still running after the signal";
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
