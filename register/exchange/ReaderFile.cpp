@@ -173,4 +173,10 @@ int ReadWeight(const QString& text) {
     return static_cast<int>(w);
 }
 
+int ReadWholeWeight(const QString& text) {
+    bool ok = false;
+    const int w = text.trimmed().toInt(&ok, 10);
+    return ok && w > 0 ? w : 0;
+}
+
 }  // namespace oxr

@@ -63,6 +63,20 @@ PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& t
     return PermitState::Open;
 }
 
+// Why a reading was left out; the arrival import tells the user how many
+// readings each reason cost.
+enum class Refusal { NoTag, NotOpen, NoHerd, BadTime, UnknownHerd, UnknownClass, NotActive };
+
+// The lines of "errors.txt" and how many of each reason they hold.
+struct TErrors {
+    QStringList lines;
+    std::map<Refusal, int> counts;
+    void add(Refusal why, const QString& line) {
+        lines << line;
+        ++counts[why];
+    }
+};
+
 // One reading of the file with what the import made of it.
 struct TReading {
     QStringList f;
@@ -78,7 +92,7 @@ struct TPrepared {
     QStringList permitOrder;         // first seen
     std::vector<int> permitOf;       // per record of the file: its permit in permitOrder, -1 left out
     int kept = 0;
-    QStringList errors;
+    TErrors errors;
 };
 
 TReading ReadingOf(const TReaderRecord& r, bool departure) {
@@ -105,7 +119,9 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
         const TReading r = ReadingOf(record, departure);
         const QString permit = f[0].trimmed();
         if (r.tag.isEmpty()) {
-            p.errors << record.text + QStringLiteral(" -> No tag was read, the reading cannot be imported!");
+            p.errors.add(
+                Refusal::NoTag,
+                record.text + QStringLiteral(" -> No tag was read, the reading cannot be imported!"));
             continue;
         }
         auto st = states.find(permit);
@@ -115,17 +131,20 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
             if (st->second == PermitState::Open) p.permits.emplace(permit, ctx);
         }
         if (st->second == PermitState::NotOpen) {
-            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" is not an open ") +
-                            kind + QStringLiteral(" Register!");
+            p.errors.add(Refusal::NotOpen, r.tag + QStringLiteral(" -> Permit ") + permit +
+                                               QStringLiteral(" is not an open ") + kind +
+                                               QStringLiteral(" Register!"));
             continue;
         }
         if (st->second == PermitState::NoHerd) {
-            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe");
+            p.errors.add(Refusal::NoHerd,
+                         r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe"));
             continue;
         }
         if (!r.read.isValid()) {
-            p.errors << r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
-                            (departure ? f[dep::Dor] + u' ' + f[dep::Tor] : f[arr::Dor] + u' ' + f[arr::Tor]);
+            p.errors.add(Refusal::BadTime, r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
+                                               (departure ? f[dep::Dor] + u' ' + f[dep::Tor]
+                                                          : f[arr::Dor] + u' ' + f[arr::Tor]));
             continue;
         }
         if (!p.permitOrder.contains(permit)) p.permitOrder << permit;
@@ -229,20 +248,56 @@ QString Summary(const TRegisterImportResult& r) {
     return s;
 }
 
-void ReportErrors(const TRegisterImportInput& in, QStringList errors) {
-    if (errors.isEmpty()) return;
-    errors.sort();
+// What an arrival refusal says of the readings it left out.
+QString ArrivalRefusalText(Refusal why) {
+    switch (why) {
+        case Refusal::NoTag:
+            return QStringLiteral("no tag was read");
+        case Refusal::NotOpen:
+            return QStringLiteral("their permit is not an open Arrival Register");
+        case Refusal::NoHerd:
+            return QStringLiteral("the Velmora Herd of their permit is not in the reference data");
+        case Refusal::BadTime:
+            return QStringLiteral("their date or time of read is invalid");
+        case Refusal::UnknownHerd:
+            return QStringLiteral("their OXR Herd is not a herd of the permit's Establishment");
+        case Refusal::UnknownClass:
+            return QStringLiteral("their Animal Class is not known");
+        case Refusal::NotActive:
+            break;
+    }
+    return QStringLiteral("they cannot arrive");
+}
+
+// Writes "errors.txt" (its lines sorted) and offers to open it. The departure
+// import speaks of the animals not active on the establishment; the arrival
+// import counts the readings it refused by reason.
+void ReportErrors(const TRegisterImportInput& in, const TErrors& errors, bool departure) {
+    if (errors.lines.isEmpty()) return;
+    QStringList lines = errors.lines;
+    lines.sort();
     const QString path = QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QStringLiteral("errors.txt"));
-    if (!WriteTextFile(path, errors)) {
+    if (!WriteTextFile(path, lines)) {
         Dialogs().Warning(QStringLiteral("The error file %1 could not be written!").arg(path));
         return;
     }
-    if (Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(errors.size()) +
-                          QStringLiteral(" animals are not active on this Establishment!") +
-                          QStringLiteral("\r\r") + QStringLiteral("The error file is: ") + path +
-                          QStringLiteral("\r\r") +
-                          QStringLiteral("All animals with errors will be ignored!") +
-                          QStringLiteral("\r\r") + QStringLiteral("Do you want to open the error file?")) &&
+    QString question;
+    if (departure) {
+        question = QStringLiteral("A total of ") + QString::number(lines.size()) +
+                   QStringLiteral(" animals are not active on this Establishment!") + QStringLiteral("\r\r") +
+                   QStringLiteral("The error file is: ") + path + QStringLiteral("\r\r") +
+                   QStringLiteral("All animals with errors will be ignored!");
+    } else {
+        question = QStringLiteral("A total of ") + QString::number(lines.size()) +
+                   QStringLiteral(" arrival readings were refused:");
+        for (const auto& [why, count] : errors.counts)
+            question += QStringLiteral("\r") + QString::number(count) + QStringLiteral(" - ") +
+                        ArrivalRefusalText(why);
+        question += QStringLiteral("\r\r") + QStringLiteral("The error file is: ") + path +
+                    QStringLiteral("\r\r") + QStringLiteral("These readings are not imported!");
+    }
+    if (Dialogs().Confirm(question + QStringLiteral("\r\r") +
+                          QStringLiteral("Do you want to open the error file?")) &&
         in.openFile)
         in.openFile(path);
 }
@@ -266,12 +321,12 @@ std::optional<TPrepared> Gather(const TRegisterImportInput& in, TReaderFile& fil
         Dialogs().Warning(file.Error());
         return std::nullopt;
     }
-    res.refused = static_cast<int>(p.errors.size());
+    res.refused = static_cast<int>(p.errors.lines.size());
     if (p.kept == 0) {
         Dialogs().Warning(QStringLiteral(
             "None of the permits retrieved from the RDX are available\r\rNothing will be imported!"));
-        res.errors = p.errors;
-        ReportErrors(in, p.errors);
+        res.errors = p.errors.lines;
+        ReportErrors(in, p.errors, departure);
         return std::nullopt;
     }
     if (!Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(p.kept) +
@@ -326,7 +381,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
     TReaderFile file = ReaderFileOf(in, true);
     std::optional<TPrepared> p = Gather(in, file, true, res);
     if (!p) return res;
-    QStringList errors = p->errors;
+    TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
         for (const QString& permit : p->permitOrder) {
@@ -374,7 +429,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 const auto found = activeOf.constFind(r->tag);
                 if (found == activeOf.cend()) {
                     notActive.insert(r->tag);
-                    errors << NotActiveReason(in.dm, r->tag);
+                    errors.add(Refusal::NotActive, NotActiveReason(in.dm, r->tag));
                     ++res.refused;
                 } else {
                     animalOf.insert(r->tag, *found);
@@ -387,15 +442,15 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde);
                 Count(res, m);
                 if (!m.IsLinked()) return;
-                if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWeight(r->f[dep::Wght]),
+                if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWholeWeight(r->f[dep::Wght]),
                                               r->f.value(dep::Cmt).trimmed()))
                     ++res.weighings;
             });
         }
     });
     if (!ok) return res;
-    res.errors = errors;
-    ReportErrors(in, errors);
+    res.errors = errors.lines;
+    ReportErrors(in, errors, true);
     Dialogs().Warning(QStringLiteral("Import completed. Please make sure to check the register!") +
                       Summary(res));
     return res;
@@ -411,7 +466,7 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
         res.outcome = TRegisterImportResult::Outcome::Cancelled;
         return res;
     }
-    QStringList errors = p->errors;
+    TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
         ForEachReading(file, *p, false, nullptr, [&](TReading& r) {
@@ -427,10 +482,11 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
                     "SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND TRIM(SHORT_DESC) = :S"),
                 {{"S", className}});
             if (herd.rows.empty() || cls.rows.empty()) {
-                errors << r.tag +
-                              (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
-                                                 : QStringLiteral(" -> OXR Animal Class: ") + className) +
-                              QStringLiteral(" not found!");
+                errors.add(herd.rows.empty() ? Refusal::UnknownHerd : Refusal::UnknownClass,
+                           r.tag +
+                               (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
+                                                  : QStringLiteral(" -> OXR Animal Class: ") + className) +
+                               QStringLiteral(" not found!"));
                 ++res.refused;
                 return;
             }
@@ -465,8 +521,8 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
         });
     });
     if (!ok) return res;
-    res.errors = errors;
-    ReportErrors(in, errors);
+    res.errors = errors.lines;
+    ReportErrors(in, errors, false);
     Dialogs().MessageDlg(QStringLiteral("Import completed!") + Summary(res), MsgType::Custom, mbOK);
     return res;
 }
