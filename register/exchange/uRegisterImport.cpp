@@ -95,12 +95,17 @@ struct TPrepared {
     TErrors errors;
 };
 
-TReading ReadingOf(const TReaderRecord& r, bool departure) {
+// A pass that only looks at tags leaves the read time out: making it is a
+// good part of the work of a line.
+enum class ReadTime { Make, Skip };
+
+TReading ReadingOf(const TReaderRecord& r, bool departure, ReadTime time = ReadTime::Make) {
     TReading t;
     t.f = r.fields;
     t.tag = NormaliseReaderTag(r.fields[departure ? dep::Eid : arr::Eid]);
-    t.read = departure ? ReadDateTime(r.fields[dep::Dor], r.fields[dep::Tor])
-                       : ReadDateTime(r.fields[arr::Dor], r.fields[arr::Tor]);
+    if (time == ReadTime::Make)
+        t.read = departure ? ReadDateTime(r.fields[dep::Dor], r.fields[dep::Tor])
+                           : ReadDateTime(r.fields[arr::Dor], r.fields[arr::Tor]);
     return t;
 }
 
@@ -157,14 +162,14 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
 // Reads the file again and hands over each kept reading, of `permit` only
 // when it is given; a file that changed meanwhile rolls the import back.
 void ForEachReading(TReaderFile& file, TPrepared& p, bool departure, const QString* permit,
-                    const std::function<void(TReading&)>& work) {
+                    const std::function<void(TReading&)>& work, ReadTime time = ReadTime::Make) {
     if (!file.Open()) throw TransactionFailed{file.Error()};
     const int only = permit ? static_cast<int>(p.permitOrder.indexOf(*permit)) : -1;
     TReaderRecord record;
     for (size_t k = 0; file.Next(record); ++k) {
         const int of = p.permitOf[k];
         if (of < 0 || (permit && of != only)) continue;
-        TReading r = ReadingOf(record, departure);
+        TReading r = ReadingOf(record, departure, time);
         r.permit = &p.permits.at(p.permitOrder[of]);
         work(r);
     }
@@ -404,37 +409,40 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             }
             // Each tag's active animal before this permit's departures make it inactive.
             QHash<QString, int> animalOf;
-            ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
-                const TReading* r = &reading;
-                const QString old = r->f[dep::Rpl].trimmed();
-                if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
-                    if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
-                        ++res.replaced;
-                        activeOf.remove(old);
-                        const ResultSet now = in.dm.SQLMain.Exec(
-                            QStringLiteral(
-                                "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
-                                ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
-                            {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
-                        if (now.rows.empty())
-                            activeOf.remove(r->tag);
-                        else
-                            activeOf.insert(r->tag, static_cast<int>(now.rows[0][0].toInt()));
-                    } else {
-                        Dialogs().Error(QStringLiteral("Tag ") + r->tag +
-                                        QStringLiteral(" not replaced with ") + old);
+            ForEachReading(
+                file, *p, true, &permit,
+                [&](TReading& reading) {
+                    const TReading* r = &reading;
+                    const QString old = r->f[dep::Rpl].trimmed();
+                    if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
+                        if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
+                            ++res.replaced;
+                            activeOf.remove(old);
+                            const ResultSet now = in.dm.SQLMain.Exec(
+                                QStringLiteral(
+                                    "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
+                                    ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                                {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
+                            if (now.rows.empty())
+                                activeOf.remove(r->tag);
+                            else
+                                activeOf.insert(r->tag, static_cast<int>(now.rows[0][0].toInt()));
+                        } else {
+                            Dialogs().Error(QStringLiteral("Tag ") + r->tag +
+                                            QStringLiteral(" not replaced with ") + old);
+                        }
                     }
-                }
-                if (animalOf.contains(r->tag) || notActive.contains(r->tag)) return;
-                const auto found = activeOf.constFind(r->tag);
-                if (found == activeOf.cend()) {
-                    notActive.insert(r->tag);
-                    errors.add(Refusal::NotActive, NotActiveReason(in.dm, r->tag));
-                    ++res.refused;
-                } else {
-                    animalOf.insert(r->tag, *found);
-                }
-            });
+                    if (animalOf.contains(r->tag) || notActive.contains(r->tag)) return;
+                    const auto found = activeOf.constFind(r->tag);
+                    if (found == activeOf.cend()) {
+                        notActive.insert(r->tag);
+                        errors.add(Refusal::NotActive, NotActiveReason(in.dm, r->tag));
+                        ++res.refused;
+                    } else {
+                        animalOf.insert(r->tag, *found);
+                    }
+                },
+                ReadTime::Skip);
             ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
                 const TReading* r = &reading;
                 if (notActive.contains(r->tag)) return;
