@@ -389,6 +389,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
     TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
+        TWeighings weighings(in.dm);
         for (const QString& permit : p->permitOrder) {
             const TPermitContext& ctx = p->permits.at(permit);
             QSet<QString> notActive;
@@ -450,8 +451,8 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde);
                 Count(res, m);
                 if (!m.IsLinked()) return;
-                if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWholeWeight(r->f[dep::Wght]),
-                                              r->f.value(dep::Cmt).trimmed()))
+                if (animalNo && weighings.Write(animalNo, r->read, ReadWholeWeight(r->f[dep::Wght]),
+                                                r->f.value(dep::Cmt).trimmed()))
                     ++res.weighings;
             });
         }
@@ -477,6 +478,7 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
     TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
+        TWeighings weighings(in.dm);
         ForEachReading(file, *p, false, nullptr, [&](TReading& r) {
             const TPermitContext& ctx = *r.permit;
             const QString herdName = r.f[arr::Herd].trimmed();
@@ -523,8 +525,8 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
             Count(res, m);
             if (m.outcome != MoveOutcome::Linked && m.outcome != MoveOutcome::Changed) return;
             const int animalNo = ActiveAnimal(in.dm, r.tag);
-            if (animalNo && WriteWeighing(in.dm, animalNo, r.read, ReadWeight(r.f[arr::Wght]),
-                                          r.f.value(arr::Cmt).trimmed()))
+            if (animalNo &&
+                weighings.Write(animalNo, r.read, ReadWeight(r.f[arr::Wght]), r.f.value(arr::Cmt).trimmed()))
                 ++res.weighings;
         });
     });
