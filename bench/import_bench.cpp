@@ -5,7 +5,10 @@
 //   ANIMAL row and an RFID_TRN row;
 // - departures: readings of those animals on an open departure register, each
 //   an ANIMAL_TRN row and an RFID_TRN row.
-// Target: each import at least a quarter of the raw rate.
+// Target: the registrations at least a quarter of the raw rate, the
+// departures at least 0.4 of it. On a machine shared with other work the wall
+// clock rates swing from run to run; the departures are also given by the
+// process's CPU time (engine included, waits for the disk left out).
 // Then the memory of each import of a file of about 50 MB, next to the
 // process idle with its databases open; target under 64 MB above idle:
 // - registrations: observations of 2,000 new animals, each read about 350
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 using namespace oxr;
 
@@ -99,8 +103,15 @@ double rate(int rows, qint64 ns) {
     return rows / (static_cast<double>(ns) / 1e9);
 }
 
+qint64 cpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct Raw {
     double registrations = 0, departures = 0;
+    double departuresCpu = 0;  // by CPU time
 };
 
 // The same rows the imports write, each statement prepared once, one
@@ -144,6 +155,7 @@ Raw rawInserts(const QString& path, int n) {
     r.registrations = rate(n, t.nsecsElapsed());
 
     t.restart();
+    const qint64 cpu = cpuNs();
     db.StartTransaction();
     for (int i = 1; i <= n; ++i) {
         run(movement, {i, QString(), today});
@@ -151,6 +163,7 @@ Raw rawInserts(const QString& path, int n) {
     }
     db.Commit();
     r.departures = rate(n, t.nsecsElapsed());
+    r.departuresCpu = rate(n, cpuNs() - cpu);
     return r;
 }
 
@@ -269,8 +282,10 @@ int main(int argc, char** argv) {
     dialogs.Clear();
     dialogs.answers = {mrYes};
     t.restart();
+    const qint64 cpu = cpuNs();
     const TRegisterImportResult r2 = bbrMenuIportNewRegisters({dm, dir.path(), true, {}, {}, {}});
     const double departed = rate(n, t.nsecsElapsed());
+    const double departedCpu = rate(n, cpuNs() - cpu);
     if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != n || r2.weighings != n ||
         count(dm, "SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'") != 0) {
         std::fprintf(stderr, "departure import failed: %s\n", qPrintable(dialogs.Texts().join(" | ")));
@@ -284,8 +299,12 @@ int main(int argc, char** argv) {
         registrations, raw.registrations, registrations / raw.registrations);
     std::printf(
         "departures            %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
-        "ratio %.2f (target >= 0.25)\n",
+        "ratio %.2f (target >= 0.4)\n",
         departed, raw.departures, departed / raw.departures);
+    std::printf(
+        "departures, CPU time  %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
+        "ratio %.2f (target >= 0.4)\n",
+        departedCpu, raw.departuresCpu, departedCpu / raw.departuresCpu);
     std::fflush(stdout);
     if (megabytes > 0) memoryFigures(dm, dir.path(), megabytes);
     return 0;

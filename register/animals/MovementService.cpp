@@ -4,6 +4,7 @@
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
+#include <algorithm>
 #include <array>
 
 namespace oxr {
@@ -298,6 +299,13 @@ MovementService::TagRows MovementService::readTagRows(const QString& tag, int es
 MoveResult MovementService::arrival(const ArrivalInput& in) {
     const QString& Tag_no = in.Tag_no;
     QString tag = Tag_no.trimmed();
+    // Padded, an empty tag reads as 00000000, which passes the check digit:
+    // neither names an animal, whoever hands it over.
+    if (std::all_of(tag.cbegin(), tag.cend(), [](QChar c) { return c == u'0'; })) {
+        warn(QStringLiteral("Animal \"") + Tag_no +
+             QStringLiteral("\": an empty or all-zero tag number cannot arrive!"));
+        return outcome(MoveOutcome::Refused);
+    }
     while (tag.size() < 8) tag.prepend(QLatin1Char('0'));
     if (!CheckCheckDigit(dm_, tag)) return outcome(MoveOutcome::Refused);  // it showed its own message
 

@@ -96,6 +96,7 @@ public:
     // written, and a row that is gone is Failed.
     // The result can be Repaired: the animal's active flag was put right but
     // the animal was not linked.
+    // In both modes an empty or all-zero Tag_no is Refused, its message naming it.
     MoveResult Validate_Arrival(const ArrivalInput& in);
 
     // Add: terminates the animal active in the selected herd on the selected

@@ -154,12 +154,45 @@ QString NormaliseReaderTag(const QString& field) {
     return allZero ? QString() : tag;
 }
 
+namespace {
+
+// The number written by `count` ASCII digits of text from `from`; -1 when
+// any of them is not one.
+int Digits(const QString& text, qsizetype from, int count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The forms the reader writes, "DD/MM/YYYY" and "HH:MM:SS" or "HH:MM", read
+// digit by digit: a file holds a reading a line and Qt's format parser costs
+// more than the rest of the line. Anything else is Qt's to decide, as before.
+QDate FastDate(const QString& d) {
+    if (d.size() != 10 || d[2] != u'/' || d[5] != u'/') return {};
+    const int day = Digits(d, 0, 2), month = Digits(d, 3, 2), year = Digits(d, 6, 4);
+    return day < 0 || month < 0 || year < 0 ? QDate() : QDate(year, month, day);
+}
+QTime FastTime(const QString& t) {
+    if ((t.size() != 8 && t.size() != 5) || t[2] != u':' || (t.size() == 8 && t[5] != u':')) return {};
+    const int h = Digits(t, 0, 2), m = Digits(t, 3, 2), s = t.size() == 8 ? Digits(t, 6, 2) : 0;
+    return h < 0 || m < 0 || s < 0 ? QTime() : QTime(h, m, s);
+}
+
+}  // namespace
+
 QDateTime ReadDateTime(const QString& date, const QString& time) {
-    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    const QString dt = date.trimmed();
+    QDate d = FastDate(dt);
+    if (!d.isValid()) d = QDate::fromString(dt, QStringLiteral("dd/MM/yyyy"));
     const QString t = time.trimmed();
     QTime tm(0, 0);
     if (!t.isEmpty()) {
-        tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+        tm = FastTime(t);
+        if (!tm.isValid()) tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
         if (!tm.isValid()) tm = QTime::fromString(t, QStringLiteral("HH:mm"));
     }
     if (!d.isValid() || !tm.isValid()) return {};
@@ -171,6 +204,12 @@ int ReadWeight(const QString& text) {
     const double w = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(w) || std::fabs(w) > 2e9) return 0;
     return static_cast<int>(w);
+}
+
+int ReadWholeWeight(const QString& text) {
+    bool ok = false;
+    const int w = text.trimmed().toInt(&ok, 10);
+    return ok && w > 0 ? w : 0;
 }
 
 }  // namespace oxr

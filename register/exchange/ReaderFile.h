@@ -111,7 +111,11 @@ QString NormaliseReaderTag(const QString& field);
 // not a date or time.
 QDateTime ReadDateTime(const QString& date, const QString& time);
 
-// The integer part of a weight as read; 0 when it is not a number.
+// The integer part of a weight as read; 0 when it is not a number. The
+// registration import's rule.
 int ReadWeight(const QString& text);
+// A weight that is a whole number as read (blanks around it allowed); 0 for
+// anything else ("412.5", a text, a negative number). The departure import's rule.
+int ReadWholeWeight(const QString& text);
 
 }  // namespace oxr

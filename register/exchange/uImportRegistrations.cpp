@@ -611,6 +611,7 @@ TRegistrationImportResult TImport::Run() {
                     }
                 });
                 if (!excel) {
+                    TWeighings weighings(dm_);
                     forEachLine([&](TLine& l) {
                         if (TAnimalEntry* a = firstLineOf(l, false)) {
                             withEntry(l, *a);
@@ -625,7 +626,7 @@ TRegistrationImportResult TImport::Run() {
                         const bool kcr = l.layout.kcr;
                         const int w = kcr ? 0 : ReadWeight(Field(l.f, l.layout.wght));
                         const QString remark = kcr ? QString() : Field(l.f, l.layout.cmt);
-                        if (WriteWeighing(dm_, animalNo, readTime(l), w, remark)) ++res_.weighings;
+                        if (weighings.Write(animalNo, readTime(l), w, remark)) ++res_.weighings;
                     });
                 }
                 return true;

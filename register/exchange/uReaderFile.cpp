@@ -55,13 +55,16 @@ bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& r
     return true;
 }
 
-bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark) {
+TWeighings::TWeighings(TdmGlobal& dm) : q_(QStringLiteral("Weighing"), &dm.SQLMain) {
     // One statement per reading; the old values tell a new or changed row from
     // a reading imported before.
-    TSQLQuery q(QStringLiteral("Weighing"), &dm.SQLMain);
-    q.SQL = QStringList{QStringLiteral(
+    q_.SQL = QStringList{QStringLiteral(
         "UPDATE OR INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R) "
         "MATCHING (ANML_NO, READ_DATE) RETURNING OLD.ANML_NO, OLD.WGHT, OLD.REMARK")};
+}
+
+bool TWeighings::Write(int animalNo, const QDateTime& when, int weight, const QString& remark) {
+    TSQLQuery& q = q_;
     q.SetParam(QStringLiteral("N"), animalNo);
     q.SetParam(QStringLiteral("D"), DB_DateTime(when));
     q.SetParam(QStringLiteral("W"), weight);

@@ -4,6 +4,7 @@
 // RdxHist, weighing rows and tag replacements.
 #include "ReaderFile.h"
 #include "ReaderTransfer.h"
+#include "TSQLQuery.h"
 #include "Variant.h"
 
 #include <QDateTime>
@@ -31,10 +32,19 @@ QStringList ReceiveArguments(const QString& folder);
 // and the existing file is used; its absence is reported too.
 bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& runReader);
 
-// Writes the weighing of animalNo at when: updates the row of that animal and
-// time (the last reading wins), else inserts one. Throws FbError.
-// Returns true when a row was inserted or changed.
-bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark);
+// The weighing rows of an import, through one statement kept for the run: a
+// file writes one a reading.
+class TWeighings {
+public:
+    explicit TWeighings(TdmGlobal& dm);
+    // Writes the weighing of animalNo at when: updates the row of that animal
+    // and time (the last reading wins), else inserts one. Throws FbError.
+    // Returns true when a row was inserted or changed.
+    bool Write(int animalNo, const QDateTime& when, int weight, const QString& remark);
+
+private:
+    TSQLQuery q_;
+};
 
 // Writes lines (each followed by CR LF) to path through a temporary file.
 bool WriteTextFile(const QString& path, const QStringList& lines);

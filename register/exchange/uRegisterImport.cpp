@@ -63,6 +63,20 @@ PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& t
     return PermitState::Open;
 }
 
+// Why a reading was left out; the arrival import tells the user how many
+// readings each reason cost.
+enum class Refusal { NoTag, NotOpen, NoHerd, BadTime, UnknownHerd, UnknownClass, NotActive };
+
+// The lines of "errors.txt" and how many of each reason they hold.
+struct TErrors {
+    QStringList lines;
+    std::map<Refusal, int> counts;
+    void add(Refusal why, const QString& line) {
+        lines << line;
+        ++counts[why];
+    }
+};
+
 // One reading of the file with what the import made of it.
 struct TReading {
     QStringList f;
@@ -78,15 +92,20 @@ struct TPrepared {
     QStringList permitOrder;         // first seen
     std::vector<int> permitOf;       // per record of the file: its permit in permitOrder, -1 left out
     int kept = 0;
-    QStringList errors;
+    TErrors errors;
 };
 
-TReading ReadingOf(const TReaderRecord& r, bool departure) {
+// A pass that only looks at tags leaves the read time out: making it is a
+// good part of the work of a line.
+enum class ReadTime { Make, Skip };
+
+TReading ReadingOf(const TReaderRecord& r, bool departure, ReadTime time = ReadTime::Make) {
     TReading t;
     t.f = r.fields;
     t.tag = NormaliseReaderTag(r.fields[departure ? dep::Eid : arr::Eid]);
-    t.read = departure ? ReadDateTime(r.fields[dep::Dor], r.fields[dep::Tor])
-                       : ReadDateTime(r.fields[arr::Dor], r.fields[arr::Tor]);
+    if (time == ReadTime::Make)
+        t.read = departure ? ReadDateTime(r.fields[dep::Dor], r.fields[dep::Tor])
+                           : ReadDateTime(r.fields[arr::Dor], r.fields[arr::Tor]);
     return t;
 }
 
@@ -105,7 +124,9 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
         const TReading r = ReadingOf(record, departure);
         const QString permit = f[0].trimmed();
         if (r.tag.isEmpty()) {
-            p.errors << record.text + QStringLiteral(" -> No tag was read, the reading cannot be imported!");
+            p.errors.add(
+                Refusal::NoTag,
+                record.text + QStringLiteral(" -> No tag was read, the reading cannot be imported!"));
             continue;
         }
         auto st = states.find(permit);
@@ -115,17 +136,20 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
             if (st->second == PermitState::Open) p.permits.emplace(permit, ctx);
         }
         if (st->second == PermitState::NotOpen) {
-            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" is not an open ") +
-                            kind + QStringLiteral(" Register!");
+            p.errors.add(Refusal::NotOpen, r.tag + QStringLiteral(" -> Permit ") + permit +
+                                               QStringLiteral(" is not an open ") + kind +
+                                               QStringLiteral(" Register!"));
             continue;
         }
         if (st->second == PermitState::NoHerd) {
-            p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe");
+            p.errors.add(Refusal::NoHerd,
+                         r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe"));
             continue;
         }
         if (!r.read.isValid()) {
-            p.errors << r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
-                            (departure ? f[dep::Dor] + u' ' + f[dep::Tor] : f[arr::Dor] + u' ' + f[arr::Tor]);
+            p.errors.add(Refusal::BadTime, r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
+                                               (departure ? f[dep::Dor] + u' ' + f[dep::Tor]
+                                                          : f[arr::Dor] + u' ' + f[arr::Tor]));
             continue;
         }
         if (!p.permitOrder.contains(permit)) p.permitOrder << permit;
@@ -138,14 +162,14 @@ bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
 // Reads the file again and hands over each kept reading, of `permit` only
 // when it is given; a file that changed meanwhile rolls the import back.
 void ForEachReading(TReaderFile& file, TPrepared& p, bool departure, const QString* permit,
-                    const std::function<void(TReading&)>& work) {
+                    const std::function<void(TReading&)>& work, ReadTime time = ReadTime::Make) {
     if (!file.Open()) throw TransactionFailed{file.Error()};
     const int only = permit ? static_cast<int>(p.permitOrder.indexOf(*permit)) : -1;
     TReaderRecord record;
     for (size_t k = 0; file.Next(record); ++k) {
         const int of = p.permitOf[k];
         if (of < 0 || (permit && of != only)) continue;
-        TReading r = ReadingOf(record, departure);
+        TReading r = ReadingOf(record, departure, time);
         r.permit = &p.permits.at(p.permitOrder[of]);
         work(r);
     }
@@ -229,20 +253,56 @@ QString Summary(const TRegisterImportResult& r) {
     return s;
 }
 
-void ReportErrors(const TRegisterImportInput& in, QStringList errors) {
-    if (errors.isEmpty()) return;
-    errors.sort();
+// What an arrival refusal says of the readings it left out.
+QString ArrivalRefusalText(Refusal why) {
+    switch (why) {
+        case Refusal::NoTag:
+            return QStringLiteral("no tag was read");
+        case Refusal::NotOpen:
+            return QStringLiteral("their permit is not an open Arrival Register");
+        case Refusal::NoHerd:
+            return QStringLiteral("the Velmora Herd of their permit is not in the reference data");
+        case Refusal::BadTime:
+            return QStringLiteral("their date or time of read is invalid");
+        case Refusal::UnknownHerd:
+            return QStringLiteral("their OXR Herd is not a herd of the permit's Establishment");
+        case Refusal::UnknownClass:
+            return QStringLiteral("their Animal Class is not known");
+        case Refusal::NotActive:
+            break;
+    }
+    return QStringLiteral("they cannot arrive");
+}
+
+// Writes "errors.txt" (its lines sorted) and offers to open it. The departure
+// import speaks of the animals not active on the establishment; the arrival
+// import counts the readings it refused by reason.
+void ReportErrors(const TRegisterImportInput& in, const TErrors& errors, bool departure) {
+    if (errors.lines.isEmpty()) return;
+    QStringList lines = errors.lines;
+    lines.sort();
     const QString path = QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QStringLiteral("errors.txt"));
-    if (!WriteTextFile(path, errors)) {
+    if (!WriteTextFile(path, lines)) {
         Dialogs().Warning(QStringLiteral("The error file %1 could not be written!").arg(path));
         return;
     }
-    if (Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(errors.size()) +
-                          QStringLiteral(" animals are not active on this Establishment!") +
-                          QStringLiteral("\r\r") + QStringLiteral("The error file is: ") + path +
-                          QStringLiteral("\r\r") +
-                          QStringLiteral("All animals with errors will be ignored!") +
-                          QStringLiteral("\r\r") + QStringLiteral("Do you want to open the error file?")) &&
+    QString question;
+    if (departure) {
+        question = QStringLiteral("A total of ") + QString::number(lines.size()) +
+                   QStringLiteral(" animals are not active on this Establishment!") + QStringLiteral("\r\r") +
+                   QStringLiteral("The error file is: ") + path + QStringLiteral("\r\r") +
+                   QStringLiteral("All animals with errors will be ignored!");
+    } else {
+        question = QStringLiteral("A total of ") + QString::number(lines.size()) +
+                   QStringLiteral(" arrival readings were refused:");
+        for (const auto& [why, count] : errors.counts)
+            question += QStringLiteral("\r") + QString::number(count) + QStringLiteral(" - ") +
+                        ArrivalRefusalText(why);
+        question += QStringLiteral("\r\r") + QStringLiteral("The error file is: ") + path +
+                    QStringLiteral("\r\r") + QStringLiteral("These readings are not imported!");
+    }
+    if (Dialogs().Confirm(question + QStringLiteral("\r\r") +
+                          QStringLiteral("Do you want to open the error file?")) &&
         in.openFile)
         in.openFile(path);
 }
@@ -266,12 +326,12 @@ std::optional<TPrepared> Gather(const TRegisterImportInput& in, TReaderFile& fil
         Dialogs().Warning(file.Error());
         return std::nullopt;
     }
-    res.refused = static_cast<int>(p.errors.size());
+    res.refused = static_cast<int>(p.errors.lines.size());
     if (p.kept == 0) {
         Dialogs().Warning(QStringLiteral(
             "None of the permits retrieved from the RDX are available\r\rNothing will be imported!"));
-        res.errors = p.errors;
-        ReportErrors(in, p.errors);
+        res.errors = p.errors.lines;
+        ReportErrors(in, p.errors, departure);
         return std::nullopt;
     }
     if (!Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(p.kept) +
@@ -326,9 +386,10 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
     TReaderFile file = ReaderFileOf(in, true);
     std::optional<TPrepared> p = Gather(in, file, true, res);
     if (!p) return res;
-    QStringList errors = p->errors;
+    TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
+        TWeighings weighings(in.dm);
         for (const QString& permit : p->permitOrder) {
             const TPermitContext& ctx = p->permits.at(permit);
             QSet<QString> notActive;
@@ -349,37 +410,40 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             }
             // Each tag's active animal before this permit's departures make it inactive.
             QHash<QString, int> animalOf;
-            ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
-                const TReading* r = &reading;
-                const QString old = r->f[dep::Rpl].trimmed();
-                if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
-                    if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
-                        ++res.replaced;
-                        activeOf.remove(old);
-                        const ResultSet now = in.dm.SQLMain.Exec(
-                            QStringLiteral(
-                                "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
-                                ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
-                            {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
-                        if (now.rows.empty())
-                            activeOf.remove(r->tag);
-                        else
-                            activeOf.insert(r->tag, static_cast<int>(now.rows[0][0].toInt()));
-                    } else {
-                        Dialogs().Error(QStringLiteral("Tag ") + r->tag +
-                                        QStringLiteral(" not replaced with ") + old);
+            ForEachReading(
+                file, *p, true, &permit,
+                [&](TReading& reading) {
+                    const TReading* r = &reading;
+                    const QString old = r->f[dep::Rpl].trimmed();
+                    if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
+                        if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
+                            ++res.replaced;
+                            activeOf.remove(old);
+                            const ResultSet now = in.dm.SQLMain.Exec(
+                                QStringLiteral(
+                                    "SELECT ANIMAL_NO FROM ANIMAL WHERE  TAG_NO = :TAG_NO AND ESTAB_CDE = "
+                                    ":ESTAB AND ANIMAL_ACTIVE = 'A' ORDER BY ANIMAL_NO + 0"),
+                                {{"TAG_NO", r->tag}, {"ESTAB", ctx.Estab_cde}});
+                            if (now.rows.empty())
+                                activeOf.remove(r->tag);
+                            else
+                                activeOf.insert(r->tag, static_cast<int>(now.rows[0][0].toInt()));
+                        } else {
+                            Dialogs().Error(QStringLiteral("Tag ") + r->tag +
+                                            QStringLiteral(" not replaced with ") + old);
+                        }
                     }
-                }
-                if (animalOf.contains(r->tag) || notActive.contains(r->tag)) return;
-                const auto found = activeOf.constFind(r->tag);
-                if (found == activeOf.cend()) {
-                    notActive.insert(r->tag);
-                    errors << NotActiveReason(in.dm, r->tag);
-                    ++res.refused;
-                } else {
-                    animalOf.insert(r->tag, *found);
-                }
-            });
+                    if (animalOf.contains(r->tag) || notActive.contains(r->tag)) return;
+                    const auto found = activeOf.constFind(r->tag);
+                    if (found == activeOf.cend()) {
+                        notActive.insert(r->tag);
+                        errors.add(Refusal::NotActive, NotActiveReason(in.dm, r->tag));
+                        ++res.refused;
+                    } else {
+                        animalOf.insert(r->tag, *found);
+                    }
+                },
+                ReadTime::Skip);
             ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
                 const TReading* r = &reading;
                 if (notActive.contains(r->tag)) return;
@@ -387,15 +451,15 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde);
                 Count(res, m);
                 if (!m.IsLinked()) return;
-                if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWeight(r->f[dep::Wght]),
-                                              r->f.value(dep::Cmt).trimmed()))
+                if (animalNo && weighings.Write(animalNo, r->read, ReadWholeWeight(r->f[dep::Wght]),
+                                                r->f.value(dep::Cmt).trimmed()))
                     ++res.weighings;
             });
         }
     });
     if (!ok) return res;
-    res.errors = errors;
-    ReportErrors(in, errors);
+    res.errors = errors.lines;
+    ReportErrors(in, errors, true);
     Dialogs().Warning(QStringLiteral("Import completed. Please make sure to check the register!") +
                       Summary(res));
     return res;
@@ -411,9 +475,10 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
         res.outcome = TRegisterImportResult::Outcome::Cancelled;
         return res;
     }
-    QStringList errors = p->errors;
+    TErrors errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
+        TWeighings weighings(in.dm);
         ForEachReading(file, *p, false, nullptr, [&](TReading& r) {
             const TPermitContext& ctx = *r.permit;
             const QString herdName = r.f[arr::Herd].trimmed();
@@ -427,10 +492,11 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
                     "SELECT CLASS_NO FROM ANML_CLASS WHERE ANML_TYPE = 1 AND TRIM(SHORT_DESC) = :S"),
                 {{"S", className}});
             if (herd.rows.empty() || cls.rows.empty()) {
-                errors << r.tag +
-                              (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
-                                                 : QStringLiteral(" -> OXR Animal Class: ") + className) +
-                              QStringLiteral(" not found!");
+                errors.add(herd.rows.empty() ? Refusal::UnknownHerd : Refusal::UnknownClass,
+                           r.tag +
+                               (herd.rows.empty() ? QStringLiteral(" -> OXR Herd: ") + herdName
+                                                  : QStringLiteral(" -> OXR Animal Class: ") + className) +
+                               QStringLiteral(" not found!"));
                 ++res.refused;
                 return;
             }
@@ -459,14 +525,14 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
             Count(res, m);
             if (m.outcome != MoveOutcome::Linked && m.outcome != MoveOutcome::Changed) return;
             const int animalNo = ActiveAnimal(in.dm, r.tag);
-            if (animalNo && WriteWeighing(in.dm, animalNo, r.read, ReadWeight(r.f[arr::Wght]),
-                                          r.f.value(arr::Cmt).trimmed()))
+            if (animalNo &&
+                weighings.Write(animalNo, r.read, ReadWeight(r.f[arr::Wght]), r.f.value(arr::Cmt).trimmed()))
                 ++res.weighings;
         });
     });
     if (!ok) return res;
-    res.errors = errors;
-    ReportErrors(in, errors);
+    res.errors = errors.lines;
+    ReportErrors(in, errors, false);
     Dialogs().MessageDlg(QStringLiteral("Import completed!") + Summary(res), MsgType::Custom, mbOK);
     return res;
 }

@@ -39,10 +39,15 @@ protected:
             "VALUES (:N, :T, :E, :EE, 'K1', 301, 'SB1', 201, :A, :S, '01-02-2020', 7)",
             {{"N", no}, {"T", tag}, {"E", estab}, {"EE", e1 ? 101 : 102}, {"A", active}, {"S", stat}});
     }
+    // A movement; with no type a change of class (no register).
     void move(int animalNo, int seq, const char* type, int registerNo) {
         Sql("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO) VALUES (:A, "
-            ":S, 1, :T, :R)",
-            {{"A", animalNo}, {"S", seq}, {"T", type}, {"R", registerNo}});
+            ":S, :K, :T, :R)",
+            {{"A", animalNo},
+             {"S", seq},
+             {"K", type ? 1 : 2},
+             {"T", type ? Variant(type) : Variant()},
+             {"R", type ? Variant(registerNo) : Variant()}});
     }
 
     QString active(int animalNo) {
@@ -135,6 +140,17 @@ TEST_F(MovementTest, DepartureFollowsTheLatestMovement) {
         {"no movement, tagged here", "A", {}, true, {}, 1, "Tagged"},
         {"no movement, arrived", "N", {}, true, {}, 1, ""},
         {"unknown movement kind", "N", {{"X", 6}}, false, {}, 0, ""},
+        // Only a movement whose register is on record, by number and type, counts.
+        {"a change of class after the latest movement",
+         "N",
+         {{"A", 2}, {nullptr, 0}},
+         true,
+         {},
+         3,
+         "PA-CLOSED"},
+        {"a movement on a register gone since", "N", {{"A", 2}, {"D", 99}}, true, {}, 3, "PA-CLOSED"},
+        {"a movement of another type than its register", "N", {{"A", 2}, {"D", 1}}, true, {}, 3, "PA-CLOSED"},
+        {"only changes", "A", {{nullptr, 0}}, true, {}, 2, "Tagged"},
     };
 
     int animalNo = 100;

@@ -184,6 +184,59 @@ TEST_F(RegisterServiceTest, DepartureFileImportKeepsNothingWhenAWriteFails) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
+// Empty and all-zero tags name no animal: the movement rules refuse each by
+// what the line held, and the import counts only what it linked.
+TEST_F(RegisterServiceTest, ArrivalFileImportRefusesEmptyAndAllZeroTags) {
+    reg(9, "A", "O", "PA9");
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (4, 'E1', 'North')");
+    const QString kPost = "Post Error! Rollback occurred!";
+    const struct {
+        const char* name;
+        QStringList tags;
+        QStringList refusals;  // after the question, in file order
+        QString last;
+        QStringList stored;  // the tags of the animals the import left, in their order
+    } cases[] = {
+        {"a tag, all zeros and an empty tag",
+         {"100000201", "00000000", ""},
+         {"Animal \"00000000\": an empty or all-zero tag number cannot arrive!",
+          "Animal \"\": an empty or all-zero tag number cannot arrive!"},
+         "A total of 1 animals have been imported!",
+         {"100000201"}},
+        {"short and nine zeros only",
+         {"0", "000000000"},
+         {"Animal \"0\": an empty or all-zero tag number cannot arrive!",
+          "Animal \"000000000\": an empty or all-zero tag number cannot arrive!"},
+         kPost,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql("DELETE FROM ANIMAL_TRN");
+        Sql("DELETE FROM ANIMAL");
+        dialogs.Clear();
+        dialogs.inputs = {registerFile("PA9", c.tags)};
+        dialogs.answers = {mrYes};
+        TImportFileInput in = departureImport(9, "PA9");
+        in.registerType = "A";
+        in.breeds = {{"Breed", 9}};
+        in.classes = {{"Class", 5}};
+        in.choose = [](int, const TListEntries& rows) { return std::optional<int>(rows.first().key); };
+        const TTaskResult r = svc.ImportFile(in);
+        EXPECT_EQ(r.outcome, c.stored.isEmpty() ? TTaskOutcome::RolledBack : TTaskOutcome::Committed);
+        EXPECT_EQ(r.linked, c.stored.size());
+        QStringList messages = dialogs.Messages();
+        ASSERT_FALSE(messages.isEmpty());
+        messages.removeFirst();  // the question
+        EXPECT_EQ(messages, c.refusals + QStringList{c.last});
+        QStringList stored;
+        for (const auto& row : Sql("SELECT TAG_NO FROM ANIMAL ORDER BY ANIMAL_NO").rows)
+            stored << row[0].toString();
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(movesOn(9), c.stored.size());
+    }
+}
+
 TEST_F(RegisterServiceTest, FilesThatAreNotForThisRegisterImportNothing) {
     reg(9, "D", "O", "PD9");
     animal(1, "100000101");
@@ -192,7 +245,7 @@ TEST_F(RegisterServiceTest, FilesThatAreNotForThisRegisterImportNothing) {
         QString message;
     } cases[] = {
         {"\"H\",\"x\"\r\n\"D\",\"PD9\",100000101\r\n",
-         "line 2: the file ends without the \"Q\" trailer: \"D\",\"PD9\",100000101"},
+         ", line 2: the file ends without the \"Q\" trailer: \"D\",\"PD9\",100000101"},
         {QByteArray(), ": the file is empty"},
     };
     for (const auto& c : cases) {
@@ -200,10 +253,10 @@ TEST_F(RegisterServiceTest, FilesThatAreNotForThisRegisterImportNothing) {
         const QString file = tmp.write("bad.oxr", c.content);
         dialogs.inputs = {file};
         EXPECT_EQ(svc.ImportFile(departureImport(9, "PD9")).outcome, TTaskOutcome::Stopped);
-        // The refusal first, then the file and where its format broke.
-        EXPECT_EQ(dialogs.Messages(),
-                  QStringList{"The file Format in incorrect!\r\nNothing will be imported.\r\n" + file +
-                              (c.message.startsWith(QLatin1Char(':')) ? "" : ", ") + c.message});
+        // The refusal's text first, then where the file broke its format.
+        EXPECT_EQ(
+            dialogs.Messages(),
+            QStringList{"The file Format in incorrect!\r\nNothing will be imported.\r\n" + file + c.message});
     }
     // Another permit's file: no record for this one.
     dialogs.Clear();

@@ -274,6 +274,28 @@ TEST_F(DataMarsLinkTest, LinkActionsPutTheAnimalsOnTheOpenRegister) {
     importedAgainWritesNothing(depart);
 }
 
+// A session reading of the national number 555 followed by zeros passes its
+// check digit as tag 00000000; the arrival refuses it and stores no animal.
+TEST_F(DataMarsTest, AnAllZeroTagNeverArrives) {
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (10, 'A', "
+        "'O', 'H0001', 'PA1')");
+    const TDataMarsFile f = ReadDataMarsLines(dm, {"DATE,TIME,TAG", "01032011,142530,555 000000000000"});
+    ASSERT_EQ(f.readings.size(), 1u);
+    ASSERT_EQ(f.readings[0].tag, "00000000");
+    TDataMarsImportInput in = input(TDataMarsAction::Arrival);
+    in.defaults.arrivalRegister = 10;
+    in.rows = BuildList(f.readings, false);
+    dialogs.Clear();
+    const TDataMarsImportResult r = ImportDataMars(in);
+    EXPECT_EQ(r.linked, 0);
+    EXPECT_EQ(r.refused, 1);
+    EXPECT_TRUE(
+        dialogs.Texts().contains("Animal \"00000000\": an empty or all-zero tag number cannot arrive!"))
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL WHERE TAG_NO = '00000000'").rows[0][0].toInt(), 0);
+    EXPECT_EQ(Count("ANIMAL_TRN"), 0);
+}
+
 TEST_F(DataMarsTest, AnImportThatCannotBeDoneWritesNothing) {
     Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (11, 'A', "
         "'P', "

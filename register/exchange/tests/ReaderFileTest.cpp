@@ -106,10 +106,52 @@ TEST(ReaderFile, TagsTimesAndWeightsAsRead) {
                                                  {"000000000", ""},
                                                  {"", ""}})
         EXPECT_EQ(NormaliseReaderTag(c.field), c.tag) << c.field;
-    EXPECT_EQ(ReadDateTime("14/03/2026", "08:01"), QDateTime(QDate(2026, 3, 14), QTime(8, 1)));
-    EXPECT_EQ(ReadDateTime("14/03/2026", ""), QDateTime(QDate(2026, 3, 14), QTime(0, 0)));
-    EXPECT_FALSE(ReadDateTime("32/03/2026", "08:00:00").isValid());
-    EXPECT_FALSE(ReadDateTime("14/03/2026", "25:00").isValid());
+    // The reader's own forms are read digit by digit, the rest by Qt's parser:
+    // both give what the parser alone gave.
+    struct TimeCase {
+        const char* date;
+        const char* time;
+        QDateTime read;  // invalid: refused
+    };
+    const QDate day(2026, 3, 14);
+    for (const TimeCase& c : std::vector<TimeCase>{
+             {"14/03/2026", "08:01:30", QDateTime(day, QTime(8, 1, 30))},
+             {" 14/03/2026 ", " 23:59:59 ", QDateTime(day, QTime(23, 59, 59))},
+             {"14/03/2026", "08:01", QDateTime(day, QTime(8, 1))},
+             {"14/03/2026", "", QDateTime(day, QTime(0, 0))},
+             {"29/02/2024", "00:00:00", QDateTime(QDate(2024, 2, 29), QTime(0, 0))},
+             {"29/02/2026", "08:00:00", {}},
+             {"32/03/2026", "08:00:00", {}},
+             {"14/13/2026", "08:00:00", {}},
+             {"00/03/2026", "08:00:00", {}},
+             {"14/03/0000", "08:00:00", {}},
+             {"14-03-2026", "08:00:00", {}},
+             {"1a/03/2026", "08:00:00", {}},
+             {"", "08:00:00", {}},
+             {"14/03/2026", "25:00", {}},
+             {"14/03/2026", "24:00:00", {}},
+             {"14/03/2026", "08:60:00", {}},
+             {"14/03/2026", "08:00:60", {}},
+             {"14/03/2026", "08-00-00", {}},
+             {"14/03/2026", "8:0x", {}},
+         }) {
+        const QDateTime read = ReadDateTime(c.date, c.time);
+        EXPECT_EQ(read.isValid(), c.read.isValid()) << c.date << ' ' << c.time;
+        if (c.read.isValid()) {
+            EXPECT_EQ(read, c.read) << c.date << ' ' << c.time;
+        }
+        // What the parser alone makes of the same texts.
+        const QDate d = QDate::fromString(QString(c.date).trimmed(), "dd/MM/yyyy");
+        const QString t = QString(c.time).trimmed();
+        QTime tm = t.isEmpty() ? QTime(0, 0) : QTime::fromString(t, "HH:mm:ss");
+        if (!tm.isValid()) tm = QTime::fromString(t, "HH:mm");
+        EXPECT_EQ(read.isValid(), d.isValid() && tm.isValid()) << c.date << ' ' << c.time;
+        if (read.isValid()) {
+            EXPECT_EQ(read, QDateTime(d, tm)) << c.date << ' ' << c.time;
+        }
+    }
+    EXPECT_EQ(ReadWholeWeight(" 412 "), 412);
+    EXPECT_EQ(ReadWholeWeight("412.5"), 0);
     EXPECT_EQ(ReadWeight(" 412.5 "), 412);
     EXPECT_EQ(ReadWeight("heavy"), 0);
     EXPECT_EQ(ReadWeight("1e30"), 0);

@@ -123,7 +123,7 @@ TEST_F(RegisterImportTest, DeparturesGoOnlyOnOpenRegistersAndAReImportWritesNoth
     EXPECT_EQ(Sql("SELECT TAG_NO, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = 3").rows[0][0].toString(),
               "100000044");
     EXPECT_EQ(Sql("SELECT NEW_TAG FROM TAG_REPL WHERE OLD_TAG = '100000033'").rows.size(), 1u);
-    EXPECT_EQ(Sql("SELECT WGHT, REMARK FROM RFID_TRN WHERE ANML_NO = 1").rows[0][0].toInt(), 412);
+    EXPECT_EQ(Sql("SELECT WGHT, REMARK FROM RFID_TRN WHERE ANML_NO = 1").rows[0][0].toInt(), 0);  // 412.7
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'").rows[0][0].toInt(), 1);
 
     const QString before = snapshot();
@@ -177,6 +177,91 @@ TEST_F(RegisterImportTest, ArrivalsLinkNewAnimalsAndTheLastReadingOfATimeWins) {
     EXPECT_EQ(again.outcome, TRegisterImportResult::Outcome::Committed);
     EXPECT_EQ(again.linked, 0);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A departure's weight is the field read when it is a whole number, else 0.
+TEST_F(RegisterImportTest, ADepartureWeightIsStoredOnlyWhenItIsAWholeNumber) {
+    const struct {
+        const char* field;
+        int stored;
+    } cases[] = {
+        {"412", 412},  {"412.5", 0},  {"412.0", 0},  {"", 0},   {"abc", 0},
+        {" 412", 412}, {"412 ", 412}, {"0412", 412}, {"-5", 0}, {"4e2", 0},
+    };
+    QByteArray file;
+    int no = 20;
+    for (const auto& c : cases) {
+        const QByteArray tag = QByteArray::number(100000100 + no);
+        animal(no, tag.constData(), "E1001", 2001);
+        file += "PD1;" + tag + ";14/03/2026;08:" + QByteArray::number(no) + ":00;" + c.field + ";;;\r\n";
+        ++no;
+    }
+    writeReaderFile(file);
+    dialogs.answers = {mrYes};
+    const TRegisterImportResult r = bbrMenuIportNewRegisters(input());
+    ASSERT_EQ(r.outcome, TRegisterImportResult::Outcome::Committed)
+        << dialogs.Texts().join('\n').toStdString();
+    no = 20;
+    for (const auto& c : cases) {
+        const auto rows = Sql("SELECT WGHT FROM RFID_TRN WHERE ANML_NO = :N", {{"N", no++}}).rows;
+        ASSERT_EQ(rows.size(), 1u) << c.field;
+        EXPECT_EQ(rows[0][0].toInt(), c.stored) << '"' << c.field << '"';
+    }
+}
+
+// Arrival readings the import leaves out are listed in "errors.txt" and
+// counted by reason; an empty or all-zero tag never becomes an animal.
+TEST_F(RegisterImportTest, ArrivalRefusalsSayWhatWasRefusedAndWhy) {
+    const struct {
+        const char* line;
+        const char* error;  // the line of "errors.txt"; none: the reading is linked
+    } cases[] = {
+        {"PA1;100000077;Cow;Camp1;14/03/2026;09:00:00;200;;;", nullptr},
+        {"PA1;;Cow;Camp1;14/03/2026;09:01:00;200;;;",
+         "PA1;;Cow;Camp1;14/03/2026;09:01:00;200;;; -> No tag was read, the reading cannot be imported!"},
+        {"PA1;00000000;Cow;Camp1;14/03/2026;09:02:00;200;;;",
+         "PA1;00000000;Cow;Camp1;14/03/2026;09:02:00;200;;; -> No tag was read, the reading cannot be "
+         "imported!"},
+        {"PA1;000000000;Cow;Camp1;14/03/2026;09:03:00;200;;;",
+         "PA1;000000000;Cow;Camp1;14/03/2026;09:03:00;200;;; -> No tag was read, the reading cannot be "
+         "imported!"},
+        {"PA1;0;Cow;Camp1;14/03/2026;09:04:00;200;;;",
+         "PA1;0;Cow;Camp1;14/03/2026;09:04:00;200;;; -> No tag was read, the reading cannot be imported!"},
+        {"PA2;100000088;Cow;Camp1;14/03/2026;09:05:00;250;;;",
+         "100000088 -> Permit PA2 is not an open Arrival Register!"},
+        {"PA1;100000099;Cow;Nowhere;14/03/2026;09:06:00;250;;;", "100000099 -> OXR Herd: Nowhere not found!"},
+        {"PA1;100000101;Ox;Camp1;14/03/2026;09:07:00;250;;;", "100000101 -> OXR Animal Class: Ox not found!"},
+    };
+    QByteArray file;
+    QStringList expected;
+    for (const auto& c : cases) {
+        file += QByteArray(c.line) + "\r\n";
+        if (c.error) expected << QString::fromLatin1(c.error);
+    }
+    expected.sort();
+    writeReaderFile(file);
+    dialogs.answers = {mrYes, mrNo};
+    const TRegisterImportResult r = bbrMenuIportArrivalRegisters(input());
+    ASSERT_EQ(r.outcome, TRegisterImportResult::Outcome::Committed)
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(r.linked, 1);
+    EXPECT_EQ(r.refused, 7);
+    const QString path = QDir(QDir(tmp.path()).absolutePath()).absoluteFilePath("errors.txt");
+    EXPECT_EQ(QString::fromLatin1(ReadAll(path)), expected.join("\r\n") + "\r\n");
+    EXPECT_TRUE(dialogs.Texts().contains(
+        "A total of 7 arrival readings were refused:\r"
+        "4 - no tag was read\r"
+        "1 - their permit is not an open Arrival Register\r"
+        "1 - their OXR Herd is not a herd of the permit's Establishment\r"
+        "1 - their Animal Class is not known\r\r"
+        "The error file is: " +
+        path + "\r\rThese readings are not imported!\r\rDo you want to open the error file?"))
+        << dialogs.Texts().join('\n').toStdString();
+    for (const QString& t : dialogs.Texts())
+        EXPECT_FALSE(t.contains("not active on this Establishment")) << t.toStdString();
+    // Only the reading with a tag became an animal.
+    EXPECT_EQ(Sql("SELECT TAG_NO FROM ANIMAL WHERE ANIMAL_NO > 4").rows,
+              (std::vector<std::vector<Variant>>{{"100000077"}}));
 }
 
 TEST_F(RegisterImportTest, AFailedWriteMidwayLeavesTheDatabaseAsItWas) {
