@@ -5,13 +5,20 @@
 // Register_Animals SELECTs; importing a 2,000-animal file into an arrival
 // register (parse and Validate_Arrival per line, one transaction) against the
 // raw prepared inserts of the same ANIMAL and ANIMAL_TRN rows.
+// Then the memory of reading register files of about 50 MB, next to the
+// process idle with its databases open (target under 64 MB above idle): one
+// of a single permit (the reading keeps every tag), and an auction file whose
+// 2,000 animals of the permit are imported from among the other permits'.
+//   registers_bench [megabytes]   (default 50; 0: no memory figures)
 #include "BenchSupport.h"
+#include "MovementService.h"
 #include "RegisterFile.h"
 #include "RegisterService.h"
 #include "fRegisters.h"
 #include "uSQLStateMents.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -28,6 +35,7 @@ namespace {}  // namespace
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 50;
     constexpr int kAnimals = 50000, kRegisters = 500, kOnRegister = 2000;
     bench::FreshDatabases fresh;
     TdmGlobal& dm = fresh.dm;
@@ -169,5 +177,61 @@ int main(int argc, char** argv) {
     dm.SQLMain.Rollback();
     const double inserts = t.nsecsElapsed() / 1e6;
     bench::Report("import a 2,000-animal register file", import, inserts, 8);
+    std::fflush(stdout);
+    if (megabytes <= 0) return 0;
+
+    // "D" lines of `permit` for every `every`-th line, of other permits between.
+    auto registerFile = [&](const QString& path, const QByteArray& permit, int every) {
+        return bench::WriteLines(
+            path, megabytes,
+            [&](qint64 i) {
+                const QByteArray p = i % every == 0 ? permit : "PO" + QByteArray::number(i % 97);
+                return "\"D\",\"" + p + "\"," + QByteArray::number(400000000 + i) + ",1,1,1,1,1,01/01/2026,0,,\r\n";
+            },
+            "\"H\",\"K\",\"012\",\"k@example.net\",,0,01/01/2026,\"E9\"\r\n",
+            [](qint64 n) { return "\"Q\"," + QByteArray::number(n + 1) + "\r\n"; });
+    };
+    const QString single = fresh.dir.filePath("single.oxr");
+    const qint64 singleLines = registerFile(single, "PA", 1);
+    qsizetype tags = 0;
+    bench::ReportMemory(qPrintable(QStringLiteral("read a register file, %1 animals").arg(singleLines)), [&] {
+        QFile f(single);
+        if (f.open(QIODevice::ReadOnly)) tags = ReadRegisterFile(f, single, "PA").tags.size();
+    });
+    if (tags != singleLines) std::fprintf(stderr, "the register file gave %lld tags\n", static_cast<long long>(tags));
+    QFile::remove(single);
+
+    const QString auction = fresh.dir.filePath("auction.auc");
+    const qint64 auctionLines = registerFile(auction, "PM", 400);
+    dm.SQLMain.Exec(
+        "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) VALUES (901, "
+        "'A', 'O', 'H0000001', 'PM')");
+    int auctionLinked = 0;
+    MovementService moves(dm);
+    bench::ReportMemory(qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)),
+                        [&] {
+                            QFile f(auction);
+                            if (!f.open(QIODevice::ReadOnly)) return;
+                            const TRegisterFileImport parsed = ReadRegisterFile(f, auction, "PM");
+                            TTransaction tr(dm.SQLMain);
+                            if (!tr.Begin()) return;
+                            for (const QString& tag : parsed.tags) {
+                                ArrivalInput in;
+                                in.Prodtn_type = 102;
+                                in.Estab_edi = 11;
+                                in.Sb_edi = 21;
+                                in.LsKeep_edi = 1;
+                                in.Register_no = 901;
+                                in.Tag_no = tag;
+                                in.permit = "PM";
+                                in.Estab_cde = "E1";
+                                in.LSKeep_Key = "K1";
+                                in.sb_cde = "S1";
+                                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
+                            }
+                            tr.Commit();
+                        });
+    if (auctionLinked != (auctionLines + 399) / 400)
+        std::fprintf(stderr, "the auction file linked %d animals\n", auctionLinked);
     return 0;
 }

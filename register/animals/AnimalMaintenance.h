@@ -15,7 +15,7 @@
 // "Post Error! Rollback occurred!" when a write fails, nothing partial left.
 // The field checks read outside any transaction and throw FbError when the
 // engine fails.
-#include "MovementService.h"
+#include "AnimalStore.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -227,7 +227,7 @@ private:
     MoveStep moveOne(int animalNo, int registerNo, const QString& type);
 
     TdmGlobal& dm_;
-    MovementService movements_;
+    TAnimalStore store_;
     TSQLQuery main_, lookup_;
     TModifyState state_;
     int Dam_Number_ = 0;

@@ -478,10 +478,9 @@ TTaskResult TRegisterService::ImportFile(const TImportFileInput& in) {
         return r;
     }
     const QString& permit = in.permitNo;
-    const TRegisterFileImport parsed = ParseRegisterFile(f.readAll(), permit);
+    const TRegisterFileImport parsed = ReadRegisterFile(f, file, permit);
     if (parsed.check != TRegisterFileCheck::Ok) {
-        Dialogs().Warning(QStringLiteral("The file Format in incorrect!") + kCrLf +
-                          QStringLiteral("Nothing will be imported."));
+        Dialogs().Warning(RegisterFileRefusal(parsed));
         return r;
     }
     if (parsed.tags.isEmpty()) {

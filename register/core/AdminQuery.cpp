@@ -7,19 +7,14 @@
 namespace oxr {
 
 void RunAdminQuery(FbDatabase& db, const TAdminQuery& in) {
-    if (db.InTransaction()) {
-        if (!in.discardOpen) {
-            Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning,
-                                 mbOK);
-            return;
-        }
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
+    if (db.InTransaction() && !in.discardOpen) {
+        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning, mbOK);
+        return;
     }
     TSQLQuery q(in.queryName, &db);
     TTransaction t(db);
-    if (!t.Begin(true)) {
+    // With `discardOpen`, a transaction another function left open is rolled back first.
+    if (!(in.discardOpen ? t.TakeOver() : t.Begin(true))) {
         Dialogs().MessageDlg(in.failed, MsgType::Warning, mbOK);
         return;
     }

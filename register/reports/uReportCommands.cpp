@@ -74,10 +74,10 @@ void AnimalMovementHistoryClick(TdmGlobal& dm, const TReportHooks& hooks) {
     if (tag.size() <= 7) tag = tag.rightJustified(8, QLatin1Char('0'));
     if (!CheckCheckDigit(dm, tag)) return;
     try {
-        const ResultSet newest = dm.SQLMain.Exec(
-            QStringLiteral(
-                "SELECT MAX(ANIMAL_NO) AS ANIMAL_NO FROM ANIMAL \nWHERE \n  ANIMAL.TAG_NO = :TAG_NO "),
-            {{QStringLiteral("TAG_NO"), tag}});
+        const ResultSet newest =
+            dm.SQLMain.Exec(QStringLiteral("SELECT FIRST 1 ANIMAL_NO FROM ANIMAL \nWHERE \n  ANIMAL.TAG_NO = "
+                                           ":TAG_NO ORDER BY ANIMAL_NO + 0 DESC"),
+                            {{QStringLiteral("TAG_NO"), tag}});
         const qint64 animalNo = newest.rows.empty() ? 0 : newest.rows.at(0).at(0).toInt();
 
         if (RunWithRows(dm, hooks, TMovementHistoryReport{tag})) return;

@@ -233,6 +233,57 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
+// A damaged register file is refused whole, with the file and the line that
+// broke its format after the refusal; nothing of it is imported.
+TEST_F(Registers, ARefusedRegisterFileSaysWhereAndImportsNothing) {
+    departAll();
+    auto b = open("A", kHerdB);
+    dialogs.answers = {mrNo};  // no automatic linking
+    addHeader(*b, "P0000001", "HA000001");
+    const QByteArray h = "\"H\",\"T. Arvelo\",\"082 555 0101\",\"t@arvelo.example\",,0,20/03/2026,\"E1001\"";
+    const QByteArray d1 = "\"D\",\"P0000001\",100000101,1,1,2,5,1,14/03/2026,412,,";
+    const QByteArray d2 = "\"D\",\"P0000001\",100000102,1,1,2,5,1,14/03/2026,0,,";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString where;  // after the file's name; empty: the file is accepted
+    };
+    const std::vector<Case> cases = {
+        {"sound", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n\"Q\",3\r\n\r\n", ""},
+        {"no trailer", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n",
+         ", line 3: the file ends without the \"Q\" trailer: " + QString::fromLatin1(d2)},
+        {"wrong count", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n\"Q\",2\r\n",
+         ", line 4: the trailer counts 2 lines, 3 come before it: \"Q\",2"},
+        {"a line after the trailer", h + "\r\n" + d1 + "\r\n\"Q\",2\r\n" + d2 + "\r\n",
+         ", line 4: a line follows the trailer: " + QString::fromLatin1(d2)},
+        {"lines ended by CR alone", h + "\r\n" + d1 + "\r" + d2 + "\r\"Q\",3\r",
+         ", line 2: the line is ended by a CR alone: " + QString::fromLatin1(d1)},
+        {"no header", "\"X\",1\r\n\"Q\",1\r\n", ", line 1: the first line is not the \"H\" header: \"X\",1"},
+        {"empty", "", ": the file is empty"},
+    };
+    const int animals = Count("ANIMAL"), movements = Count("ANIMAL_TRN");
+    for (const Case& c : cases) {
+        const QString file = tmp.file("P0000001.oxr");
+        tmp.write("P0000001.oxr", c.bytes);
+        dialogs.Clear();
+        dialogs.inputs = {file};
+        dialogs.answers = {mrNo};  // the sound file: not imported either
+        b->actImportExportExecute();
+        if (c.where.isEmpty())
+            EXPECT_EQ(dialogs.Messages(), QStringList{"The file contains 2 Departure Register records for Permit: "
+                                                      "P0000001\r\nDo you want to import?"})
+                << c.name;
+        else
+            EXPECT_EQ(dialogs.Messages(), QStringList{"The file Format in incorrect!\r\nNothing will be "
+                                                      "imported.\r\n" +
+                                                      file + c.where})
+                << c.name;
+        EXPECT_EQ(Count("ANIMAL"), animals) << c.name;
+        EXPECT_EQ(Count("ANIMAL_TRN"), movements) << c.name;
+        EXPECT_FALSE(dm.SQLMain.InTransaction()) << c.name;
+    }
+}
+
 TEST_F(Registers, AcceptedAutomaticLinkingLinksTheCounterpartsAnimals) {
     departAll();
     auto b = open("A", kHerdB);

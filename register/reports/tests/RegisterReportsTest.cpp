@@ -110,6 +110,58 @@ TEST_F(RegisterReports, TerminationReasonsComeFromTableDeath) {
     EXPECT_TRUE(p.contains("Total Animals: 2"));
 }
 
+// Every column heading and every one-letter production type prints whole,
+// however narrow its column; a text too long for its cell shows that it was
+// shortened.
+TEST_F(RegisterReports, HeadingsAndCodesPrintWholeAndLongTextsEndInAnEllipsis) {
+    Sql("INSERT INTO LIT_PRODTNTYPE (PRODTN_TYPE, ANML_TYPE, PRODTN_TYPE_DESC) VALUES (2, 1, 'DAIRY')", {}, 1);
+    struct Case {
+        int report;
+        const char* type;
+    };
+    for (const Case& c : {Case{2, "A"}, Case{3, "D"}, Case{4, "I"}}) {
+        SCOPED_TRACE(c.report);
+        const int reg = RegisterOf(QString::fromLatin1(c.type), 2);
+        Sql("UPDATE ANIMAL SET PRODTN_TYPE = 2 WHERE TAG_NO = '200000002'");
+        TRvSystem rv = Register(c.report, reg);
+        const QStringList pages = Render(rv);
+        ASSERT_EQ(pages.size(), 1);
+        const QString& p = pages[0];
+        EXPECT_TRUE(p.contains(QRegularExpression(
+            "Tag No +P +Class +Breed +Tag No +P +Class +Breed +Tag No +P +Class +Breed *\n")))
+            << p.toStdString();
+        EXPECT_TRUE(p.contains(QRegularExpression("200000001 +B +Cow +Nguni +200000002 +D +Cow +Nguni *\n")))
+            << p.toStdString();
+        Sql("DELETE FROM ANIMAL_TRN");
+        Sql("DELETE FROM ANIMAL");
+    }
+
+    Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('DEATH', 2, 'Lightning')");
+    const int reg = AddRegister("T", "T1", QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    AddMovement(AddAnimal("200000001"), reg, "T", 1, 2);
+    const QString findings = QStringLiteral(
+        "Swollen rumen, froth in the trachea and the oesophagus, no sign of injury or of a snake bite");
+    const QString comments = QStringLiteral(
+        "Found dead at the water point of the north camp on the morning after the storm, reported to "
+        "the state veterinarian the same day");
+    Sql("UPDATE ANIMAL_TRN SET POST_MORTUM = :P, REMARKS = :R", {{"P", findings}, {"R", comments}});
+    TRvSystem rv = Register(5, reg);
+    const QStringList pages = Render(rv);
+    ASSERT_EQ(pages.size(), 1);
+    const QString& p = pages[0];
+    EXPECT_TRUE(p.contains(
+        QRegularExpression("Tag No +Reason +Post Mortem findings +Signature of Vet +Comments *\n")))
+        << p.toStdString();
+    const QRegularExpressionMatch row =
+        QRegularExpression("200000001 +Lightning +(Swollen rumen[^\n]*?) +(Found dead[^\n]*?) *\n").match(p);
+    ASSERT_TRUE(row.hasMatch()) << p.toStdString();
+    for (const QString& shown : {row.captured(1), row.captured(2)}) {
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_GT(shown.size(), 20);
+    }
+}
+
 // What every page of a long report must carry, and that no row is lost or
 // doubled at a break.
 void ExpectPaged(const QStringList& pages, const QString& title, const QStringList& rows,
@@ -155,8 +207,8 @@ TEST_F(RegisterReports, ActiveAnimalsOverSeveralPages) {
     const QString all = pages.join('\f');
     EXPECT_TRUE(all.contains("Selection: Green Farm, All Classes, All Camps"));
     EXPECT_TRUE(all.contains(QRegularExpression("200000001 +V1 +Nguni +Cows +Camp North +R1")));
-    EXPECT_TRUE(all.contains(QRegularExpression("300000001 +X+ *NULL +Cows +Camp North +Ünïcødé ref")));
-    EXPECT_FALSE(all.contains(QString(30, QLatin1Char('X')))) << "an overlong VID is clipped to its column";
+    EXPECT_TRUE(all.contains(QRegularExpression("300000001 +X+… *NULL +Cows +Camp North +Ünïcødé ref")));
+    EXPECT_FALSE(all.contains(QString(30, QLatin1Char('X')))) << "an overlong VID is shortened to its column";
     EXPECT_TRUE(pages.last().contains(QRegularExpression("Total +131")));
 }
 

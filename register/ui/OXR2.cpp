@@ -1,5 +1,6 @@
 // Program body of the register: the application, the main window, the loop.
 #include "InstallLayout.h"
+#include "ProgramEnd.h"
 #include "QtDialogs.h"
 #include "dGlobal.h"
 #include "fMain.h"
@@ -10,45 +11,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <csignal>
-#include <pthread.h>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-// A signal only writes its number into a pipe; the loop reads it and ends the
-// program the way closing the main window does. Installed after the first
-// attachment, so these handlers take the place of the database client's,
-// which would shut its engine down under the open window. Until then the
-// signals are held back (blocked, so pending), never lost to the client.
-int signalPipe[2] = {-1, -1};
-
-sigset_t endingSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
-    return set;
-}
-
-void onSignal(int sig) {
-    const unsigned char c = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
-
-bool installSignalHandlers() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-    return true;
-}
 
 void printUsage() {
     std::printf(
@@ -87,9 +53,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     oxr::UsePrivateFileMode();
-    const sigset_t ending = endingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // before any thread: they inherit it
+    // SIGTERM, SIGINT and SIGHUP end the program from here on, whatever is
+    // open; the threads the application starts keep them blocked.
+    oxr::InstallEndingSignals();
     QApplication app(argc, argv);
+    oxr::AcceptEndingSignals();
+    struct LeaveMainThread {
+        ~LeaveMainThread() { oxr::EndingSignalsLeaveMainThread(); }
+    } leaveOnReturn;  // before the application object goes
     QGuiApplication::setDesktopFileName(QStringLiteral("org.herdvane.oxr2"));
     // Every relative file name of the program (databases, logs, import and
     // backup folders) lives in the data folder.
@@ -113,19 +84,10 @@ int main(int argc, char** argv) {
 
     oxr::TfrmMain::ActivationHook() = [](oxr::TfrmMain& m) { m.Activation(); };
     oxr::TfrmMain frmMain(options);
-    if (!frmMain.Started()) return 1;  // held-back signals go with the process
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (installSignalHandlers()) {
-        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &app, [&app] {
-            unsigned char sig = 0;
-            if (::read(signalPipe[0], &sig, 1) != 1) return;
-            app.exit(128 + sig);  // every loop ends, a modal window's too
-        });
-    }
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+    if (!frmMain.Started()) return 1;
     frmMain.show();
     const int rc = app.exec();
+    oxr::EndingSignalsLeaveMainThread();
     // What is not committed is rolled back and both connections closed before
     // the window goes.
     frmMain.DataModule().SQLMain.Close();

@@ -1,5 +1,6 @@
 #include "uActivation.h"
 
+#include "AnimalStore.h"
 #include "BackupRestore.h"
 #include "ContactDetails.h"
 #include "Dialogs.h"
@@ -430,6 +431,7 @@ void gauge(IExchangeProgress& p, int i, int max, const QString& text) {
 
 void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
     FbDatabase& db = dm.SQLMain;
+    TAnimalStore store(dm);
     ResultSet groups = db.Exec(QStringLiteral(
         "Select Count(ANIMAL.ANIMAL_NO) AS CNT, ANIMAL.TAG_NO, ANIMAL.LSKEEP_KEY, ANIMAL.ESTAB_CDE, "
         "ANIMAL.SB_CDE "
@@ -462,17 +464,7 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
             const auto outcome = RunInTransaction(
                 db,
                 [&] {
-                    const Variant m =
-                        db.Exec(QStringLiteral("SELECT COALESCE(MAX(TRN_SEQ), 0) FROM ANIMAL_TRN "
-                                               "WHERE ANIMAL_NO = :A"),
-                                {{QStringLiteral("A"), target}})
-                            .rows[0][0];
-                    db.Exec(QStringLiteral(
-                                "UPDATE ANIMAL_TRN SET ANIMAL_TRN.ANIMAL_NO = :TO , TRN_SEQ = TRN_SEQ + "
-                                ":INC WHERE ANIMAL_TRN.ANIMAL_NO = :FROM"),
-                            {{QStringLiteral("TO"), target},
-                             {QStringLiteral("INC"), m},
-                             {QStringLiteral("FROM"), s[0]}});
+                    store.MoveHistory(static_cast<int>(s[0].toInt()), static_cast<int>(target.toInt()));
                     db.Exec(QStringLiteral(
                                 "UPDATE RFID_TRN SET RFID_TRN.ANML_NO = :TO WHERE RFID_TRN.ANML_NO = :FROM"),
                             {{QStringLiteral("TO"), target}, {QStringLiteral("FROM"), s[0]}});
@@ -514,19 +506,9 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
                     p = seq;
                     continue;
                 }
-                const int next =
-                    db.Exec(QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :A"),
-                            {{QStringLiteral("A"), target}})
-                        .rows[0][0]
-                        .toInt() +
-                    1;
+                const int next = store.NextHistorySeq(static_cast<int>(target.toInt()));
                 try {
-                    db.Exec(QStringLiteral(
-                                "UPDATE ANIMAL_TRN SET TRN_SEQ = :TO WHERE ANIMAL_NO = :ANML AND TRN_SEQ = "
-                                ":TRN"),
-                            {{QStringLiteral("TO"), next},
-                             {QStringLiteral("ANML"), target},
-                             {QStringLiteral("TRN"), seq}});
+                    store.RenumberHistory(static_cast<int>(target.toInt()), seq, next);
                     log << QStringLiteral("Change trn seq ") + QString::number(seq) + QStringLiteral("to ") +
                                QString::number(next);
                 } catch (const FbError&) {
@@ -546,12 +528,9 @@ int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& l
     // own costs a commit per animal. A failure leaves every flag as it was.
     TTransaction t(db);
     const bool own = t.Begin(true);
+    TAnimalStore store(dm);
     const auto groupsOf = [&](const char* flag) {
-        return db.Exec(
-            QStringLiteral("SELECT DISTINCT ANIMAL.TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, SRC_REF, "
-                           "MAX(ANIMAL.ANIMAL_NO) AS ANIMAL_NO FROM ANIMAL WHERE (ANIMAL.ANIMAL_ACTIVE = '") +
-            QLatin1String(flag) +
-            QStringLiteral("') GROUP BY TAG_NO, LSKEEP_KEY, ESTAB_CDE, SB_CDE, SRC_REF"));
+        return store.NewestRowOfEachStay(QString::fromLatin1(flag));
     };
     const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no, const char* flag) {
         return !db.Exec(QStringLiteral(
