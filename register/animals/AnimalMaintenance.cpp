@@ -462,9 +462,10 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
         return false;
     // Another workstation removed the animal meanwhile: nothing to modify.
     if (dm_.LastRowsAffected() == 0) return false;
-    if (hasDate(d.birthDate) &&
-        !dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("BIRTH_DATE"), uGlobal::DB_Date(d.birthDate),
-                     QStringLiteral("ANIMAL_NO"), animalNo, 0))
+    // A birth date emptied in the field is stored as none, not kept.
+    const Variant birth = hasDate(d.birthDate) ? Variant(uGlobal::DB_Date(d.birthDate)) : Variant();
+    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant::List({"BIRTH_DATE", "UPD_DATE_TIME"}),
+                     Variant::List({birth, today}), QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return false;
 
     // The new tag's registered placeholder, if any, goes with the replacement.
@@ -577,7 +578,7 @@ TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
             const char* word = in.kind == TBatchKind::Class   ? "class"
                                : in.kind == TBatchKind::Breed ? "breed"
                                                               : "OXR herd";
-            question += QStringLiteral("\r\n%1 listed animals of %2 \"%3\" change to %2 \"%4\".")
+            question += QStringLiteral("\r\n%1 listed animal(s) of %2 \"%3\" change to %2 \"%4\".")
                             .arg(sharingAnimals(in, valueSql))
                             .arg(QLatin1String(word), in.listText.trimmed(), in.newCaption.trimmed());
         }

@@ -120,6 +120,7 @@ TTaskOutcome TRegisterService::run(const std::function<Step()>& work) {
         case TransactionOutcome::Committed:
             return TTaskOutcome::Committed;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // not asked for: a false work is a failure or a Stop
             break;
     }
     if (step == Step::Stop) return TTaskOutcome::Stopped;
@@ -623,6 +624,7 @@ TTaskResult TRegisterService::BatchWeights(int registerNo, const QDate& movement
             r.outcome = TTaskOutcome::Committed;
             break;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // the work never declines
             r.outcome = TTaskOutcome::RolledBack;
             break;
         case TransactionOutcome::Refused:

@@ -283,17 +283,13 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
         BuildListMenu();
         if (!mnuList_->isEmpty()) mnuList_->popup(lbAnimals_->viewport()->mapToGlobal(p));
     });
+    // Every menu holding an action reports it triggered: the register items
+    // run through their own menu only, the batch items through their submenu.
     connect(mnuRegisters_, &QMenu::triggered, this, &TfrmActiveAnimals::moveToRegister);
-    connect(mnuList_, &QMenu::triggered, this, [this](QAction* a) {
-        if (mnuRegisters_->actions().contains(a)) {
-            moveToRegister(a);
-            return;
-        }
-        const QObject* menu = a->parent();
-        if (menu == mnuListClass_) batchChange(TBatchKind::Class, a);
-        if (menu == mnuListBreed_) batchChange(TBatchKind::Breed, a);
-        if (menu == mnuListHerd_) batchChange(TBatchKind::Herd, a);
-    });
+    for (const auto& [menu, kind] : {std::pair{mnuListClass_, TBatchKind::Class},
+                                     std::pair{mnuListBreed_, TBatchKind::Breed},
+                                     std::pair{mnuListHerd_, TBatchKind::Herd}})
+        connect(menu, &QMenu::triggered, this, [this, kind](QAction* a) { batchChange(kind, a); });
 
     // Field checks. The detail is filled by program under `filling_`; only the
     // user's entries while editing run them.

@@ -122,6 +122,7 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     btnSearch_ = new QPushButton(QStringLiteral("Search"), grpSearch);
     btnSearch_->setObjectName(QStringLiteral("btnSearch"));
     btnSearch_->setEnabled(false);
+    btnSearch_->setDefault(true);  // Enter in a search field searches
     search->addRow(btnSearch_);
     left->addWidget(grpSearch);
     auto* grpAvailable = new QGroupBox(QStringLiteral("Available Livestock Keepers"), pnlAdd_);

@@ -362,6 +362,7 @@ TSaveStep TfrmRecord::Save() {
         case TransactionOutcome::Committed:
             return TSaveStep::Saved;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // not asked for: a false WriteRecord is a failure here
             break;
     }
     Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
@@ -382,7 +383,7 @@ void TfrmRecord::navigate(int index) {
     if (n == 0) return;
     SelectEntry(std::clamp(index, 0, n - 1));
     ShowSelected();
-    EnableButtons(false);
+    EnableButtons(FAppFunc != fnNone);  // moving within an edit keeps it
 }
 
 void TfrmRecord::actNavFirstExecute() {

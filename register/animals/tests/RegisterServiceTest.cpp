@@ -199,7 +199,10 @@ TEST_F(RegisterServiceTest, FilesThatAreNotForThisRegisterImportNothing) {
         dialogs.Clear();
         dialogs.inputs = {tmp.write("bad.oxr", c.content)};
         EXPECT_EQ(svc.ImportFile(departureImport(9, "PD9")).outcome, TTaskOutcome::Stopped);
-        EXPECT_EQ(dialogs.Messages(), QStringList{c.message});
+        // The refusal, then where the file broke its format.
+        ASSERT_EQ(dialogs.Messages().size(), 1);
+        EXPECT_TRUE(dialogs.Messages()[0].startsWith(c.message + "\r\n" + tmp.file("bad.oxr")))
+            << dialogs.Messages()[0].toStdString();
     }
     // Another permit's file: no record for this one.
     dialogs.Clear();
@@ -284,7 +287,8 @@ TEST_F(RegisterServiceTest, ClosingAsksReopeningWithoutLaterMovesDoesNot) {
     EXPECT_EQ(Sql("SELECT REG_STAT FROM REGISTER").rows, (Rows{{"O"}}));
 }
 
-TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysSo) {
+// The refusal says why, once; the rollback message is for failures nobody foresaw.
+TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysWhyOnce) {
     reg(8, "T", "O", "H1");
     TRegisterAnimalInput in;
     in.registerType = "T";
@@ -293,10 +297,12 @@ TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysSo) {
     in.tag = "100000199";  // no animal of the herd
     in.death = 3;
     const TTaskResult r = svc.SaveAnimal(in);
-    EXPECT_EQ(r.outcome, TTaskOutcome::RolledBack);
+    EXPECT_EQ(r.outcome, TTaskOutcome::Stopped);  // the entry stays to be corrected
     EXPECT_TRUE(r.moveRefused);
-    EXPECT_EQ(dialogs.Messages().last(), "Post Error! Rollback occurred!");
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"This animal is not active in this Velmora Herd, it cannot terminate!"});
     EXPECT_EQ(movesOn(8), 0);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
 TEST_F(RegisterServiceTest, FieldChecksShowTheirRefusalsAndAnEngineFailure) {
