@@ -365,11 +365,15 @@ TEST_F(Tags, TwoRefusingTagFieldsDoNotHandTheFocusBackAndForth) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 1000));
     auto* first = child<QLineEdit>(*w, "edFirstTag");
     auto* last = child<QLineEdit>(*w, "edLastTag");
+    // Both typed (a field's leave check runs on text typed since it last ran),
+    // the cursor in the first.
     first->setFocus();
     QTest::keyClick(first, Qt::Key_End);
     QTest::keyClick(first, Qt::Key_Backspace);
     QTest::keyClicks(first, "0");  // 01000010: below the range
-    last->setText("02000000");
+    last->selectAll();
+    QTest::keyClicks(last, "02000000");  // above it
+    ASSERT_TRUE(first->hasFocus());
     dialogs.Clear();
     last->setFocus();
     QApplication::processEvents();
