@@ -140,6 +140,8 @@ void TRegisterAnimalGroup::Clear() {
 void TRegisterAnimalGroup::BeginEdit(int registerNo) {
     registerNo_ = registerNo;
     tooLong_ = false;
+    // Typing goes into the tag at once.
+    (type_ == u"A" ? edTagArrival_ : edTag_)->setFocus();
     evaluate();
 }
 

@@ -495,6 +495,8 @@ void TfrmRegister::EditStarted(TAppFunc f) {
         return;
     }
     if (!moving()) return;
+    // Typing goes into the permit at once.
+    edPermitNo_->setFocus();
     if (f == fnModify) {
         permitProblem_.clear();
         refProblem_.clear();

@@ -561,6 +561,7 @@ TEST_F(Registers, ArrivalHeaderSaysWhatIsMissingAndTakesTheReferenceInUpperCase)
     auto* save = test::Action(*w, "actTransSave");
     auto* missing = test::Panel(*w, "statSave");
     w->actDataAddExecute();
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(*w, "edPermitNo"));
     EXPECT_FALSE(save->isEnabled());
     EXPECT_EQ(missing->text(), "Enter the permit number");
     QTest::keyClicks(child<QLineEdit>(*w, "edPermitNo"), "p0000007");
@@ -646,6 +647,7 @@ TEST_F(Registers, DepartureUnknownTagOnTabIsSaid) {
     w->actDataAddExecute();
     auto* tag = child<QLineEdit>(*w, "edTag");
     dialogs.Clear();
+    EXPECT_EQ(w->focusWidget(), tag);
     QTest::keyClicks(tag, "100000999");
     EXPECT_EQ(test::Panel(*w, "statSave")->text(), "No active animal of this herd has the tag 100000999");
     QTest::keyClick(tag, Qt::Key_Tab);
