@@ -108,7 +108,7 @@ class QuietDialogs : public IDialogs {
 public:
     QuietDialogs() : previous_(InstalledDialogs()) { SetDialogs(this); }
     ~QuietDialogs() override { SetDialogs(previous_); }
-    int MessageDlg(const QString&, MsgType, unsigned buttons) override {
+    int MessageDlg(const QString&, MsgType, unsigned buttons, unsigned) override {
         ++shown;
         return buttons & mbYes ? mrYes : mrOk;
     }

@@ -184,9 +184,27 @@ bool TAnimalMaintenance::TagFieldExit(QString& tag) {
     return true;
 }
 
-bool TAnimalMaintenance::SaveCheck(const TAnimalDetail& d) {
-    return !d.tag.trimmed().isEmpty() && d.herd != -1 && d.animalClass != -1 && d.breed != -1 &&
-           d.keeper != -1 && d.stockBrand != -1 && d.prodType != -1;
+QString TAnimalMaintenance::SaveMissing(const TAnimalDetail& d) {
+    if (d.tag.trimmed().isEmpty()) return QStringLiteral("Enter the Tag Number");
+    const std::pair<int, const char*> lists[] = {{d.herd, "Choose the OXR Herd"},
+                                                 {d.animalClass, "Choose the OXR Class"},
+                                                 {d.breed, "Choose the Breed"},
+                                                 {d.keeper, "Choose the Keeper"},
+                                                 {d.stockBrand, "Choose the Stock Brand Code"},
+                                                 {d.prodType, "Choose the Production Type"}};
+    for (const auto& [value, missing] : lists)
+        if (value == -1) return QString::fromLatin1(missing);
+    return {};
+}
+
+QDate FieldDate(const QString& text, bool* ok) {
+    QString digits = text;
+    digits.remove(QLatin1Char('/')).remove(QLatin1Char(' ')).remove(QLatin1Char('_'));
+    *ok = true;
+    if (digits.isEmpty()) return {};
+    const QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    *ok = d.isValid();
+    return d;
 }
 
 TDamCheck TAnimalMaintenance::DamFieldExit(const QString& damText, const QString& ownTag) {
@@ -444,9 +462,10 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
         return false;
     // Another workstation removed the animal meanwhile: nothing to modify.
     if (dm_.LastRowsAffected() == 0) return false;
-    if (hasDate(d.birthDate) &&
-        !dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("BIRTH_DATE"), uGlobal::DB_Date(d.birthDate),
-                     QStringLiteral("ANIMAL_NO"), animalNo, 0))
+    // A birth date emptied in the field is stored as none, not kept.
+    const Variant birth = hasDate(d.birthDate) ? Variant(uGlobal::DB_Date(d.birthDate)) : Variant();
+    if (!dm_.UPD_REC(QStringLiteral("ANIMAL"), Variant::List({"BIRTH_DATE", "UPD_DATE_TIME"}),
+                     Variant::List({birth, today}), QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return false;
 
     // The new tag's registered placeholder, if any, goes with the replacement.
@@ -538,9 +557,37 @@ void TAnimalMaintenance::BatchMenuOpened(TBatchKind kind, const QString& listTex
     }
 }
 
+// How many listed animals share the shown animal's value: the question names them.
+int TAnimalMaintenance::sharingAnimals(const TBatchInput& in, const QString& valueSql) {
+    if (in.shownAnimal <= 0) return 0;
+    const Variant shown = registerValue(valueSql, QStringLiteral("N"), in.shownAnimal);
+    int n = 0;
+    for (int animalNo : in.animals)
+        if (registerValue(valueSql, QStringLiteral("N"), animalNo) == shown) ++n;
+    return n;
+}
+
 TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
     TBatchResult r;
-    if (!Dialogs().Confirm(QStringLiteral("Do you want to apply the change?"))) return r;
+    const QString column = QLatin1String(batchColumn(in.kind));
+    const QString valueSql =
+        QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ANIMAL WHERE ANIMAL_NO = :N");
+    QString question = QStringLiteral("Do you want to apply the change?");
+    try {
+        if (in.shownAnimal > 0) {
+            const char* word = in.kind == TBatchKind::Class   ? "class"
+                               : in.kind == TBatchKind::Breed ? "breed"
+                                                              : "OXR herd";
+            question += QStringLiteral("\r\n%1 listed animal(s) of %2 \"%3\" change to %2 \"%4\".")
+                            .arg(sharingAnimals(in, valueSql))
+                            .arg(QLatin1String(word), in.listText.trimmed(), in.newCaption.trimmed());
+        }
+    } catch (const FbError&) {
+        Dialogs().MessageDlg(QStringLiteral("Post Error! Rollback occurred!"), MsgType::Warning, mbOK);
+        r.outcome = TBatchOutcome::RolledBack;
+        return r;
+    }
+    if (!Dialogs().Confirm(question)) return r;
     if (in.shownAnimal <= 0) return r;
     QDate chosen;
     if (in.kind != TBatchKind::Breed) {
@@ -549,9 +596,6 @@ TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
         chosen = *d;
     }
 
-    const QString column = QLatin1String(batchColumn(in.kind));
-    const QString valueSql =
-        QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ANIMAL WHERE ANIMAL_NO = :N");
     const Variant v = in.newValue;
     std::vector<Variant> apply, declined;
     try {
@@ -646,6 +690,7 @@ TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
     }
     if (ok && t.Commit()) {
         r.outcome = TBatchOutcome::Committed;
+        Dialogs().Information(QStringLiteral("A total of %1 animals have been changed!").arg(r.changed.size()));
         return r;
     }
     t.Rollback(true);

@@ -65,6 +65,10 @@ struct TDamCheck {
     bool refocus = false;
 };
 
+// A date field's text, "DD/MM/YYYY": blanks and separators only are no date
+// (a null date); anything but a real date in that form is not `ok`.
+QDate FieldDate(const QString& text, bool* ok);
+
 struct TStockBrandItem {
     QString SB_CDE;
     int SB_EDI = -1;
@@ -164,8 +168,10 @@ public:
     // Leaving the tag field; false: the focus goes back to it. `tag` may be
     // rewritten by the check-digit rules (a reader's form).
     bool TagFieldExit(QString& tag);
-    // Add mode: whether Save may be enabled (a tag and every list selected).
-    static bool SaveCheck(const TAnimalDetail& detail);
+    // Add mode: what the entry still lacks (a tag and every list selected), in
+    // a few words naming the field; empty when Save may be enabled.
+    static QString SaveMissing(const TAnimalDetail& detail);
+    static bool SaveCheck(const TAnimalDetail& detail) { return SaveMissing(detail).isEmpty(); }
     // Leaving the dam field (the animal's own tag is `ownTag`); sets Dam_Number.
     TDamCheck DamFieldExit(const QString& damText, const QString& ownTag);
     // Choosing a keeper: the stock brands of that keeper on the establishment
@@ -212,6 +218,7 @@ private:
         QString date;  // UPD_DATE_TIME
     };
     bool insertChange(const Change& c);
+    int sharingAnimals(const TBatchInput& in, const QString& valueSql);
     QString description(TBatchKind kind, const Variant& value);
     Variant staticValue(const QString& sql, const QString& param, const Variant& value);
     Variant registerValue(const QString& sql, const QString& param, const Variant& value);

@@ -6,13 +6,17 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QToolTip>
 
 namespace oxr {
 
 namespace {
+
+const QString kTooLong = QStringLiteral("The tag field takes 8-digit tags: the rest was not taken");
 
 TListEntries entriesOf(const QComboBox* box) {
     TListEntries entries;
@@ -61,11 +65,25 @@ TRegisterAnimalGroup::TRegisterAnimalGroup(TRegisterService& service, const QStr
             if (!filling_) (this->*handler)();
         });
     };
-    onChange(edTagArrival_, &QLineEdit::editingFinished, &TRegisterAnimalGroup::arrivalTagLeft);
+    connect(edTagArrival_, &QLineEdit::editingFinished, this, [this] {
+        if (!filling_) arrivalTagLeft();
+    });
     onChange(edTag_, &QLineEdit::textChanged, &TRegisterAnimalGroup::herdTagChanged);
-    onChange(edTag_, &QLineEdit::editingFinished, &TRegisterAnimalGroup::herdTagLeft);
-    onChange(boxReason_, &QComboBox::currentIndexChanged, &TRegisterAnimalGroup::reasonChanged);
-    connect(edTagArrival_, &QLineEdit::textEdited, this, [this] { changed(false); });
+    connect(edTag_, &QLineEdit::editingFinished, this, [this] {
+        if (!filling_) herdTagLeft();
+    });
+    onChange(boxReason_, &QComboBox::currentIndexChanged, &TRegisterAnimalGroup::evaluate);
+    onChange(edTagArrival_, &QLineEdit::textChanged, &TRegisterAnimalGroup::arrivalTagEdited);
+    // The field keeps its 8 characters; a longer tag typed or pasted is said,
+    // not cut in silence (its check digit would then fail for another reason).
+    connect(edTagArrival_, &QLineEdit::inputRejected, this, [this] {
+        if (!editing()) return;
+        tooLong_ = true;
+        QToolTip::showText(edTagArrival_->mapToGlobal(QPoint(0, edTagArrival_->height())), kTooLong,
+                           edTagArrival_);
+        emit SaveAllowedChanged();
+    });
+    for (QLineEdit* e : {edTag_, edTagArrival_}) e->installEventFilter(this);
 }
 
 void TRegisterAnimalGroup::FillLists(TdmGlobal& dm) {
@@ -98,6 +116,7 @@ void TRegisterAnimalGroup::Show(const TLinkedAnimal& a) {
     const QScopedValueRollback<bool> filling(filling_, true);
     edTagArrival_->setText(a.tag);
     edTag_->setText(a.tag);
+    shownTag_ = a.tag;
     boxClass_->setCurrentIndex(boxClass_->findData(a.cls));
     boxBreed_->setCurrentIndex(boxBreed_->findData(a.breed));
     boxSubHerd_->setCurrentIndex(boxSubHerd_->findData(a.subHerd));
@@ -115,12 +134,54 @@ void TRegisterAnimalGroup::Clear() {
     lblAnimalDetail_->clear();
     if (boxBreed_->count()) boxBreed_->setCurrentIndex(0);
     if (boxProdType_->count()) boxProdType_->setCurrentIndex(0);
-    animalOk_ = false;
+    shownTag_.clear();
 }
 
-bool TRegisterAnimalGroup::SaveAllowed() const {
-    if (type_ == u"T" && boxReason_->currentIndex() < 0) return false;
-    return animalOk_ || (type_ == u"T" && mode_() == fnModify);
+void TRegisterAnimalGroup::BeginEdit(int registerNo) {
+    registerNo_ = registerNo;
+    tooLong_ = false;
+    // Typing goes into the tag at once.
+    (type_ == u"A" ? edTagArrival_ : edTag_)->setFocus();
+    evaluate();
+}
+
+bool TRegisterAnimalGroup::editing() const {
+    const TAppFunc f = mode_();
+    return f == fnAdd || f == fnModify;
+}
+
+QString TRegisterAnimalGroup::padded(const QString& tag) {
+    QString t = tag.trimmed().toUpper();
+    while (!t.isEmpty() && t.size() < 8) t.prepend(QLatin1Char('0'));
+    return t;
+}
+
+QString TRegisterAnimalGroup::SaveMissing() const {
+    if (type_ == u"A" && tooLong_) return kTooLong;
+    if (!tagProblem_.isEmpty()) return tagProblem_;
+    if (type_ == u"T" && boxReason_->currentIndex() < 0) return QStringLiteral("Choose the reason");
+    return {};
+}
+
+// The tag field's verdict, read again on every change: Save follows the
+// field as it is typed, not only once it is left.
+void TRegisterAnimalGroup::evaluate() {
+    const TAppFunc f = mode_();
+    tagProblem_.clear();
+    if (f == fnAdd || f == fnModify) {
+        if (type_ == u"A") {
+            // A modify keeps its own tag: only a changed one is checked again.
+            if (f == fnAdd || padded(edTagArrival_->text()) != padded(shownTag_))
+                tagProblem_ = service_.ArrivalTagProblem(edTagArrival_->text(), herd_.Estab_cde, registerNo_);
+        } else if (f == fnAdd) {
+            const QString tag = edTag_->text().trimmed();
+            if (tag.isEmpty())
+                tagProblem_ = QStringLiteral("Enter the tag number");
+            else if (lblAnimalDetail_->text().isEmpty())
+                tagProblem_ = QStringLiteral("No active animal of this herd has the tag ") + tag;
+        }
+    }
+    emit SaveAllowedChanged();
 }
 
 void TRegisterAnimalGroup::Fill(TRegisterAnimalInput& in) const {
@@ -134,20 +195,40 @@ void TRegisterAnimalGroup::Fill(TRegisterAnimalInput& in) const {
 
 void TRegisterAnimalGroup::Refused() {
     if (type_ == u"T") boxReason_->setCurrentIndex(-1);
+    evaluate();
 }
 
-void TRegisterAnimalGroup::changed(bool ok) {
-    animalOk_ = ok;
-    emit SaveAllowedChanged();
+// --- Checks while an animal is entered ------------------------------------------------------
+
+// Tab or Enter in a tag field runs its leave check also where no other field
+// would take the focus (a departure's tag is its only field); a refusal
+// keeps the focus in the field, so the check runs once.
+bool TRegisterAnimalGroup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && editing() && !filling_ &&
+        (watched == edTag_ || watched == edTagArrival_)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const bool ok = watched == edTag_ ? herdTagLeft() : arrivalTagLeft();
+            if (!ok) return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, e);
 }
 
-// --- Checks while an animal is added --------------------------------------------------------
+void TRegisterAnimalGroup::arrivalTagEdited() {
+    tooLong_ = false;
+    evaluate();
+}
 
-void TRegisterAnimalGroup::arrivalTagLeft() {
-    if (mode_() != fnAdd || edTagArrival_->text().trimmed().isEmpty()) return;
+bool TRegisterAnimalGroup::arrivalTagLeft() {
+    const TAppFunc f = mode_();
+    if (f != fnAdd && f != fnModify) return true;
+    if (edTagArrival_->text().trimmed().isEmpty()) return true;
+    if (f == fnModify && padded(edTagArrival_->text()) == padded(shownTag_)) return true;
     const TFieldCheck c = service_.ArrivalTagLeft(edTagArrival_->text(), herd_.Estab_cde);
     if (c == TFieldCheck::Refused) edTagArrival_->setFocus();
-    changed(c == TFieldCheck::Ok);
+    evaluate();
+    return c != TFieldCheck::Refused;
 }
 
 void TRegisterAnimalGroup::herdTagChanged() {
@@ -156,22 +237,15 @@ void TRegisterAnimalGroup::herdTagChanged() {
     const QString tag = edTag_->text().trimmed();
     const TLinkedAnimal a = tag.size() >= 8 ? service_.HerdAnimal(tag, herd_) : TLinkedAnimal{};
     if (a.found) lblAnimalDetail_->setText(AnimalDetailText(a));
-    changed(a.found && (type_ != u"T" || boxReason_->currentIndex() >= 0));
+    evaluate();
 }
 
-void TRegisterAnimalGroup::herdTagLeft() {
-    if (mode_() != fnAdd || edTag_->text().trimmed().isEmpty()) return;
+bool TRegisterAnimalGroup::herdTagLeft() {
+    if (mode_() != fnAdd || edTag_->text().trimmed().isEmpty()) return true;
     const bool refused = service_.HerdTagLeft(edTag_->text(), herd_) == TFieldCheck::Refused;
     if (refused) edTag_->setFocus();
-    changed(animalOk_ && !refused);
-}
-
-void TRegisterAnimalGroup::reasonChanged() {
-    if (mode_() == fnAdd)
-        changed(!edTag_->text().trimmed().isEmpty() && boxReason_->currentIndex() >= 0 &&
-                service_.HerdAnimal(edTag_->text(), herd_).found);
-    else if (mode_() == fnModify)
-        changed(true);
+    evaluate();
+    return !refused;
 }
 
 }  // namespace oxr

@@ -33,7 +33,10 @@ public:
 
     void Show(const TLinkedAnimal& a);  // found false: nothing selected
     void Clear();                       // a new entry: the first breed and production type
-    bool SaveAllowed() const;
+    // An add or modify of an animal on register `registerNo` begins.
+    void BeginEdit(int registerNo);
+    // What the entry lacks or holds wrong before it can be saved; empty when nothing.
+    QString SaveMissing() const;
     // The fields into a save.
     void Fill(TRegisterAnimalInput& in) const;
     // A termination was refused: its reason is chosen again.
@@ -43,17 +46,24 @@ signals:
     void SaveAllowedChanged();
 
 private:
-    void arrivalTagLeft();
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool editing() const;
+    bool arrivalTagLeft();
+    void arrivalTagEdited();
     void herdTagChanged();
-    void herdTagLeft();
-    void reasonChanged();
-    void changed(bool ok);
+    bool herdTagLeft();
+    void evaluate();
+
+    static QString padded(const QString& tag);
 
     TRegisterService& service_;
     QString type_;
     std::function<TAppFunc()> mode_;
     const TRegisterHerd& herd_;
-    bool animalOk_ = false;
+    int registerNo_ = -1;
+    QString shownTag_;    // the tag of the animal shown (modify keeps it)
+    QString tagProblem_;  // what the tag field holds wrong; empty when the tag may be saved
+    bool tooLong_ = false;  // a longer tag than the field takes was typed or pasted
     bool filling_ = false;
 
     QLineEdit* edTagArrival_;

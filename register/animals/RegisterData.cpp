@@ -501,6 +501,19 @@ TArrivalTagCheck CheckArrivalTag(TdmGlobal& dm, const QString& tag8, const QStri
     return TArrivalTagCheck::Ok;
 }
 
+TActiveTag ActiveTagOf(TdmGlobal& dm, const QString& tag8, int registerNo) {
+    const ResultSet r =
+        main(dm,
+             QStringLiteral("SELECT A.ANIMAL_NO, (SELECT COUNT(*) FROM ANIMAL_TRN T WHERE T.ANIMAL_NO = "
+                            "A.ANIMAL_NO AND T.REGISTER_NO = :R) AS ON_REG FROM ANIMAL A WHERE A.TAG_NO = :T "
+                            "AND A.ANIMAL_ACTIVE = 'A'"),
+             {{"T", tag8}, {"R", registerNo}});
+    if (r.rows.empty()) return TActiveTag::None;
+    for (size_t i = 0; i < r.rows.size(); ++i)
+        if (number(r, i, "ON_REG", 0) > 0) return TActiveTag::OnRegister;
+    return TActiveTag::Elsewhere;
+}
+
 TRemoveLink RemoveLink(TdmGlobal& dm, const TRemoveLinkInput& in) {
     const int seq =
         firstInt(main(dm,

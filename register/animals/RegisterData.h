@@ -153,6 +153,11 @@ TLinkedAnimal ActiveHerdAnimal(TdmGlobal& dm, const QString& tag, const TRegiste
 enum class TArrivalTagCheck { Ok, Terminated, ActiveElsewhere };
 TArrivalTagCheck CheckArrivalTag(TdmGlobal& dm, const QString& tag8, const QString& estabCde);
 
+// Where an animal of the tag is active, as an arrival of it would meet it:
+// no active row (None), one already on `registerNo`, or one elsewhere.
+enum class TActiveTag { None, OnRegister, Elsewhere };
+TActiveTag ActiveTagOf(TdmGlobal& dm, const QString& tag8, int registerNo);
+
 struct TRemoveLinkInput {
     int registerNo = -1;
     QString registerType;

@@ -20,6 +20,12 @@ void postError() {
     Dialogs().MessageDlg(QStringLiteral("Post Error! Rollback occurred!"), MsgType::Error, mbOK);
 }
 
+// The arrival refused as the movement rules word it, said once before anything is written.
+QString onRegisterMessage(const QString& tag) {
+    return QStringLiteral("Annimal ") + tag +
+           QStringLiteral(" :  cannot be linked more than once on the same Register!");
+}
+
 QString importedMessage(int linked) {
     return QStringLiteral("A total of ") + QString::number(linked) +
            QStringLiteral(" animals have been imported!");
@@ -115,6 +121,7 @@ TTaskOutcome TRegisterService::run(const std::function<Step()>& work) {
         case TransactionOutcome::Committed:
             return TTaskOutcome::Committed;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // not asked for: a false work is a failure or a Stop
             break;
     }
     if (step == Step::Stop) return TTaskOutcome::Stopped;
@@ -138,23 +145,40 @@ std::optional<TListEntries> TRegisterService::camps(const TRegisterHerd& herd, c
 
 // --- Field checks --------------------------------------------------------------------------
 
-bool TRegisterService::ReferenceValid(bool byHerd, const QString& id, const QString& ownHerdId) {
+QString TRegisterService::ReferenceProblem(bool byHerd, const QString& id, const QString& ownHerdId) {
     const QString trimmed = id.trimmed();
-    if (trimmed.size() != 8) return false;
+    const QString what = byHerd ? QStringLiteral("a herd ID") : QStringLiteral("an establishment code");
+    if (trimmed.isEmpty()) return QStringLiteral("Enter the reference: ") + what;
+    // Herd IDs and establishment codes have eight characters.
+    if (trimmed.size() != 8) return QStringLiteral("The reference takes 8 characters: ") + what;
     try {
         switch (CheckReference(dm_, byHerd, trimmed, ownHerdId)) {
             case TReferenceCheck::Valid:
-                return true;
+                return {};
             case TReferenceCheck::SameHerd:
                 Dialogs().Warning(QStringLiteral("From and to Herds must be different!"));
-                break;
+                return QStringLiteral("From and to Herds must be different!");
             case TReferenceCheck::NotFound:
-                break;
+                return (byHerd ? QStringLiteral("No herd has the ID ") : QStringLiteral("No establishment has the code ")) +
+                       trimmed;
         }
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
+        return e.message();
     }
-    return false;
+    return {};
+}
+
+QString TRegisterService::PermitProblem(const QString& permit, const QString& herdId, int excludeRegister) {
+    const QString p = permit.trimmed().toUpper();
+    if (p.isEmpty()) return QStringLiteral("Enter the permit number");
+    try {
+        if (!CheckPermit(dm_, p, herdId, excludeRegister).Permit_No_Ok)
+            return QStringLiteral("This Permit number exist on the system!");
+    } catch (const FbError& e) {
+        return e.message();
+    }
+    return {};
 }
 
 TPermitField TRegisterService::CheckPermitField(const QString& permit, const QString& herdId,
@@ -202,6 +226,36 @@ TFieldCheck TRegisterService::ArrivalTagLeft(const QString& tag, const QString& 
     return TFieldCheck::Unread;
 }
 
+QString TRegisterService::ArrivalTagProblem(const QString& tag, const QString& estabCde, int registerNo) {
+    QString t = tag.trimmed().toUpper();
+    if (t.isEmpty()) return QStringLiteral("Enter the tag number");
+    const QString fault = CheckDigitFault(dm_, t);
+    if (!fault.isEmpty()) return fault;
+    while (t.size() < 8) t.prepend(QLatin1Char('0'));
+    try {
+        switch (CheckArrivalTag(dm_, t, estabCde)) {
+            case TArrivalTagCheck::Terminated:
+                return QStringLiteral("This annimal was terminated, it cannot arrive!");
+            case TArrivalTagCheck::ActiveElsewhere:
+                return QStringLiteral("This annimal is active in another Establishment, it cannot arrive in!");
+            case TArrivalTagCheck::Ok:
+                break;
+        }
+        switch (ActiveTagOf(dm_, t, registerNo)) {
+            case TActiveTag::OnRegister:
+                return onRegisterMessage(t);
+            case TActiveTag::Elsewhere:
+                return QStringLiteral("Annimal ") + t +
+                       QStringLiteral(" : cannot be linked, a tag with the same number exists!!");
+            case TActiveTag::None:
+                break;
+        }
+    } catch (const FbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 TLinkedAnimal TRegisterService::HerdAnimal(const QString& tag, const TRegisterHerd& herd) {
     try {
         return ActiveHerdAnimal(dm_, tag, herd);
@@ -245,6 +299,16 @@ TTaskResult TRegisterService::SaveAnimal(const TRegisterAnimalInput& in) {
         if (in.registerNo < 0) return Step::Fail;
         MoveResult m;
         if (in.registerType == u"A") {
+            if (in.add) {
+                // A tag already on the register is the known refusal: said once, in words.
+                QString tag = in.arrival.tag.trimmed().toUpper();
+                while (!tag.isEmpty() && tag.size() < 8) tag.prepend(QLatin1Char('0'));
+                if (ActiveTagOf(dm_, tag, in.registerNo) == TActiveTag::OnRegister) {
+                    Dialogs().Warning(onRegisterMessage(tag));
+                    r.moveRefused = true;
+                    return Step::Stop;
+                }
+            }
             ArrivalInput a = MakeArrivalInput(in.herd, in.registerNo, in.permitNo, in.arrival);
             a.add_mode = in.add;
             a.Key = in.add ? 0 : in.animalNo;
@@ -266,6 +330,8 @@ TTaskResult TRegisterService::SaveAnimal(const TRegisterAnimalInput& in) {
             m = movements_.Validate_Departure(in.registerNo, in.tag.trimmed(), in.herd.Estab_cde);
         }
         r.moveRefused = m.outcome == MoveOutcome::Refused;
+        // A refusal has said why; the rollback message is for what nobody foresaw.
+        if (r.moveRefused) return Step::Stop;
         return m.MayCommit() ? Step::Done : Step::Fail;
     });
     return r;
@@ -277,7 +343,7 @@ TTaskResult TRegisterService::DeleteHeader(int registerNo) {
     TTaskResult r;
     if (registerNo < 0) return r;
     r.outcome = run([&] {
-        if (!Dialogs().Confirm(QStringLiteral("Are you sure you want to delete this register?")))
+        if (!Dialogs().Confirm(QStringLiteral("Are you sure you want to delete this register?"), mbNo))
             return Step::Stop;
         if (!DeleteRegister(dm_, registerNo)) {
             Dialogs().Warning(QStringLiteral("Please first remove all animals linked to this register!"));
@@ -292,7 +358,7 @@ TTaskResult TRegisterService::DeleteAnimal(const TRemoveLinkInput& in) {
     TTaskResult r;
     if (in.animalNo < 0) return r;
     r.outcome = run([&] {
-        if (!Dialogs().Confirm(QStringLiteral("Are you sure you want to delete this animal?")))
+        if (!Dialogs().Confirm(QStringLiteral("Are you sure you want to delete this animal?"), mbNo))
             return Step::Stop;
         if (RemoveLink(dm_, in) == TRemoveLink::MovedOn) {
             Dialogs().Warning(QStringLiteral("Animal %1 has moved on since this register! Its link cannot be "
@@ -346,7 +412,8 @@ TTaskResult TRegisterService::OpenClose(const TOpenCloseInput& in) {
                 QString::number(moved.size()) + QStringLiteral(" animals") + kCrLf +
                 QStringLiteral("on this register have subsequent been added to other registers!") + kCrLf +
                 QStringLiteral("Only do this if you absolutely have to!") + kCrLf +
-                QStringLiteral("Are you 100% sure you want to open this Register?") + kCrLf))
+                    QStringLiteral("Are you 100% sure you want to open this Register?") + kCrLf,
+                mbNo))
             return r;
         const QString path = in.workFolder + QStringLiteral("/Work/Affected_Animals.TXT");
         QString error;
@@ -355,7 +422,7 @@ TTaskResult TRegisterService::OpenClose(const TOpenCloseInput& in) {
             return r;
         }
         if (in.openDocument) in.openDocument(path);
-        if (!Dialogs().Confirm(QStringLiteral("Do you still want to open this register?"))) return r;
+        if (!Dialogs().Confirm(QStringLiteral("Do you still want to open this register?"), mbNo)) return r;
     }
     r.outcome = run([&] {
         SetRegisterStatus(dm_, no, QStringLiteral("O"));
@@ -558,6 +625,7 @@ TTaskResult TRegisterService::BatchWeights(int registerNo, const QDate& movement
             r.outcome = TTaskOutcome::Committed;
             break;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // the work never declines
             r.outcome = TTaskOutcome::RolledBack;
             break;
         case TransactionOutcome::Refused:

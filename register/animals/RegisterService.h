@@ -168,9 +168,15 @@ public:
 
     // --- Field checks: reads outside any transaction ---------------------------
     // The reference entered: a herd other than the own one ("From and to Herds
-    // must be different!") or an establishment. Only an identifier of eight
-    // characters is looked up.
-    bool ReferenceValid(bool byHerd, const QString& id, const QString& ownHerdId);
+    // must be different!", shown) or an establishment. Only an identifier of
+    // eight characters is looked up. Empty when valid, else what is wrong in
+    // a few words.
+    QString ReferenceProblem(bool byHerd, const QString& id, const QString& ownHerdId);
+    bool ReferenceValid(bool byHerd, const QString& id, const QString& ownHerdId) {
+        return ReferenceProblem(byHerd, id, ownHerdId).isEmpty();
+    }
+    // The permit as typed, without a word: empty when it may be saved.
+    QString PermitProblem(const QString& permit, const QString& herdId, int excludeRegister);
     // The permit check, when the permit field is left (`leaving`) and at Save;
     // a permit another register holds is refused with its warning.
     TPermitField CheckPermitField(const QString& permit, const QString& herdId, int excludeRegister,
@@ -178,6 +184,11 @@ public:
     // Leaving an arrival's tag field: the check digit, then an animal
     // terminated or active on another establishment cannot arrive.
     TFieldCheck ArrivalTagLeft(const QString& tag, const QString& estabCde);
+    // The same rules and every other refusal an arrival on `registerNo` would
+    // meet (an active animal with the tag, on this register or elsewhere),
+    // without a word: the first fault in a few words, empty when the tag may
+    // arrive. Read on every change of the field.
+    QString ArrivalTagProblem(const QString& tag, const QString& estabCde, int registerNo);
     // The animal active in the herd with the tag (found false when none, or
     // when it cannot be read: the engine's text shown).
     TLinkedAnimal HerdAnimal(const QString& tag, const TRegisterHerd& herd);

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "uGlobFunc.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -78,17 +79,23 @@ QLineEdit* TfrmTagWindow::AddTagField(const char* name, const QString& caption,
     auto* e = NewLineEdit(form_->parentWidget(), name, 8);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]{0,8}")), e));
     form_->addRow(caption, e);
-    connect(e, &QLineEdit::textChanged, this, [this] { UpdateSave(); });
+    connect(e, &QLineEdit::textChanged, this, [this] { TagFieldsChanged(); });
     connect(e, &QLineEdit::editingFinished, this, [this, e, check = std::move(check)] {
         if (checking_ || AppFunc() == fnNone) return;
-        bool ok = true;
-        {
-            const QScopedValueRollback<bool> checking(checking_, true);
-            ok = check(e);
-        }
-        if (!ok) e->setFocus();
+        // The check's message box and the focus handed back to the field both
+        // make another field lose the focus: its check must not run then, or
+        // two fields that each refuse would hand the focus back and forth.
+        const QScopedValueRollback<bool> checking(checking_, true);
+        if (!check(e)) e->setFocus();
     });
     return e;
+}
+
+QString TfrmTagWindow::TagFault(const QString& caption, const QString& tag) const {
+    const QString t = tag.trimmed();
+    if (t.isEmpty()) return QStringLiteral("Enter the ") + caption.toLower();
+    const QString fault = CheckDigitFault(DataModule(), PadTag(t));
+    return fault.isEmpty() ? QString() : caption + QStringLiteral(": ") + fault;
 }
 
 int TfrmTagWindow::EntryCount() const {

@@ -37,10 +37,16 @@ protected:
     // The runs read again into the list, nothing selected; an engine failure
     // shows its text and leaves the list empty.
     void ReadRuns();
-    // A field of up to 8 digits or blanks, as a row of the detail group. Save
-    // follows its text; leaving it while editing runs `check` (false sends the
-    // focus back), one check at a time: a check's message box takes the focus.
+    // A field of up to 8 digits or blanks, as a row of the detail group. Its
+    // changes call TagFieldsChanged; leaving it while editing runs `check`
+    // (false sends the focus back), one check at a time: neither a check's
+    // message box nor the focus sent back runs another field's check.
     QLineEdit* AddTagField(const char* name, const QString& caption, std::function<bool(QLineEdit*)> check);
+    // A tag field's text changed: the default asks Save again.
+    virtual void TagFieldsChanged() { UpdateSave(); }
+    // What a tag field holds wrong, named by `caption`, without a word to the
+    // user: empty, or failing its check digit. Empty when the tag will do.
+    QString TagFault(const QString& caption, const QString& tag) const;
 
     int EntryCount() const override;
     int SelectedIndex() const override;

@@ -31,6 +31,7 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -68,10 +69,20 @@ void selectKey(QComboBox* box, int key) {
     box->setCurrentIndex(box->findData(key));
 }
 
-// The birth date field holds "dd/mm/yyyy"; anything else is no date.
+// The birth date field holds "dd/mm/yyyy" or nothing; anything else is no date.
 QDate fieldDate(const QLineEdit* e) {
-    return QDate::fromString(e->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    bool ok = false;
+    const QDate d = FieldDate(e->text(), &ok);
+    return ok ? d : QDate();
 }
+
+bool fieldDateOk(const QLineEdit* e) {
+    bool ok = false;
+    FieldDate(e->text(), &ok);
+    return ok;
+}
+
+const QString kBirthDate = QStringLiteral("Birth Date");
 
 int animalOf(const QListWidgetItem* item) {
     return item ? item->data(Qt::UserRole).toString().toInt() : 0;
@@ -97,7 +108,8 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     using A = TRecordAction;
     for (A a : {A::Copy, A::Delete, A::View}) Action(a)->setVisible(false);
     QAction* print = Action(A::Print);
-    print->setText(QStringLiteral("Print List"));
+    SetActionCaption(print, QStringLiteral("Pr&int List"));
+    print->setVisible(true);
     print->setStatusTip(QStringLiteral("Print list (selected animals)"));
     print->setToolTip(print->statusTip());
     print->setEnabled(false);
@@ -210,9 +222,11 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     boxSb_ = named(new QComboBox(grpDetail_), "boxSb");
     edSrcRef_ = named(new QLineEdit(grpDetail_), "edSrcRef");
     edSrcRef_->setReadOnly(true);
+    // A date typed over the field's own "__/__/____": day, month and year in
+    // their places, or nothing at all.
     edBirthDate_ = named(new QLineEdit(grpDetail_), "edBirthDate");
-    edBirthDate_->setInputMask(QString());
-    edBirthDate_->setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+    edBirthDate_->setInputMask(QStringLiteral("99/99/9999;_"));
+    edBirthDate_->setToolTip(QStringLiteral("DD/MM/YYYY, or empty"));
     lblAge_ = named(new QLabel(grpDetail_), "lblAge");
     edRemark_ = named(new QLineEdit(grpDetail_), "edRemark");
     edRemark_->setMaxLength(30);
@@ -258,11 +272,24 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
                 [this, b](const QPoint& p) { batchMenuRequested(b.box, b.menu, b.kind, p); });
         connect(b.menu, &QMenu::triggered, this, [this, kind = b.kind](QAction* a) { batchChange(kind, a); });
     }
+    // The list's menu: the moves onto open registers, and the batch changes,
+    // which start from the animal shown.
+    mnuList_ = named(new QMenu(this), "mnuList");
+    mnuListClass_ = named(new QMenu(this), "mnuListClass");
+    mnuListBreed_ = named(new QMenu(this), "mnuListBreed");
+    mnuListHerd_ = named(new QMenu(this), "mnuListHerd");
     connect(lbAnimals_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        for (QAction* a : mnuRegisters_->actions()) a->setEnabled(true);
-        if (!mnuRegisters_->isEmpty()) mnuRegisters_->popup(lbAnimals_->viewport()->mapToGlobal(p));
+        if (AppFunc() != fnNone) return;
+        BuildListMenu();
+        if (!mnuList_->isEmpty()) mnuList_->popup(lbAnimals_->viewport()->mapToGlobal(p));
     });
+    // Every menu holding an action reports it triggered: the register items
+    // run through their own menu only, the batch items through their submenu.
     connect(mnuRegisters_, &QMenu::triggered, this, &TfrmActiveAnimals::moveToRegister);
+    for (const auto& [menu, kind] : {std::pair{mnuListClass_, TBatchKind::Class},
+                                     std::pair{mnuListBreed_, TBatchKind::Breed},
+                                     std::pair{mnuListHerd_, TBatchKind::Herd}})
+        connect(menu, &QMenu::triggered, this, [this, kind](QAction* a) { batchChange(kind, a); });
 
     // Field checks. The detail is filled by program under `filling_`; only the
     // user's entries while editing run them.
@@ -276,8 +303,6 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     };
     onChoice(boxKeeper2_, &TfrmActiveAnimals::keeperChosen);
     onChoice(boxSb_, &TfrmActiveAnimals::stockBrandChosen);
-    for (QComboBox* b : {boxSubHerd_, boxClass_, boxBreed_, boxProdType_})
-        onChoice(b, &TfrmActiveAnimals::saveCheck);
 
     auto* history = new QGroupBox(QStringLiteral("Change History"), right);
     auto* hl = new QHBoxLayout(history);
@@ -367,6 +392,7 @@ void TfrmActiveAnimals::RefreshList() {
         for (int i = 0; i < boxBreed_->count(); ++i)
             breeds.push_back({boxBreed_->itemText(i), boxBreed_->itemData(i).toInt()});
         fillMenu(mnuBreed_, breeds);
+        fillMenu(mnuListBreed_, breeds);
 
         const TLinkedKeepers linked = ReadLinkedKeepers(dm);
         for (const QString& key : linked.missingKeys) Dialogs().Warning(KeeperMissingMessage(key));
@@ -382,6 +408,7 @@ void TfrmActiveAnimals::RefreshList() {
         for (int i = 0; i < boxClass_->count(); ++i)
             classes.push_back({boxClass_->itemText(i), boxClass_->itemData(i).toInt()});
         fillMenu(mnuClass_, classes);
+        fillMenu(mnuListClass_, classes);
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
@@ -416,6 +443,7 @@ void TfrmActiveAnimals::keeperSelected() {
     for (QComboBox* b : {boxHerdFilter_, boxClassFilter_, boxSbFilter_, boxSubHerd_, boxSb_, boxKeeper2_})
         b->clear();
     mnuHerd_->clear();
+    mnuListHerd_->clear();
     lblEstabCde_->clear();
     filling_ = false;
     BuildList();
@@ -440,6 +468,7 @@ void TfrmActiveAnimals::estabSelected() {
         TListEntries menuHerds = herds;
         for (TListEntry& h : menuHerds) h.text.replace(QLatin1Char('&'), QLatin1Char('+'));
         fillMenu(mnuHerd_, menuHerds);
+        fillMenu(mnuListHerd_, menuHerds);
         boxHerdFilter_->setCurrentIndex(0);
         BuildKeeperForEstabComboBox(dm, lblEstabCde_->text().trimmed(), boxKeeper2_);
     } catch (const FbError& e) {
@@ -637,8 +666,31 @@ void TfrmActiveAnimals::showAnimal() {
 
 // --- Commands ----------------------------------------------------------------------------
 
-bool TfrmActiveAnimals::SaveAllowed() const {
-    return AppFunc() != fnAdd || addSaveEnabled_;
+QString TfrmActiveAnimals::SaveMissing() const {
+    if (AppFunc() == fnAdd) {
+        const QString missing = TAnimalMaintenance::SaveMissing(detail());
+        if (!missing.isEmpty()) return missing;
+    }
+    if (!fieldDateOk(edBirthDate_)) return kBirthDate + QStringLiteral(": not a date (DD/MM/YYYY)");
+    return {};
+}
+
+// The list's menu as the animal shown offers it: its open registers, and its
+// class, breed and herd to change on every listed animal that shares it.
+void TfrmActiveAnimals::BuildListMenu() {
+    mnuList_->clear();
+    mnuList_->addActions(mnuRegisters_->actions());
+    if (!lbAnimals_->currentItem()) return;
+    if (!mnuList_->isEmpty()) mnuList_->addSeparator();
+    const std::tuple<QMenu*, QComboBox*, const char*> batches[] = {
+        {mnuListClass_, boxClass_, "Change Class \"%1\" to"},
+        {mnuListBreed_, boxBreed_, "Change Breed \"%1\" to"},
+        {mnuListHerd_, boxSubHerd_, "Change OXR Herd \"%1\" to"}};
+    for (const auto& [menu, box, caption] : batches) {
+        menu->setTitle(QString::fromLatin1(caption).arg(box->currentText().trimmed()));
+        menu->setEnabled(box->currentIndex() >= 0 && !menu->isEmpty());
+        mnuList_->addMenu(menu);
+    }
 }
 
 void TfrmActiveAnimals::SetLabels() {
@@ -667,10 +719,6 @@ void TfrmActiveAnimals::actPrintExecute() {
 
 void TfrmActiveAnimals::EditingChanged(bool editing) {
     grpHeader_->setEnabled(!editing);
-    Action(TRecordAction::Modify)->setEnabled(!editing);
-    // Refreshing refills the detail lists under the entry being edited.
-    Action(TRecordAction::Refresh)->setEnabled(!editing);
-    if (!editing) Action(TRecordAction::Add)->setEnabled(true);
     updateCommands();
 }
 
@@ -760,7 +808,6 @@ TAnimalDetail TfrmActiveAnimals::detail() const {
 // Add keeps the herd, class, breed and production type of the animal shown before.
 void TfrmActiveAnimals::NewEntry() {
     maintenance_.BeginAdd();
-    addSaveEnabled_ = false;
     const QScopedValueRollback<bool> filling(filling_, true);
     for (QLineEdit* e : {edTag_, edVid_, edSrcRef_, edBirthDate_, edDam_, edRemark_}) e->clear();
     lblAge_->clear();
@@ -778,11 +825,27 @@ void TfrmActiveAnimals::EditStarted(TAppFunc f) {
 
 void TfrmActiveAnimals::EditEnded() {
     maintenance_.Cancel();
-    addSaveEnabled_ = false;
 }
 
 bool TfrmActiveAnimals::SaveCheck() {
-    return AppFunc() == fnAdd || AppFunc() == fnModify;
+    if (AppFunc() != fnAdd && AppFunc() != fnModify) return false;
+    if (!birthDateChecked()) {
+        edBirthDate_->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// An impossible birth date is refused, naming the field, once for each text.
+bool TfrmActiveAnimals::birthDateChecked() {
+    if (fieldDateOk(edBirthDate_)) return true;
+    const QString text = edBirthDate_->text();
+    if (text != refusedBirthDate_) {
+        refusedBirthDate_ = text;
+        Dialogs().Warning(kBirthDate + QStringLiteral(": ") + text +
+                          QStringLiteral(" is not a date. Type it as DD/MM/YYYY, or leave it empty."));
+    }
+    return false;
 }
 
 // Save is the maintenance's add or modify, each a transaction of its own.
@@ -813,6 +876,7 @@ TSaveStep TfrmActiveAnimals::Save() {
 // No reload of the filters: a new animal or tag runs the list build, and the
 // animal saved (or the one shown) is selected again.
 void TfrmActiveAnimals::ShowSaved(bool saved) {
+    if (saved) refreshFilterLists();
     if (saved && saved_.rebuildList) {
         ChangeTag = true;
         BuildList();
@@ -826,11 +890,26 @@ void TfrmActiveAnimals::Saved() {
     if (saved_.mode == fnModify) lbAnimals_->setFocus();
 }
 
-void TfrmActiveAnimals::saveCheck() {
-    if (AppFunc() != fnAdd || addSaveEnabled_) return;
-    if (!TAnimalMaintenance::SaveCheck(detail())) return;
-    addSaveEnabled_ = true;
-    UpdateSave();
+// A save may have given the listed animals a class or stock brand the filter
+// lists did not offer yet, or taken the last of one away: they are read
+// again, the choice kept where it still exists.
+void TfrmActiveAnimals::refreshFilterLists() {
+    const int cls = selectedKey(boxClassFilter_);
+    const int sb = selectedKey(boxSbFilter_);
+    TListEntries classes, brands;
+    try {
+        classes = ClassFilterItems(DataModule(), selectedKey(boxKeeper_), selectedKey(boxEstab_),
+                                   std::max(0, selectedKey(boxHerdFilter_)));
+        brands = ActiveStockBrands(DataModule(), selectedKey(boxKeeper_), selectedKey(boxEstab_));
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return;
+    }
+    const QScopedValueRollback<bool> filling(filling_, true);
+    fillBox(boxClassFilter_, classes, QStringLiteral("All Animal Types"));
+    boxClassFilter_->setCurrentIndex(std::max(0, boxClassFilter_->findData(cls)));
+    fillBox(boxSbFilter_, brands, QStringLiteral("All"));
+    boxSbFilter_->setCurrentIndex(std::max(0, boxSbFilter_->findData(sb)));
 }
 
 void TfrmActiveAnimals::tagLeft() {
@@ -848,7 +927,7 @@ void TfrmActiveAnimals::tagLeft() {
         return;
     }
     edTag_->setText(tag);
-    saveCheck();
+    UpdateSave();
 }
 
 void TfrmActiveAnimals::damLeft() {
@@ -865,13 +944,23 @@ void TfrmActiveAnimals::damLeft() {
 }
 
 bool TfrmActiveAnimals::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == edBirthDate_ && AppFunc() != fnNone) {
+    if (watched == edBirthDate_ && AppFunc() != fnNone && !checking_) {
         if (e->type() == QEvent::FocusIn) {
-            const QDate shown = fieldDate(edBirthDate_);
-            const QDate offered = maintenance_.BirthDateEnter(shown);
-            if (offered != shown) edBirthDate_->setText(CsvDate(offered));
+            // An empty field is offered a date, all of it selected: what is
+            // typed replaces it from the first digit on.
+            if (fieldDateOk(edBirthDate_)) {
+                const QDate shown = fieldDate(edBirthDate_);
+                const QDate offered = maintenance_.BirthDateEnter(shown);
+                if (offered != shown) edBirthDate_->setText(CsvDate(offered));
+            }
+            QTimer::singleShot(0, edBirthDate_, [e = edBirthDate_] { e->selectAll(); });
         } else if (e->type() == QEvent::FocusOut) {
-            maintenance_.BirthDateExit(fieldDate(edBirthDate_));
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+            // Another window taking the focus (a message box) is no leaving.
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
+                const QScopedValueRollback<bool> checking(checking_, true);
+                if (birthDateChecked()) maintenance_.BirthDateExit(fieldDate(edBirthDate_));
+            }
         }
     }
     return TfrmRecord::eventFilter(watched, e);
@@ -890,9 +979,19 @@ void TfrmActiveAnimals::keeperChosen() {
         for (const TStockBrandItem& b : brands) boxSb_->addItem(b.SB_CDE, b.SB_EDI);
         boxSb_->setCurrentIndex(-1);
     }
-    // A new animal's Velmora herd comes from the stock brand still to be chosen.
-    if (AppFunc() == fnAdd) lblHerdId_->clear();
-    saveCheck();
+    // A new animal's Velmora herd comes from the stock brand still to be chosen;
+    // a keeper with a single stock brand on the establishment has it chosen.
+    if (AppFunc() == fnAdd) {
+        lblHerdId_->clear();
+        if (boxSb_->count() == 1) {
+            {
+                const QScopedValueRollback<bool> filling(filling_, true);
+                boxSb_->setCurrentIndex(0);
+            }
+            stockBrandChosen();
+        }
+    }
+    UpdateSave();
 }
 
 void TfrmActiveAnimals::stockBrandChosen() {
@@ -907,7 +1006,7 @@ void TfrmActiveAnimals::stockBrandChosen() {
             Dialogs().Error(e.message());
         }
     }
-    saveCheck();
+    UpdateSave();
 }
 
 // The detail lists show the animal being modified; only then is there an
@@ -932,8 +1031,10 @@ std::optional<QDate> TfrmActiveAnimals::askActionDate() {
     return r.From_Date;
 }
 
+// From a detail list's menu while modifying, or from the list's menu while browsing.
 void TfrmActiveAnimals::batchChange(TBatchKind kind, QAction* item) {
-    if (AppFunc() != fnModify) return;
+    const bool modifying = AppFunc() == fnModify;
+    if (!modifying && AppFunc() != fnNone) return;
     const QComboBox* box = kind == TBatchKind::Breed   ? boxBreed_
                            : kind == TBatchKind::Class ? boxClass_
                                                        : boxSubHerd_;
@@ -954,9 +1055,10 @@ void TfrmActiveAnimals::batchChange(TBatchKind kind, QAction* item) {
         return;
     }
     if (!r.LeaveEditMode()) return;
-    EndEdit();
+    if (modifying) EndEdit();
     if (r.outcome == TBatchOutcome::Committed) {
         memory_.Herd = TFilterMemory{}.Herd;
+        refreshFilterLists();
         BuildList();
         selectAnimal(in.shownAnimal);
     }

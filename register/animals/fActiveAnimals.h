@@ -65,7 +65,7 @@ protected:
     void ClearDetail() override;
     void NewEntry() override;
     void EditStarted(TAppFunc f) override;
-    bool SaveAllowed() const override;
+    QString SaveMissing() const override;
     bool SaveCheck() override;
     TSaveStep Save() override;
     void EditEnded() override;
@@ -92,7 +92,9 @@ private:
 
     // The maintenance commands.
     TAnimalDetail detail() const;
-    void saveCheck();
+    bool birthDateChecked();
+    void refreshFilterLists();
+    void BuildListMenu();
     void tagLeft();
     void damLeft();
     void keeperChosen();
@@ -111,7 +113,7 @@ private:
     TSelectHerd selectHerd_;
     std::function<void(TRvSystem&)> runReport_;
     TAnimalMaintenance maintenance_;
-    bool addSaveEnabled_ = false;  // the save check passed in add mode; nothing disables it again
+    QString refusedBirthDate_;  // the birth date last refused, so it is said once
     struct {
         TAppFunc mode = fnNone;
         bool rebuildList = false;
@@ -163,6 +165,8 @@ private:
     QMenu* mnuClass_;
     QMenu* mnuHerd_;
     QMenu* mnuRegisters_;
+    QMenu* mnuList_;
+    QMenu *mnuListClass_, *mnuListBreed_, *mnuListHerd_;
 };
 
 }  // namespace oxr

@@ -171,17 +171,43 @@ void TfrmApplyTags::ShowSelected() {
 }
 
 void TfrmApplyTags::ClearDetail() {
-    // Add keeps the clicked range in the fields to narrow down from.
+    // Add keeps the clicked range in the fields to narrow down from, its
+    // quantity worked out.
+    TagFieldsChanged();
     edFirstTag_->setFocus();
 }
 
-bool TfrmApplyTags::SaveAllowed() const {
-    if (!HaveClicked || boxSIU_->currentIndex() < 0) return false;
+QString TfrmApplyTags::SaveMissing() const {
+    if (!HaveClicked) return QStringLiteral("Choose a range of tags in the list");
+    if (boxSIU_->currentIndex() < 0) return QStringLiteral("Choose the Velmora herd");
     const QString a = edFirstTag_->text().trimmed(), b = edLastTag_->text().trimmed();
-    auto inRange = [this](const QString& t) { return t >= chkFRom && t <= chkTo; };
-    return inRange(a) && inRange(b) && TagCountMatches(a, b, edQty_->value()) &&
-           boxProdType_->currentIndex() >= 0 && boxBreed_->currentIndex() >= 0 &&
-           boxClass_->currentIndex() >= 0 && boxSubHerd_->currentIndex() >= 0;
+    for (const auto& [word, tag] : {std::pair{QStringLiteral("Firts Tag"), a}, std::pair{QStringLiteral("Last Tag"), b}}) {
+        if (tag < chkFRom) return word + QStringLiteral(" must be >= ") + chkFRom;
+        if (tag > chkTo) return word + QStringLiteral(" must be <= ") + chkTo;
+    }
+    for (const auto& [caption, tag] : {std::pair{QStringLiteral("First Tag"), a}, std::pair{QStringLiteral("Last Tag"), b}}) {
+        const QString fault = TagFault(caption, tag);
+        if (!fault.isEmpty()) return fault;
+    }
+    const std::optional<TTagRange> range = TagRange(a, b);
+    if (!range) return QStringLiteral("The last tag must not come before the first");
+    if (range->Count() != edQty_->value())
+        return QStringLiteral("This range holds %1 tags, not %2").arg(range->Count()).arg(edQty_->value());
+    const std::pair<QComboBox*, const char*> lists[] = {{boxProdType_, "Choose the production type"},
+                                                        {boxBreed_, "Choose the breed"},
+                                                        {boxClass_, "Choose the class"},
+                                                        {boxSubHerd_, "Choose the OXR herd"}};
+    for (const auto& [box, missing] : lists)
+        if (box->currentIndex() < 0) return QString::fromLatin1(missing);
+    return {};
+}
+
+// The quantity follows from the range as it is typed.
+void TfrmApplyTags::TagFieldsChanged() {
+    if (AppFunc() != fnNone && !filling_)
+        if (const std::optional<TTagRange> range = TagRange(edFirstTag_->text(), edLastTag_->text()))
+            edQty_->setValue(range->Count());
+    UpdateSave();
 }
 
 // Leaving a tag field: within the clicked range, and its check digit.

@@ -26,7 +26,8 @@ protected:
     void ShowSelected() override;
     void ClearDetail() override;
     bool WriteRecord() override;
-    bool SaveAllowed() const override;
+    QString SaveMissing() const override;
+    void TagFieldsChanged() override;
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
 

@@ -58,8 +58,25 @@ void TfrmRegisterTags::ClearDetail() {
     edFirstTag_->setFocus();
 }
 
-bool TfrmRegisterTags::SaveAllowed() const {
-    return TagCountMatches(edFirstTag_->text(), edLastTag_->text(), edNoTags_->value());
+QString TfrmRegisterTags::SaveMissing() const {
+    for (const auto& [caption, field] : {std::pair{QStringLiteral("First Tag"), edFirstTag_},
+                                         std::pair{QStringLiteral("Last Tag"), edLastTag_}}) {
+        const QString fault = TagFault(caption, field->text());
+        if (!fault.isEmpty()) return fault;
+    }
+    const std::optional<TTagRange> range = TagRange(edFirstTag_->text(), edLastTag_->text());
+    if (!range) return QStringLiteral("The last tag must not come before the first");
+    if (range->Count() != edNoTags_->value())
+        return QStringLiteral("This range holds %1 tags, not %2").arg(range->Count()).arg(edNoTags_->value());
+    return {};
+}
+
+// The number of tags follows from the range as it is typed.
+void TfrmRegisterTags::TagFieldsChanged() {
+    if (AppFunc() != fnNone)
+        if (const std::optional<TTagRange> range = TagRange(edFirstTag_->text(), edLastTag_->text()))
+            edNoTags_->setValue(range->Count());
+    UpdateSave();
 }
 
 bool TfrmRegisterTags::tagLeft(QLineEdit* ed) {

@@ -63,6 +63,7 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     if (!hooks_.runReport) hooks_.runReport = [this](TRvSystem& rv) { ShowReportPreview(rv, this); };
     setWindowTitle(RegisterTypeWord(registerType_) + QStringLiteral(" Register Maintenance"));
     connect(Action(TRecordAction::Print), &QAction::triggered, this, [this] { actPrintExecute(); });
+    Action(TRecordAction::Print)->setVisible(true);
     Action(TRecordAction::Print)->setEnabled(false);
 
     // The register's own commands get a bar of their own below the common one.
@@ -70,15 +71,15 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     commands->setToolButtonStyle(Qt::ToolButtonTextOnly);
     Body()->addWidget(commands);
     auto command = [this, commands](const char* name, const char* caption, const char* hint,
-                                    void (TfrmRegister::*h)()) {
+                                    void (TfrmRegister::*h)(), bool whileEditing = false) {
         return AddCommand(
             name, QString::fromLatin1(caption), QString::fromLatin1(hint), [this, h] { (this->*h)(); },
-            commands);
+            commands, nullptr, whileEditing);
     };
     actOpenClose_ = command("actOpenClose", "Close Register", "Close or open the selected register",
                             &TfrmRegister::actOpenCloseExecute);
     actLookup_ = command("actLookup", "Lookup", "Look up a Velmora herd or establishment",
-                         &TfrmRegister::actLookupExecute);
+                         &TfrmRegister::actLookupExecute, true);
     actImportExport_ = command("actImportExport", "Import/Export Register", "Exchange a register as a file",
                                &TfrmRegister::actImportExportExecute);
     actExportWeights_ = command("actExportWeights", "Export Weigh Records", "Export the recorded weights",
@@ -199,11 +200,15 @@ TfrmRegister::TfrmRegister(TdmGlobal& dm, const QString& Register_Type, IMainWin
     onChange(boxEstabType_, &QComboBox::currentIndexChanged, &TfrmRegister::estabTypeChanged);
     onChange(edRefId_, &QLineEdit::textChanged, &TfrmRegister::refIdChanged);
     onChange(edPermitNo_, &QLineEdit::editingFinished, &TfrmRegister::permitLeft);
-    connect(edPermitNo_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toUpper()) edPermitNo_->setText(t.toUpper());
-        permitNoOk_ = false;
-        UpdateSave();
-    });
+    // Permit and reference are upper-case fields: what is typed becomes upper case at once.
+    for (QLineEdit* e : {edPermitNo_, edRefId_})
+        connect(e, &QLineEdit::textEdited, this, [e](const QString& t) {
+            if (t == t.toUpper()) return;
+            const int at = e->cursorPosition();
+            e->setText(t.toUpper());
+            e->setCursorPosition(at);
+        });
+    connect(edPermitNo_, &QLineEdit::textEdited, this, [this] { permitEdited(); });
     resize(980, 560);
 }
 
@@ -475,10 +480,30 @@ void TfrmRegister::ClearDetail() {
 
 // --- Enabling -------------------------------------------------------------------------
 
-bool TfrmRegister::SaveAllowed() const {
-    if (animalView()) return grpAnimal_->SaveAllowed();
-    if (!moving()) return true;
-    return permitNoOk_ && validLink_ && boxEstabType_->currentIndex() >= 0;
+QString TfrmRegister::SaveMissing() const {
+    if (animalView()) return grpAnimal_->SaveMissing();
+    if (!moving()) return {};
+    if (!permitNoOk_) return permitProblem_;
+    if (boxEstabType_->currentIndex() < 0) return QStringLiteral("Choose the establishment type");
+    if (!validLink_) return refProblem_;
+    return {};
+}
+
+void TfrmRegister::EditStarted(TAppFunc f) {
+    if (animalView()) {
+        grpAnimal_->BeginEdit(SelectedRegister());
+        return;
+    }
+    if (!moving()) return;
+    // Typing goes into the permit at once.
+    edPermitNo_->setFocus();
+    if (f == fnModify) {
+        permitProblem_.clear();
+        refProblem_.clear();
+    } else {
+        permitEdited();
+        refIdChanged();
+    }
 }
 
 void TfrmRegister::EditingChanged(bool editing) {
@@ -547,7 +572,17 @@ void TfrmRegister::estabTypeChanged() {
 }
 
 void TfrmRegister::refIdChanged() {
-    validLink_ = service_.ReferenceValid(herdInd_, edRefId_->text(), herd_.Herd_Id);
+    refProblem_ = service_.ReferenceProblem(herdInd_, edRefId_->text(), herd_.Herd_Id);
+    validLink_ = refProblem_.isEmpty();
+    UpdateSave();
+}
+
+// Typing a permit checks it quietly: Save and the status bar follow at once;
+// leaving the field runs the check with its warning and the counterpart's dates.
+void TfrmRegister::permitEdited() {
+    permitProblem_ = service_.PermitProblem(edPermitNo_->text(), herd_.Herd_Id,
+                                            AppFunc() == fnModify ? SelectedRegister() : -1);
+    permitNoOk_ = permitProblem_.isEmpty();
     UpdateSave();
 }
 
@@ -555,7 +590,10 @@ bool TfrmRegister::checkPermit(bool leaving) {
     const TPermitField f = service_.CheckPermitField(
         edPermitNo_->text(), herd_.Herd_Id, AppFunc() == fnModify ? SelectedRegister() : -1, leaving);
     if (!f.read) return false;
-    permitNoOk_ = f.check.Permit_No_Ok;
+    permitNoOk_ = f.check.Permit_No_Ok && !edPermitNo_->text().trimmed().isEmpty();
+    permitProblem_ = permitNoOk_ ? QString()
+                     : f.check.Permit_No_Ok ? QStringLiteral("Enter the permit number")
+                                            : QStringLiteral("This Permit number exist on the system!");
     counterpart_ = f.check.counterpart;
     if (permitNoOk_ && counterpart_ >= 0) {
         // The counterpart's permit date, and leaving, the own establishment's type.

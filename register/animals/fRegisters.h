@@ -67,7 +67,8 @@ protected:
     void ShowSelected() override;
     void ClearDetail() override;
     void DeleteRecord() override;
-    bool SaveAllowed() const override;
+    QString SaveMissing() const override;
+    void EditStarted(TAppFunc f) override;
     bool SaveCheck() override;
     TSaveStep Save() override;
     void ShowSaved(bool saved) override;
@@ -94,6 +95,7 @@ private:
     void estabTypeChanged();
     void refIdChanged();
     void permitLeft();
+    void permitEdited();
     bool checkPermit(bool leaving);
     void updateCommands();
     void autoLink();
@@ -110,6 +112,7 @@ private:
     QList<TEstabType> estabTypes_;
     int selectionMode_ = 1, viewMode_ = 1;
     bool herdInd_ = false, permitNoOk_ = false, validLink_ = false;
+    QString permitProblem_, refProblem_;  // why the permit or the reference keeps Save off
     int lastRegister_ = -1;
     QString lastPermit_;
     int counterpart_ = -1;

@@ -38,11 +38,17 @@ enum ModalResult : int {
     mrAll = 8
 };
 
+// The button Enter presses in a box of `buttons`: `asked` when the box has
+// it, else the first of Yes, OK, Retry, Ignore, All, No, Cancel, Abort there.
+unsigned DefaultButton(unsigned buttons, unsigned asked = 0);
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
-    // A message box of the given type with the given buttons; returns the button pressed.
-    virtual int MessageDlg(const QString& text, MsgType type, unsigned buttons) = 0;
+    // A message box of the given type with the given buttons; returns the
+    // button pressed. `defaultButton` (one of `buttons`) is what Enter
+    // presses; 0: DefaultButton's choice.
+    virtual int MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton = 0) = 0;
     // A plain box with the text and an OK button.
     virtual void ShowMessage(const QString& text) = 0;
     // An input box; returns false when cancelled (value unchanged then).
@@ -56,7 +62,11 @@ public:
     void Warning(const QString& text) { MessageDlg(text, MsgType::Warning, mbOK); }
     void Error(const QString& text) { MessageDlg(text, MsgType::Error, mbOK); }
     void Information(const QString& text) { MessageDlg(text, MsgType::Information, mbOK); }
-    bool Confirm(const QString& text) { return MessageDlg(text, MsgType::Confirmation, mbYesNo) == mrYes; }
+    // Yes or No; a question whose Yes cannot be undone passes mbNo, so that
+    // Enter does not answer it.
+    bool Confirm(const QString& text, MsgButton defaultButton = mbYes) {
+        return MessageDlg(text, MsgType::Confirmation, mbYesNo, defaultButton) == mrYes;
+    }
     QString InputBox(const QString& caption, const QString& prompt, const QString& defaultValue) {
         QString v = defaultValue;
         return InputQuery(caption, prompt, v) ? v : defaultValue;

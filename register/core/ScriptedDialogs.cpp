@@ -58,8 +58,15 @@ void SetDialogs(IDialogs* d) {
     installed = d;
 }
 
-int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
-    shown.push_back({kindName(type), text, buttons});
+unsigned DefaultButton(unsigned buttons, unsigned asked) {
+    if (asked && (buttons & asked) == asked) return asked;
+    for (unsigned b : {mbYes, mbOK, mbRetry, mbIgnore, mbAll, mbNo, mbCancel, mbAbort})
+        if (buttons & b) return b;
+    return mbOK;
+}
+
+int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton) {
+    shown.push_back({kindName(type), text, buttons, DefaultButton(buttons, defaultButton)});
     if (int r = onlyButtonResult(buttons)) return r;
     if (answers.empty()) {
         ++unanswered;
@@ -71,7 +78,7 @@ int ScriptedDialogs::MessageDlg(const QString& text, MsgType type, unsigned butt
 }
 
 void ScriptedDialogs::ShowMessage(const QString& text) {
-    shown.push_back({QStringLiteral("Message"), text, mbOK});
+    shown.push_back({QStringLiteral("Message"), text, mbOK, mbOK});
 }
 
 QString ScriptedDialogs::nextInput(bool* cancelled) {
@@ -91,7 +98,7 @@ QString ScriptedDialogs::nextInput(bool* cancelled) {
 }
 
 bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value) {
-    shown.push_back({QStringLiteral("Input"), caption + QLatin1Char('|') + prompt, mbOKCancel});
+    shown.push_back({QStringLiteral("Input"), caption + QLatin1Char('|') + prompt, mbOKCancel, mbOK});
     bool cancelled;
     QString v = nextInput(&cancelled);
     if (cancelled) return false;
@@ -100,19 +107,19 @@ bool ScriptedDialogs::InputQuery(const QString& caption, const QString& prompt, 
 }
 
 QString ScriptedDialogs::OpenFileName(const QString& caption, const QString& dir, const QString&) {
-    shown.push_back({QStringLiteral("OpenFile"), caption + QLatin1Char('|') + dir, mbOKCancel});
+    shown.push_back({QStringLiteral("OpenFile"), caption + QLatin1Char('|') + dir, mbOKCancel, mbOK});
     bool cancelled;
     return nextInput(&cancelled);
 }
 
 QString ScriptedDialogs::SaveFileName(const QString& caption, const QString& dir, const QString&) {
-    shown.push_back({QStringLiteral("SaveFile"), caption + QLatin1Char('|') + dir, mbOKCancel});
+    shown.push_back({QStringLiteral("SaveFile"), caption + QLatin1Char('|') + dir, mbOKCancel, mbOK});
     bool cancelled;
     return nextInput(&cancelled);
 }
 
 QString ScriptedDialogs::Directory(const QString& caption, const QString& dir) {
-    shown.push_back({QStringLiteral("Directory"), caption + QLatin1Char('|') + dir, mbOKCancel});
+    shown.push_back({QStringLiteral("Directory"), caption + QLatin1Char('|') + dir, mbOKCancel, mbOK});
     bool cancelled;
     return nextInput(&cancelled);
 }

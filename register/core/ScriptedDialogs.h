@@ -15,6 +15,7 @@ public:
                        // "Message", "Input", "OpenFile", "SaveFile", "Directory"
         QString text;  // message text, or caption + "|" + prompt for the others
         unsigned buttons = 0;
+        unsigned defaultButton = 0;  // the button Enter presses, as the box shows it
     };
 
     std::vector<Shown> shown;
@@ -22,7 +23,7 @@ public:
     std::deque<QString> inputs;  // input box texts and file names; a "\x1b" entry means cancel
     int unanswered = 0;          // questions asked with no scripted answer left
 
-    int MessageDlg(const QString& text, MsgType type, unsigned buttons) override;
+    int MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton = 0) override;
     void ShowMessage(const QString& text) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;

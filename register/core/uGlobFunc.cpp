@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <functional>
 
 #include <limits>
 
@@ -181,12 +182,8 @@ int luhnSum(const QString& seven) {
     return sum;
 }
 
-void warn(const QString& text) {
-    Dialogs().Warning(text);
-}
-}  // namespace
-
-bool CheckCheckDigit(TdmGlobal& dm, QString& s) {
+// The check itself: every fault goes to `report`, in the order found.
+bool checkDigit(TdmGlobal& dm, QString& s, const std::function<void(const QString&)>& warn) {
     if (StartOptions().noCheckDigit) return true;
     QString t = s.trimmed();
     bool result = false;
@@ -248,6 +245,20 @@ bool CheckCheckDigit(TdmGlobal& dm, QString& s) {
     if ((luhnSum(t) + (t[7].unicode() - u'0')) % 10 == 0) return true;
     warn(t + QStringLiteral(": The Check Digit have failed - Incorrect Number!"));
     return false;
+}
+}  // namespace
+
+bool CheckCheckDigit(TdmGlobal& dm, QString& s) {
+    return checkDigit(dm, s, [](const QString& text) { Dialogs().Warning(text); });
+}
+
+QString CheckDigitFault(TdmGlobal& dm, const QString& s) {
+    QString t = s;
+    QString first;
+    checkDigit(dm, t, [&first](const QString& text) {
+        if (first.isEmpty()) first = text;
+    });
+    return first;
 }
 
 QString GenCheckDigit(int n) {

@@ -141,6 +141,9 @@ bool IsStrANumber(const QString& S);
 // "NOCHECKDIGIT" switch accepts anything and leaves `s` alone. Looks up NCA
 // area codes in LIT_SBAREA of dm's static database.
 bool CheckCheckDigit(TdmGlobal& dm, QString& s);
+// The same check without a word to the user: the first of its warnings,
+// empty when the tag passes.
+QString CheckDigitFault(TdmGlobal& dm, const QString& s);
 
 // Seven digits (n left-padded with zeros) followed by their check digit; an
 // empty text for n outside 0..9999999, which has no seven-digit form.

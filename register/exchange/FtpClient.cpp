@@ -239,4 +239,10 @@ void TFtpClient::Delete(const QString& AFileName) {
     curl_slist_free_all(cmds);
 }
 
+QString FtpFailureMessage(const QString& text, const std::exception& e) {
+    const auto* ftp = dynamic_cast<const EFtpError*>(&e);
+    const QString what = (ftp ? ftp->message() : QString::fromLocal8Bit(e.what())).trimmed();
+    return what.isEmpty() ? text : text + QStringLiteral("\r\n") + what;
+}
+
 }  // namespace oxr

@@ -81,4 +81,8 @@ private:
     bool connected_ = false;
 };
 
+// A failed exchange's message: the program's own text, then on a second line
+// what failed (connecting and logging in, which file, the server's answer).
+QString FtpFailureMessage(const QString& text, const std::exception& e);
+
 }  // namespace oxr

@@ -60,6 +60,7 @@ void ShowTextFile(const QString& path, QWidget* parent) {
     v->addWidget(memo, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), &d);
     close->setObjectName(QStringLiteral("btnClose"));
+    close->setDefault(true);
     QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
     auto* row = new QHBoxLayout();
     row->addStretch(1);

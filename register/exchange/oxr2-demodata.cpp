@@ -27,7 +27,7 @@ namespace {
 // Every message goes to standard error; there is nobody to answer questions.
 class ConsoleDialogs : public IDialogs {
 public:
-    int MessageDlg(const QString& text, MsgType, unsigned buttons) override {
+    int MessageDlg(const QString& text, MsgType, unsigned buttons, unsigned) override {
         print(text);
         return (buttons & mbOK) ? mrOk : mrNo;
     }

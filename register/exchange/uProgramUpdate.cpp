@@ -142,10 +142,10 @@ bool bbrMenuCheckProgramUpdates(const TProgramUpdateInput& in) {
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         in.IdFTP1.Disconnect();
         in.progress.SetGaugeVisible(false);
-        Dialogs().Warning(kFtpFailed);
+        Dialogs().Warning(FtpFailureMessage(kFtpFailed, e));
     }
     in.IdFTP1.Disconnect();
     in.progress.SetGaugeVisible(false);

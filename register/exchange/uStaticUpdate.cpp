@@ -651,12 +651,12 @@ void bbrMenuUpdateVelmoraStatic(TdmGlobal& dm, IExchangeProgress& progress, TFtp
                 IdFTP1.Disconnect();
                 progress.SetGaugeVisible(false);
                 downloaded = true;
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 // Nothing is applied; run files already fetched stay in Import.
                 IdFTP1.Disconnect();
                 progress.SetGaugeVisible(false);
                 progress.HideLog();
-                Dialogs().Warning(QStringLiteral("FTP request failed"));
+                Dialogs().Warning(FtpFailureMessage(QStringLiteral("FTP request failed"), e));
                 return;
             }
         }

@@ -333,8 +333,8 @@ bool GetAccess(IExchangeProgress& progress, TFtpClient& IdFTP1, const QString& O
                 IdFTP1.Connect();
                 IdFTP1.Get(QStringLiteral("OXR.EDI"), kAccessFile, true);
                 break;
-            } catch (const EFtpError&) {
-                if (Dialogs().MessageDlg(QStringLiteral("FTP request have failed! Do you want to retry?"),
+            } catch (const EFtpError& e) {
+                if (Dialogs().MessageDlg(FtpFailureMessage(QStringLiteral("FTP request have failed! Do you want to retry?"), e),
                                          MsgType::Confirmation, mbYesNo) != mrYes)
                     break;
             }
@@ -356,11 +356,11 @@ bool GetAccess(IExchangeProgress& progress, TFtpClient& IdFTP1, const QString& O
             f.close();
             f.remove();
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         IdFTP1.Disconnect();
         progress.SetGaugeVisible(false);
         QFile::remove(kAccessFile);
-        Dialogs().Warning(kFtpFailed);
+        Dialogs().Warning(FtpFailureMessage(kFtpFailed, e));
         return false;
     }
     IdFTP1.Disconnect();
@@ -397,8 +397,8 @@ bool CopyRequest(TdmGlobal& dm, IExchangeProgress& progress, TFtpClient& IdFTP1,
         progress.SetInternalShow(true);
         IdFTP1.Put(kRequestFile, serverName(ExportFileName(OXRKEY, QStringLiteral(".OXQ"))), true);
         result = true;
-    } catch (const std::exception&) {
-        Dialogs().Warning(kFtpFailed);
+    } catch (const std::exception& e) {
+        Dialogs().Warning(FtpFailureMessage(kFtpFailed, e));
     }
     progress.SetGaugeVisible(false);
     QFile::remove(kRequestFile);
@@ -441,8 +441,8 @@ bool CopyToFtp(IExchangeProgress& progress, TFtpClient& IdFTP1, const QStringLis
             progress.Repaint();
         }
         result = true;
-    } catch (const std::exception&) {
-        Dialogs().Warning(kFtpFailed);
+    } catch (const std::exception& e) {
+        Dialogs().Warning(FtpFailureMessage(kFtpFailed, e));
     }
     if (!localLock.isEmpty()) QFile::remove(localLock);
     progress.SetGaugeVisible(false);

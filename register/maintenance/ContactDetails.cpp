@@ -6,12 +6,14 @@
 namespace oxr {
 
 namespace {
+// Stored trimmed: the start-up check fills a new row with single blanks, which
+// would otherwise lead what the user types (" Jan ...") into every file sent.
 TQueryParams params(const TContactDetails& c) {
-    return {{QStringLiteral("NAME"), c.name},        {QStringLiteral("ADDR_1"), c.addr1},
-            {QStringLiteral("ADDR_2"), c.addr2},     {QStringLiteral("ADDR_3"), c.addr3},
-            {QStringLiteral("POST_CDE"), c.postCde}, {QStringLiteral("TEL_HOME"), c.telHome},
-            {QStringLiteral("TEL_WRK"), c.telWrk},   {QStringLiteral("CELL_NO"), c.cellNo},
-            {QStringLiteral("FAX_NO"), c.faxNo},     {QStringLiteral("E_MAIL"), c.eMail}};
+    return {{QStringLiteral("NAME"), c.name.trimmed()},        {QStringLiteral("ADDR_1"), c.addr1.trimmed()},
+            {QStringLiteral("ADDR_2"), c.addr2.trimmed()},     {QStringLiteral("ADDR_3"), c.addr3.trimmed()},
+            {QStringLiteral("POST_CDE"), c.postCde.trimmed()}, {QStringLiteral("TEL_HOME"), c.telHome.trimmed()},
+            {QStringLiteral("TEL_WRK"), c.telWrk.trimmed()},   {QStringLiteral("CELL_NO"), c.cellNo.trimmed()},
+            {QStringLiteral("FAX_NO"), c.faxNo.trimmed()},     {QStringLiteral("E_MAIL"), c.eMail.trimmed()}};
 }
 }  // namespace
 

@@ -185,6 +185,14 @@ QString KeeperKey(TdmGlobal& dm, int lsKeepEdi) {
     return q.IsEmpty() ? QString() : field(q, "LSKEEP_KEY");
 }
 
+bool KeeperLinked(TdmGlobal& dm, const QString& lsKeepKey, int lsKeepEdi) {
+    TSQLQuery q;
+    OpenQuery(q, dm.SQLMain,
+              {QStringLiteral("SELECT LSKEEP_KEY FROM LSKEEP WHERE LSKEEP_KEY = :KEY OR LSKEEP_EDI = :EDI")},
+              {{QStringLiteral("KEY"), lsKeepKey}, {QStringLiteral("EDI"), lsKeepEdi}});
+    return !q.IsEmpty();
+}
+
 void LinkKeeper(TdmGlobal& dm, const QString& lsKeepKey, int lsKeepEdi) {
     ExecQuery(dm.SQLMain, QStringLiteral("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:KEY, :EDI)"),
               {{QStringLiteral("KEY"), lsKeepKey}, {QStringLiteral("EDI"), lsKeepEdi}});

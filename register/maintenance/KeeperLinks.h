@@ -49,6 +49,9 @@ TDetailFields KeeperDetail(TdmGlobal& dm, int lsKeepEdi);  // empty values when 
 TDetailFields HerdDetail(TdmGlobal& dm, int herdEdi);
 QString KeeperKey(TdmGlobal& dm, int lsKeepEdi);  // LSKEEP_KEY, empty when not found
 
+// Whether the keeper is linked already: linking him again would fail on the
+// key, so the window says so instead.
+bool KeeperLinked(TdmGlobal& dm, const QString& lsKeepKey, int lsKeepEdi);
 // Writes inside the caller's transaction on SQLMain. Linking a keeper already
 // linked fails on the key.
 void LinkKeeper(TdmGlobal& dm, const QString& lsKeepKey, int lsKeepEdi);

@@ -47,6 +47,7 @@ TfrmLookup::TfrmLookup(TdmGlobal& dm, QWidget* parent) : QDialog(parent), dm_(dm
     row->addLayout(form, 1);
     BitBtn1_ = new QPushButton(QStringLiteral("Search"), this);
     BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1_->setDefault(true);  // Enter in a search field searches
     row->addWidget(BitBtn1_, 0, Qt::AlignBottom);
     outer->addLayout(row);
     ListView2_ =

@@ -86,6 +86,7 @@ TSubHerd ReadSubHerd(TdmGlobal& dm, int subHerdNo) {
 }
 
 TSaveCheck CheckSubHerd(TdmGlobal& dm, const TSubHerd& herd) {
+    if (herd.desc.trimmed().isEmpty()) return TSaveCheck::NoDescription;
     if (HasListSeparator(herd.shortDesc)) return TSaveCheck::Separator;
     TSQLQuery q;
     OpenQuery(q, dm.SQLMain,
@@ -178,6 +179,7 @@ TAnimalClass ReadAnimalClass(TdmGlobal& dm, int classNo) {
 }
 
 TSaveCheck CheckAnimalClass(TdmGlobal& dm, const TAnimalClass& cls) {
+    if (cls.desc.trimmed().isEmpty()) return TSaveCheck::NoDescription;
     if (cls.velmoraClass < 0) return TSaveCheck::NoVelmoraClass;
     if (HasListSeparator(cls.shortDesc)) return TSaveCheck::Separator;
     TSQLQuery q;

@@ -13,7 +13,8 @@ QString DefaultShortDesc(const QString& desc, const QString& shortDesc);
 // The reader programs join short descriptions with "," and ";".
 bool HasListSeparator(const QString& shortDesc);
 
-enum class TSaveCheck { Ok, Duplicate, Separator, NoVelmoraClass };
+// NoDescription: an entry needs a name before anything else is checked.
+enum class TSaveCheck { Ok, Duplicate, Separator, NoVelmoraClass, NoDescription };
 enum class TDeleteOutcome { Deleted, InUse, Gone };
 
 // --- Management herds -----------------------------------------------------------

@@ -248,6 +248,10 @@ bool TfrmKeyedList::SaveCheck() {
         case TSaveCheck::NoVelmoraClass:
             Dialogs().Warning(QStringLiteral("Please select a Velmora 2 Class!"));
             return false;
+        case TSaveCheck::NoDescription:
+            Dialogs().Warning(QStringLiteral("Please enter a Description!"));
+            if (edDesc_) edDesc_->setFocus();
+            return false;
         case TSaveCheck::Ok:
             break;
     }
@@ -290,6 +294,11 @@ void TfrmKeyedList::DeleteRecord() {
 void TfrmKeyedList::SetLabels() {
     const TAppFunc f = AppFunc();
     lblHeader_->setText(f == fnAdd || f == fnModify ? AppFuncWord(f) + table_.entryWord : table_.title);
+}
+
+// Typing goes into the description at once.
+void TfrmKeyedList::EditStarted(TAppFunc) {
+    if (edDesc_) edDesc_->setFocus();
 }
 
 QString TfrmKeyedList::FailureMessage() const {

@@ -76,6 +76,7 @@ protected:
     bool WriteRecord() override;
     void DeleteRecord() override;
     void SetLabels() override;
+    void EditStarted(TAppFunc f) override;
     QString FailureMessage() const override;
     void EditingChanged(bool editing) override;
     void done(int r) override;

@@ -38,14 +38,17 @@ TfrmRestoreDB::TfrmRestoreDB(TdmGlobal& dm, IMainWindow* mainWindow, const QStri
     using A = TRecordAction;
     auto action = [&](A which, const char* caption, void (TfrmRestoreDB::*run)()) {
         QAction* a = NewRecordAction(this, which);
-        if (caption) a->setText(QString::fromLatin1(caption));
+        if (caption) SetActionCaption(a, QString::fromLatin1(caption));
         if (run) connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
         bar->addAction(a);
         return a;
     };
     actDataDelete_ = action(A::Delete, nullptr, &TfrmRestoreDB::actDataDeleteExecute);
     bar->addSeparator();
-    actTransSave_ = action(A::Save, "&Save", &TfrmRestoreDB::actTransSaveExecute);
+    // What it does, not the record windows' "Save": it replaces the register.
+    actTransSave_ = action(A::Save, "Res&tore", &TfrmRestoreDB::actTransSaveExecute);
+    actTransSave_->setShortcuts({});
+    actTransSave_->setToolTip(QStringLiteral("Restore the selected backup"));
     actTransSave_->setStatusTip(QStringLiteral("Restore the selected backup"));
     actDataRefresh_ = action(A::Refresh, "&Refresh", &TfrmRestoreDB::actDataRefreshExecute);
     bar->addSeparator();
@@ -54,8 +57,6 @@ TfrmRestoreDB::TfrmRestoreDB(TdmGlobal& dm, IMainWindow* mainWindow, const QStri
     actNavNext_ = action(A::Next, "&Next", &TfrmRestoreDB::actNavNextExecute);
     actNavLast_ = action(A::Last, "&Last", &TfrmRestoreDB::actNavLastExecute);
     bar->addSeparator();
-    action(A::View, nullptr, nullptr);
-    action(A::Print, nullptr, nullptr);
     actExit_ = action(A::Exit, nullptr, &TfrmRestoreDB::actExitExecute);
 
     auto* header = NewHeaderLabel(this, QStringLiteral("Restore DataBase"), 4);
@@ -185,7 +186,7 @@ void TfrmRestoreDB::actTransSaveExecute() {
     if (!QFileInfo::exists(QString::fromLatin1(kBackupFolder) + QLatin1Char('/') + fileName)) return;
     if (Dialogs().MessageDlg(
             QStringLiteral("You are about to restore the Production Database. Is this correct?"),
-            MsgType::Confirmation, mbYesNo) != mrYes)
+            MsgType::Confirmation, mbYesNo, mbNo) != mrYes)
         return;
     // From here the program ends whatever the restore gave.
     const TRestoreResult r = RestoreDatabase({dm_.SQLMain, fileName, gbak_});
@@ -206,7 +207,7 @@ void TfrmRestoreDB::DeleteRecord() {
     if (!QFileInfo::exists(QString::fromLatin1(kBackupFolder) + QLatin1Char('/') + fileName)) return;
     if (Dialogs().MessageDlg(
             QStringLiteral("You are about to delete a Morvast backup file!\r\nDo you want to continue?"),
-            MsgType::Confirmation, mbYesNo) != mrYes) {
+            MsgType::Confirmation, mbYesNo, mbNo) != mrYes) {
         keepSelection_ = true;
         return;
     }

@@ -122,6 +122,7 @@ TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     btnSearch_ = new QPushButton(QStringLiteral("Search"), grpSearch);
     btnSearch_->setObjectName(QStringLiteral("btnSearch"));
     btnSearch_->setEnabled(false);
+    btnSearch_->setDefault(true);  // Enter in a search field searches
     search->addRow(btnSearch_);
     left->addWidget(grpSearch);
     auto* grpAvailable = new QGroupBox(QStringLiteral("Available Livestock Keepers"), pnlAdd_);
@@ -217,8 +218,15 @@ void TfrmSelectSB::herdChosen() {
 }
 
 void TfrmSelectSB::availableChosen() {
-    showDetail(grpAvailableDetail_, KeeperDetail(DataModule(), keyOf(boxAvailable_)));
-    EditingChanged(true);
+    const int edi = keyOf(boxAvailable_);
+    showDetail(grpAvailableDetail_, KeeperDetail(DataModule(), edi));
+    availableLinked_ = false;
+    try {
+        if (edi >= 0) availableLinked_ = KeeperLinked(DataModule(), KeeperKey(DataModule(), edi), edi);
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+    }
+    if (AppFunc() == fnAdd) EnableButtons(true);
 }
 
 int TfrmSelectSB::EntryCount() const {
@@ -273,8 +281,26 @@ void TfrmSelectSB::Search() {
     availableChosen();
 }
 
-bool TfrmSelectSB::SaveAllowed() const {
-    return keyOf(boxAvailable_) >= 0;
+QString TfrmSelectSB::SaveMissing() const {
+    if (keyOf(boxAvailable_) < 0) return QStringLiteral("Search for the keeper and choose him in the list");
+    if (availableLinked_) return boxAvailable_->currentItem()->text() + QStringLiteral(" is linked already");
+    return {};
+}
+
+// A keeper linked meanwhile (another workstation) is told in words, not as a rollback.
+bool TfrmSelectSB::SaveCheck() {
+    const int edi = keyOf(boxAvailable_);
+    try {
+        if (edi >= 0 && KeeperLinked(DataModule(), KeeperKey(DataModule(), edi), edi)) {
+            availableLinked_ = true;
+            Dialogs().Warning(QStringLiteral("This Livestock Keeper is linked already!"));
+            return false;
+        }
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
+        return false;
+    }
+    return true;
 }
 
 bool TfrmSelectSB::WriteRecord() {
@@ -305,11 +331,11 @@ void TfrmSelectSB::EditingChanged(bool) {
     Action(A::Refresh)->setEnabled(!adding);
     actFind_->setEnabled(!adding);
     if (adding) {
+        // Navigation moves within the keepers found.
         const int sel = boxAvailable_->currentRow();
         const int n = boxAvailable_->count();
-        for (A a : {A::Add, A::Delete, A::First, A::Prior, A::Exit}) Action(a)->setEnabled(false);
-        Action(A::Cancel)->setEnabled(true);
-        Action(A::Save)->setEnabled(SaveAllowed());
+        Action(A::First)->setEnabled(sel > 0);
+        Action(A::Prior)->setEnabled(sel > 0);
         Action(A::Next)->setEnabled(sel >= 0 && sel < n - 1);
         Action(A::Last)->setEnabled(sel >= 0 && sel < n - 1);
     } else {

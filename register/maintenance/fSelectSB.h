@@ -27,9 +27,11 @@ protected:
     void SelectEntry(int index) override;
     void ShowSelected() override;
     void ClearDetail() override;
+    bool SaveCheck() override;
     bool WriteRecord() override;
     void DeleteRecord() override;
-    bool SaveAllowed() const override;
+    QString SaveMissing() const override;
+    bool NavigatesWhileEditing() const override { return true; }  // within the keepers found
     void SetLabels() override;
     void EditingChanged(bool editing) override;
 
@@ -56,6 +58,7 @@ private:
     QPushButton* btnSearch_;
     QListWidget* boxAvailable_;
     QGroupBox* grpAvailableDetail_;
+    bool availableLinked_ = false;  // the keeper chosen to add is linked already
     int lastList_ = 1;  // 1 keepers, 2 herds: what navigation and Delete act on
     bool filling_ = false;
 };

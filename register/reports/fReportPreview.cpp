@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 
@@ -61,9 +62,27 @@ void TfrmReportPreview::paint(QPrinter* printer) {
     }
 }
 
+namespace {
+QString PdfFileName(const QString& title) {
+    QString name = title.simplified();
+    // Characters a file name cannot hold, or that other systems refuse.
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|]"));
+    name.replace(unfit, QStringLiteral("-"));
+    if (name.isEmpty()) name = QStringLiteral("Report");
+    return name + QStringLiteral(".pdf");
+}
+
+QString WithPdfExtension(const QString& path) {
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) return path;
+    return path + QStringLiteral(".pdf");
+}
+}  // namespace
+
 void TfrmReportPreview::SaveAsPdf() {
-    const QString path =
-        Dialogs().SaveFileName(QStringLiteral("Save as PDF"), QString(), QStringLiteral("PDF files (*.pdf)"));
+    // The report's title is offered as the name; a name typed without the
+    // extension gets it, as the file is a PDF whatever it is called.
+    const QString path = WithPdfExtension(Dialogs().SaveFileName(
+        QStringLiteral("Save as PDF"), PdfFileName(rv_.Title()), QStringLiteral("PDF files (*.pdf)")));
     if (path.isEmpty()) return;
     if (!rv_.SaveAsPdf(path)) Dialogs().Error(rv_.FailureMessage());
 }

@@ -38,7 +38,7 @@ const ButtonMap kButtons[] = {
 };
 }  // namespace
 
-int QtDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
+int QtDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton) {
     QMessageBox box(parentWindow());
     switch (type) {
         case MsgType::Warning:
@@ -65,8 +65,14 @@ int QtDialogs::MessageDlg(const QString& text, MsgType type, unsigned buttons) {
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonMap& b : kButtons)
         if (buttons & b.flag) qtButtons |= b.qt;
-    if (!qtButtons) qtButtons = QMessageBox::Ok;
+    if (!qtButtons) {
+        qtButtons = QMessageBox::Ok;
+        buttons = mbOK;
+    }
     box.setStandardButtons(qtButtons);
+    const unsigned enter = DefaultButton(buttons, defaultButton);
+    for (const ButtonMap& b : kButtons)
+        if (enter == b.flag) box.setDefaultButton(b.qt);
     const int pressed = box.exec();
     for (const ButtonMap& b : kButtons)
         if (pressed == b.qt) return b.result;

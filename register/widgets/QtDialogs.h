@@ -8,7 +8,7 @@ namespace oxr {
 
 class QtDialogs : public IDialogs {
 public:
-    int MessageDlg(const QString& text, MsgType type, unsigned buttons) override;
+    int MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton = 0) override;
     void ShowMessage(const QString& text) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;

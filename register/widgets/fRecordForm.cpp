@@ -5,11 +5,16 @@
 #include "TTransaction.h"
 #include "dGlobal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,34 +36,60 @@ namespace {
 
 struct ActionText {
     const char *name, *caption, *hint;
+    QKeySequence::StandardKey key;
 };
-// By TRecordAction.
+// By TRecordAction. The captions' mnemonics differ within the bar; Escape
+// cancels through the window (reject), not through the action.
 constexpr ActionText kActions[] = {
-    {"actDataAdd", "Add", "Add new record"},
-    {"actDataCopy", "Copy", "Copy current record"},
-    {"actDataModify", "Modify", "Modify current record"},
-    {"actDataDelete", "Delete", "Delete current record"},
-    {"actTransCancel", "Cancel", "Cancel current transaction"},
-    {"actTransSave", "Save", "Save current transaction"},
-    {"actDataRefresh", "Refresh", "Refresh the list"},
-    {"actNavFirst", "First", "Goto first record"},
-    {"actNavPrior", "Prior", "Goto previous record"},
-    {"actNavNext", "Next", "Goto next record"},
-    {"actNavLast", "Last", "Goto last record"},
-    {"actDataView", "View", "View current record"},
-    {"actPrint", "Print", "Print"},
-    {"actExit", "Exit", "Close this window"},
+    {"actDataAdd", "&Add", "Add new record", QKeySequence::New},
+    {"actDataCopy", "&Copy", "Copy current record", QKeySequence::UnknownKey},
+    {"actDataModify", "&Modify", "Modify current record", QKeySequence::UnknownKey},
+    {"actDataDelete", "&Delete", "Delete current record", QKeySequence::UnknownKey},
+    {"actTransCancel", "Ca&ncel", "Cancel current transaction", QKeySequence::UnknownKey},
+    {"actTransSave", "&Save", "Save current transaction", QKeySequence::Save},
+    {"actDataRefresh", "&Refresh", "Refresh the list", QKeySequence::Refresh},
+    {"actNavFirst", "&First", "Goto first record", QKeySequence::UnknownKey},
+    {"actNavPrior", "&Prior", "Goto previous record", QKeySequence::UnknownKey},
+    {"actNavNext", "N&ext", "Goto next record", QKeySequence::UnknownKey},
+    {"actNavLast", "&Last", "Goto last record", QKeySequence::UnknownKey},
+    {"actDataView", "&View", "View current record", QKeySequence::UnknownKey},
+    {"actPrint", "Pr&int", "Print", QKeySequence::UnknownKey},
+    {"actExit", "E&xit", "Close this window", QKeySequence::UnknownKey},
 };
+
+QString withoutMnemonic(QString caption) {
+    caption.remove(QLatin1Char('&'));
+    return caption;
+}
 
 }  // namespace
 
 QAction* NewRecordAction(QObject* owner, TRecordAction which) {
     const ActionText& t = kActions[static_cast<int>(which)];
-    auto* a = new QAction(QString::fromLatin1(t.caption), owner);
+    auto* a = new QAction(owner);
     a->setObjectName(QString::fromLatin1(t.name));
+    SetActionCaption(a, QString::fromLatin1(t.caption));
     a->setStatusTip(QString::fromLatin1(t.hint));
-    a->setToolTip(QString::fromLatin1(t.hint));
+    QString tip = QString::fromLatin1(t.hint);
+    if (t.key != QKeySequence::UnknownKey) {
+        // Ctrl+N, Ctrl+S and F5 first: the platform's other bindings of the key follow.
+        QList<QKeySequence> keys = QKeySequence::keyBindings(t.key);
+        const QKeySequence usual = which == TRecordAction::Add    ? QKeySequence(Qt::CTRL | Qt::Key_N)
+                                   : which == TRecordAction::Save ? QKeySequence(Qt::CTRL | Qt::Key_S)
+                                                                  : QKeySequence(Qt::Key_F5);
+        keys.removeAll(usual);
+        keys.prepend(usual);
+        a->setShortcuts(keys);
+        tip += QStringLiteral(" (") + usual.toString(QKeySequence::NativeText) + QLatin1Char(')');
+    }
+    a->setToolTip(tip);
     return a;
+}
+
+void SetActionCaption(QAction* action, const QString& caption) {
+    action->setText(withoutMnemonic(caption));
+    // The tool bar's buttons show the icon text, whose "&" gives the Alt key.
+    action->setIconText(caption);
 }
 
 TStatusPanels::TStatusPanels(QWidget* owner, const QString& functionCode) {
@@ -76,6 +107,8 @@ TStatusPanels::TStatusPanels(QWidget* owner, const QString& functionCode) {
     panel("statUser", 40)->setText(QStringLiteral("User:"));
     panel("statUserName", 70)->setText(qEnvironmentVariable("USER"));
     help_ = panel("statHelp", 200, 1);
+    save_ = panel("statSave", 0, 1);
+    save_->hide();
     function_ = panel("statFunction", 90);
     function_->setText(functionCode);  // the window's code from the start, not only once edited
     date_ = panel("statDate", 90);
@@ -84,6 +117,11 @@ TStatusPanels::TStatusPanels(QWidget* owner, const QString& functionCode) {
 
 void TStatusPanels::ShowFunction(const QString& text) {
     function_->setText(text);
+}
+
+void TStatusPanels::ShowSaveMissing(const QString& text) {
+    save_->setText(text);
+    save_->setVisible(!text.isEmpty());
 }
 
 void TStatusPanels::StartClock(TdmGlobal& dm) const {
@@ -125,6 +163,8 @@ TfrmRecord::TfrmRecord(TdmGlobal& dm, const QString& functionCode, IMainWindow* 
     for (const auto& [which, handler] : handlers) {
         QAction* a = NewRecordAction(this, which);
         if (handler) connect(a, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
+        // View and Print do something only where a window binds them; it shows them then.
+        if (!handler) a->setVisible(false);
         actions_[static_cast<int>(which)] = a;
         toolBar_->addAction(a);
         // Groups: editing, saving, moving, and the rest.
@@ -145,13 +185,15 @@ QAction* TfrmRecord::Action(TRecordAction which) const {
 }
 
 QAction* TfrmRecord::AddCommand(const char* name, const QString& caption, const QString& hint,
-                                std::function<void()> run, QToolBar* bar, QAction* before) {
+                                std::function<void()> run, QToolBar* bar, QAction* before,
+                                bool whileEditing) {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setStatusTip(hint);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     (bar ? bar : toolBar_)->insertAction(before, a);
+    commands_.append({a, whileEditing, true});
     return a;
 }
 
@@ -163,7 +205,10 @@ void TfrmRecord::SetAppFunc(TAppFunc value) {
 void TfrmRecord::EnableButtons(bool Edit) {
     using A = TRecordAction;
     if (Edit) {
-        for (A a : {A::Add, A::Delete, A::First, A::Prior, A::Next, A::Last, A::Exit})
+        if (!editing_)
+            for (Command& c : commands_) c.enabled = c.action->isEnabled();
+        for (A a : {A::Add, A::Copy, A::Modify, A::Delete, A::Refresh, A::First, A::Prior, A::Next, A::Last,
+                    A::View, A::Print, A::Exit})
             Action(a)->setEnabled(false);
         Action(A::Cancel)->setEnabled(true);
         Action(A::Save)->setEnabled(SaveAllowed());
@@ -172,6 +217,7 @@ void TfrmRecord::EnableButtons(bool Edit) {
         const int n = EntryCount();
         Action(A::Add)->setEnabled(true);
         Action(A::Exit)->setEnabled(true);
+        Action(A::Refresh)->setEnabled(true);
         Action(A::Cancel)->setEnabled(false);
         Action(A::Save)->setEnabled(false);
         Action(A::Delete)->setEnabled(sel >= 0);
@@ -181,17 +227,61 @@ void TfrmRecord::EnableButtons(bool Edit) {
         Action(A::Prior)->setEnabled(sel > 0);
         Action(A::Next)->setEnabled(sel >= 0 && sel < n - 1);
         Action(A::Last)->setEnabled(sel >= 0 && sel < n - 1);
+        if (editing_)
+            for (const Command& c : commands_) c.action->setEnabled(c.enabled);
     }
+    editing_ = Edit;
     if (detail_) detail_->setEnabled(Edit);
     if (list_) list_->setEnabled(!Edit);
     EditingChanged(Edit);
+    if (Edit) enforceEditing();
+    showSaveMissing();
+}
+
+// What a window's own rules may not change while an edit is under way: a
+// command that replaced the detail, moved the selection or refilled the list
+// would throw the entry away.
+void TfrmRecord::enforceEditing() {
+    using A = TRecordAction;
+    for (A a : {A::Add, A::Copy, A::Modify, A::Delete, A::Refresh, A::View, A::Print, A::Exit})
+        Action(a)->setEnabled(false);
+    if (!NavigatesWhileEditing())
+        for (A a : {A::First, A::Prior, A::Next, A::Last}) Action(a)->setEnabled(false);
+    for (const Command& c : commands_)
+        if (!c.whileEditing) c.action->setEnabled(false);
+    Action(A::Cancel)->setEnabled(true);
+    Action(A::Save)->setEnabled(SaveAllowed());
+}
+
+void TfrmRecord::showSaveMissing() {
+    status_.ShowSaveMissing(FAppFunc != fnNone && editing_ ? SaveMissing() : QString());
 }
 
 void TfrmRecord::UpdateSave() {
-    if (FAppFunc != fnNone) Action(TRecordAction::Save)->setEnabled(SaveAllowed());
+    if (FAppFunc == fnNone || !editing_) return;
+    const QString missing = SaveMissing();
+    Action(TRecordAction::Save)->setEnabled(missing.isEmpty());
+    status_.ShowSaveMissing(missing);
+}
+
+// Every input of the window asks the rules again when it changes, so Save
+// never waits for a field to be left.
+void TfrmRecord::watchInputs() {
+    if (inputsWatched_) return;
+    inputsWatched_ = true;
+    auto update = [this] { UpdateSave(); };
+    for (QLineEdit* e : findChildren<QLineEdit*>()) connect(e, &QLineEdit::textChanged, this, update);
+    for (QComboBox* b : findChildren<QComboBox*>())
+        connect(b, &QComboBox::currentIndexChanged, this, update);
+    for (QDateTimeEdit* d : findChildren<QDateTimeEdit*>())
+        connect(d, &QDateTimeEdit::dateTimeChanged, this, update);
+    for (QSpinBox* b : findChildren<QSpinBox*>()) connect(b, &QSpinBox::valueChanged, this, update);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isCheckable()) connect(b, &QAbstractButton::toggled, this, update);
 }
 
 void TfrmRecord::startEdit(TAppFunc f) {
+    if (FAppFunc != fnNone) return;  // one edit at a time: a second would drop the first
     FProcCode = QStringLiteral("0");
     SetAppFunc(f);
     if (f == fnAdd)
@@ -221,7 +311,7 @@ void TfrmRecord::actDataModifyExecute() {
 }
 
 void TfrmRecord::actDataDeleteExecute() {
-    if (SelectedIndex() < 0) return;
+    if (SelectedIndex() < 0 || FAppFunc != fnNone) return;
     DeleteRecord();
     RefreshList();
     EnableButtons(false);
@@ -239,10 +329,24 @@ void TfrmRecord::actTransCancelExecute() {
 }
 
 void TfrmRecord::actTransSaveExecute() {
-    if (!SaveCheck()) return;
+    if (FAppFunc == fnNone || !SaveAllowed()) return;
+    const auto refused = [this] {
+        // The edit goes on: nothing of the save attempt stays on the bar.
+        HelpPanel()->clear();
+        FProcCode = QStringLiteral("0");
+        SetAppFunc(FAppFunc);
+        UpdateSave();
+    };
+    if (!SaveCheck()) {
+        refused();
+        return;
+    }
     FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(FAppFunc);
     const TSaveStep step = Save();
-    if (step == TSaveStep::Editing) return;
+    if (step == TSaveStep::Editing) {
+        refused();
+        return;
+    }
     EndEdit();
     ShowSaved(step == TSaveStep::Saved);
     EnableButtons(false);
@@ -259,6 +363,7 @@ TSaveStep TfrmRecord::Save() {
         case TransactionOutcome::Committed:
             return TSaveStep::Saved;
         case TransactionOutcome::RolledBack:
+        case TransactionOutcome::Declined:  // not asked for: a false WriteRecord is a failure here
             break;
     }
     Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
@@ -266,16 +371,20 @@ TSaveStep TfrmRecord::Save() {
 }
 
 void TfrmRecord::actDataRefreshExecute() {
+    // Refresh is off while editing; called anyway, it ends the edit as Cancel
+    // does rather than leave the window editing an entry it no longer shows.
+    if (FAppFunc != fnNone) actTransCancelExecute();
     RefreshList();
     EnableButtons(false);
 }
 
 void TfrmRecord::navigate(int index) {
+    if (FAppFunc != fnNone && !NavigatesWhileEditing()) return;
     const int n = EntryCount();
     if (n == 0) return;
     SelectEntry(std::clamp(index, 0, n - 1));
     ShowSelected();
-    EnableButtons(false);
+    EnableButtons(FAppFunc != fnNone);  // moving within an edit keeps it
 }
 
 void TfrmRecord::actNavFirstExecute() {
@@ -296,6 +405,7 @@ void TfrmRecord::actExitExecute() {
 
 void TfrmRecord::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    watchInputs();
     RefreshList();
     status_.StartClock(dm_);
     EnableButtons(false);
@@ -321,6 +431,10 @@ void TfrmRecord::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmRecord::reject() {
+    if (FAppFunc == fnAdd || FAppFunc == fnCopy || FAppFunc == fnModify) {
+        actTransCancelExecute();
+        return;
+    }
     if (!canClose()) return;
     dm_.ClearDisplays();
     QDialog::reject();

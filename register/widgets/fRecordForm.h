@@ -60,24 +60,31 @@ enum class TRecordAction {
     Exit
 };
 // A new, unconnected common action named as on every record window
-// ("actDataAdd", "actTransSave", "actNavFirst", ...).
+// ("actDataAdd", "actTransSave", "actNavFirst", ...), with its keys: the
+// tool bar's Alt mnemonic, and Ctrl+N for Add, Ctrl+S for Save, F5 for Refresh.
 QAction* NewRecordAction(QObject* owner, TRecordAction which);
+// Gives an action another caption; "&" marks the tool bar's mnemonic, which
+// the plain caption (text()) does not carry.
+void SetActionCaption(QAction* action, const QString& caption);
 
 // The status bar of a record window: "statUser", "statUserName", "statHelp"
-// (the main window's hints), "statFunction" (the operation under way),
-// "statDate" and "statTime" (the data module's clock while shown).
+// (the main window's hints), "statSave" (what an edit still lacks before it
+// can be saved; hidden when nothing), "statFunction" (the operation under
+// way), "statDate" and "statTime" (the data module's clock while shown).
 class TStatusPanels {
 public:
     TStatusPanels(QWidget* owner, const QString& functionCode);
     QStatusBar* Bar() const { return bar_; }
     QLabel* Help() const { return help_; }
     void ShowFunction(const QString& text);
+    void ShowSaveMissing(const QString& text);
     // Hands the date and time panels to the clock, which shows the time at once.
     void StartClock(TdmGlobal& dm) const;
 
 private:
     QStatusBar* bar_;
     QLabel* help_;
+    QLabel* save_;
     QLabel* function_;
     QLabel* date_;
     QLabel* time_;
@@ -127,17 +134,27 @@ protected:
     virtual void DeleteRecord() {}            // Delete: the window's question and writes
     virtual void SetLabels() {}
     // Extra widgets and actions to switch on editing (beyond the list, the
-    // detail group and the common actions).
+    // detail group and the common actions). While editing, the base then
+    // switches off every common action but Save and Cancel, and every command
+    // of the window's own not added for use while editing: only the fields,
+    // Save and Cancel act.
     virtual void EditingChanged(bool editing) { (void)editing; }
+    // Whether First..Last move within the edit (a list that is itself the
+    // edit's field), so they stay with the window while editing.
+    virtual bool NavigatesWhileEditing() const { return false; }
 
     // --- The edit cycle, in the order its steps run -------------------------------
     // Add: the detail fields of a new entry (Copy and Modify show the selected one).
     virtual void NewEntry() { ClearDetail(); }
     // Add, Copy or Modify has set up the edit state: the window's own first steps.
     virtual void EditStarted(TAppFunc f) { (void)f; }
-    // The window's validity rules; Save is enabled while editing only when they
-    // hold. A window whose fields change what they allow calls UpdateSave().
-    virtual bool SaveAllowed() const { return true; }
+    // The window's validity rules: what the edit still lacks or holds wrong,
+    // in a few words for the status bar; empty when Save may run. Save is
+    // enabled while editing only when it is empty. Every change of an input
+    // of the window asks again, so it must be cheap; a window whose rule
+    // changes otherwise (a check run when a field is left) calls UpdateSave().
+    virtual QString SaveMissing() const { return {}; }
+    bool SaveAllowed() const { return SaveMissing().isEmpty(); }
     // Before anything is written; may ask or warn the user. False keeps the edit.
     virtual bool SaveCheck() { return true; }
     // The writes of Save. The default runs WriteRecord inside one transaction
@@ -157,7 +174,7 @@ protected:
     // A committed Save is done and the window browses again: its follow-up, if any.
     virtual void Saved() {}
 
-    // Applies SaveAllowed() to Save while editing.
+    // Applies SaveMissing() to Save and to the status bar while editing.
     void UpdateSave();
     // Leaves the edit without Save or Cancel (a command of the window's own
     // ended it): AppFunc fnNone, then EditEnded.
@@ -174,13 +191,16 @@ protected:
     QLabel* HelpPanel() const { return status_.Help(); }
     // A command of the window's own: a named action whose hint shows in the
     // help panel, added to `bar` (the common bar when null) before `before`
-    // (at the end when null).
+    // (at the end when null). Off while editing unless `whileEditing`; back
+    // as it was when the edit ends, before EditingChanged(false).
     QAction* AddCommand(const char* name, const QString& caption, const QString& hint,
-                        std::function<void()> run, QToolBar* bar = nullptr, QAction* before = nullptr);
+                        std::function<void()> run, QToolBar* bar = nullptr, QAction* before = nullptr,
+                        bool whileEditing = false);
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;  // Escape
+    // Escape: cancels an edit under way, else closes the window.
+    void reject() override;
 
     QString FProcCode;
     QString FUserName;
@@ -189,6 +209,9 @@ private:
     void startEdit(TAppFunc f);
     bool canClose();
     void navigate(int index);
+    void enforceEditing();
+    void showSaveMissing();
+    void watchInputs();
 
     TAppFunc FAppFunc = fnNone;
     TdmGlobal& dm_;
@@ -199,6 +222,14 @@ private:
     QVBoxLayout* body_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QAction* actions_[static_cast<int>(TRecordAction::Exit) + 1] = {};  // by TRecordAction
+    struct Command {
+        QAction* action;
+        bool whileEditing;
+        bool enabled;  // as the window left it when the edit began
+    };
+    QList<Command> commands_;
+    bool editing_ = false;  // the buttons are in their editing state
+    bool inputsWatched_ = false;
     TStatusPanels status_;
 };
 

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QTest>
 #include <QTreeWidget>
 #include <deque>
 
@@ -636,15 +637,16 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
     EXPECT_TRUE(tag->text().isEmpty());
     EXPECT_EQ(child<QComboBox>(*w, "boxClass")->currentText(), "Cow");  // kept from the animal shown
     EXPECT_EQ(child<QComboBox>(*w, "boxKeeper2")->currentData().toInt(), 100001);
-    EXPECT_EQ(sb->currentIndex(), -1);
+    // The keeper's only stock brand on the establishment is chosen, with its
+    // herd; Save waits for the tag and the status bar says so.
+    EXPECT_EQ(sb->currentText(), "ARV1");
+    EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
     EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_EQ(test::Panel(*w, "statSave")->text(), "Enter the Tag Number");
     EXPECT_FALSE(test::Action(*w, "actDataRefresh")->isEnabled());
 
     // A tag in use is refused and the entry stays to be corrected.
     leave(tag, "100000101");
-    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());  // no stock brand yet
-    choose(sb, "ARV1");
-    EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
     ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
     test::Action(*w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList{"Tag 100000101 was used previously, it cannot be used again!"});
@@ -661,7 +663,10 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
                    "PRODTN_TYPE, ANIMAL_ACTIVE, ANIMAL_STAT FROM ANIMAL WHERE TAG_NO = '100000202'"),
               QStringList{"151|E1001|K100001|ARV1|1|1|2|1|A|A"});
 
-    // Modify onto the registered tag, and to another class.
+    // Modify onto the registered tag, and to another class: the class filter
+    // offers it at once.
+    auto* classFilter = child<QComboBox>(*w, "boxClassFilter");
+    EXPECT_EQ(classFilter->findText("Bull"), -1);
     test::Action(*w, "actDataModify")->trigger();
     EXPECT_EQ(header(*w), "Modify Animal");
     leave(tag, "100000150");
@@ -680,6 +685,7 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
              "151"),
         QStringList{"2|1|Cow|2|Bull"});
     EXPECT_EQ(child<QTreeWidget>(*w, "lvClassHistory")->topLevelItemCount(), 1);
+    EXPECT_GE(classFilter->findText("Bull"), 0);
 }
 
 TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
@@ -718,8 +724,10 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     dialogs.answers = {mrYes, mrNo};
     actionDates = {QDate(2026, 3, 11)};
     menuItem(mnuClass, "Heifer")->trigger();
-    EXPECT_EQ(dialogs.Messages(), (QStringList{"Do you want to apply the change?",
-                                               "Do you want to apply the change for Bull as well?"}));
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{"Do you want to apply the change?\r\n3 listed animal(s) of class \"Cow\" change to "
+                           "class \"Heifer\".",
+                           "Do you want to apply the change for Bull as well?", "A total of 3 animals have been changed!"}));
     EXPECT_EQ(rows("SELECT ANIMAL_NO, FROM_REF, FROM_DESCR, TO_REF, TO_DESCR, UPD_DATE_TIME FROM ANIMAL_TRN "
                    "WHERE TRN_TYPE = 2 ORDER BY ANIMAL_NO"),
               (QStringList{"1|1|Cow|3|Heifer|2026-03-11", "3|1|Cow|3|Heifer|2026-03-11",
@@ -739,11 +747,74 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     dialogs.answers = {mrYes};
     actionDates = {kToday.addDays(10)};
     menuItem(child<QMenu>(*w, "mnuHerd"), "South + river")->trigger();
-    EXPECT_EQ(dialogs.Messages(), QStringList{"Do you want to apply the change?"});
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{"Do you want to apply the change?\r\n5 listed animal(s) of OXR herd \"North camp\" "
+                           "change to OXR herd \"South + river\".",
+                           "A total of 5 animals have been changed!"}));
     EXPECT_EQ(
         rows("SELECT COUNT(*), MIN(UPD_DATE_TIME), MAX(UPD_DATE_TIME) FROM ANIMAL_TRN WHERE TRN_TYPE = 3"),
         QStringList{"5|2026-03-14|2026-03-14"});
     EXPECT_TRUE(listed(*w).isEmpty());
+}
+
+// The list's own menu offers the batch change while browsing.
+TEST_F(ActiveAnimalsMaintenance, BatchClassChangeFromTheListMenu) {
+    for (int i = 1; i <= 3; ++i) animal({i, qPrintable(QString::number(100000000 + i)), 1, i == 3 ? 2 : 1});
+    auto w = open();
+    auto* list = child<QListWidget>(*w, "lbAnimals");
+    list->setCurrentRow(0);  // a cow
+    emit list->customContextMenuRequested(QPoint(5, 5));
+    auto* mnuList = child<QMenu>(*w, "mnuList");
+    mnuList->hide();
+    QStringList offered;
+    for (QAction* a : mnuList->actions()) offered << a->text();
+    EXPECT_TRUE(offered.contains("Change Class \"Cow\" to")) << offered.join('|').toStdString();
+
+    dialogs.answers = {mrYes, mrNo};
+    actionDates = {QDate(2026, 3, 12)};
+    menuItem(child<QMenu>(*w, "mnuListClass"), "Bull")->trigger();
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{"Do you want to apply the change?\r\n2 listed animal(s) of class \"Cow\" change to "
+                           "class \"Bull\".",
+                           "A total of 2 animals have been changed!"}));
+    EXPECT_EQ(rows("SELECT ANIMAL_NO FROM ANIMAL WHERE ANIMAL_CLASS = 2 ORDER BY ANIMAL_NO"),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(w->AppFunc(), fnNone);
+}
+
+// The birth date takes a date typed as DD/MM/YYYY over the one offered, or
+// nothing; an impossible date is refused naming the field.
+TEST_F(ActiveAnimalsMaintenance, BirthDateTypedOverTheOfferedOneOrEmpty) {
+    animal({1, "100000001"});
+    auto w = open();
+    auto* birth = child<QLineEdit>(*w, "edBirthDate");
+    auto* save = test::Action(*w, "actTransSave");
+    test::Action(*w, "actDataModify")->trigger();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(birth, &in);
+    EXPECT_EQ(birth->text(), "14/03/2026");
+    QApplication::processEvents();
+    QTest::keyClicks(birth, "31022026");
+    EXPECT_EQ(birth->text(), "31/02/2026");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(test::Panel(*w, "statSave")->text(), "Birth Date: not a date (DD/MM/YYYY)");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(birth, &out);
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"Birth Date: 31/02/2026 is not a date. Type it as DD/MM/YYYY, or leave it empty."});
+
+    birth->selectAll();
+    QTest::keyClicks(birth, "28022026");
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    EXPECT_EQ(rows("SELECT BIRTH_DATE FROM ANIMAL WHERE ANIMAL_NO = 1"), QStringList{"2026-02-28"});
+
+    test::Action(*w, "actDataModify")->trigger();
+    birth->clear();
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    EXPECT_EQ(rows("SELECT BIRTH_DATE FROM ANIMAL WHERE ANIMAL_NO = 1"), QStringList{""});
+    EXPECT_EQ(dialogs.Messages().size(), 1);
 }
 
 TEST_F(ActiveAnimalsMaintenance, MovesOntoOpenRegistersOfTheHerd) {

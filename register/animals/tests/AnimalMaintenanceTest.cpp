@@ -440,8 +440,13 @@ TEST_F(MaintenanceTest, BatchClassChangeAsksOnceForAnotherClass) {
 
     EXPECT_EQ(r.outcome, TBatchOutcome::Committed);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(dialogs.Messages(), (QStringList{"Do you want to apply the change?",
-                                               "Do you want to apply the change for Heifers as well?"}));
+    // The question names how many listed animals share the shown one's class,
+    // and the new class; the end says how many changed.
+    EXPECT_EQ(dialogs.Messages(),
+              (QStringList{"Do you want to apply the change?\r\n3 listed animal(s) of class \"Cows\" change to "
+                           "class \"Bulls\".",
+                           "Do you want to apply the change for Heifers as well?",
+                           "A total of 3 animals have been changed!"}));
     EXPECT_EQ(r.changed, (QList<int>{1, 2, 4}));
     EXPECT_EQ(Sql("SELECT ANIMAL_NO, TRN_SEQ, FROM_REF, FROM_DESCR, TO_REF, TO_DESCR, UPD_DATE_TIME FROM "
                   "ANIMAL_TRN "
@@ -499,7 +504,8 @@ TEST_F(MaintenanceTest, BatchChangeStopsBeforeWriting) {
     in.listText = "Cows";
     in.animals = {1};
     in.askActionDate = [] { return std::optional<QDate>(QDate(2026, 3, 1)); };
-    const QString apply = "Do you want to apply the change?";
+    const QString apply =
+        "Do you want to apply the change?\r\n1 listed animal(s) of class \"Cows\" change to class \"Cows\".";
     const struct {
         const char* name;
         std::deque<int> answers;

@@ -341,7 +341,8 @@ TEST_F(RegisterServiceTest, ClosingAsksReopeningWithoutLaterMovesDoesNot) {
     EXPECT_EQ(Sql("SELECT REG_STAT FROM REGISTER").rows, (Rows{{"O"}}));
 }
 
-TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysSo) {
+// The refusal says why, once; the rollback message is for failures nobody foresaw.
+TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysWhyOnce) {
     reg(8, "T", "O", "H1");
     TRegisterAnimalInput in;
     in.registerType = "T";
@@ -350,10 +351,12 @@ TEST_F(RegisterServiceTest, ARefusedTerminationRollsBackAndSaysSo) {
     in.tag = "100000199";  // no animal of the herd
     in.death = 3;
     const TTaskResult r = svc.SaveAnimal(in);
-    EXPECT_EQ(r.outcome, TTaskOutcome::RolledBack);
+    EXPECT_EQ(r.outcome, TTaskOutcome::Stopped);  // the entry stays to be corrected
     EXPECT_TRUE(r.moveRefused);
-    EXPECT_EQ(dialogs.Messages().last(), "Post Error! Rollback occurred!");
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"This animal is not active in this Velmora Herd, it cannot terminate!"});
     EXPECT_EQ(movesOn(8), 0);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
 TEST_F(RegisterServiceTest, FieldChecksShowTheirRefusalsAndAnEngineFailure) {

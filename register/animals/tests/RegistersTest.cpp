@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -338,6 +339,7 @@ TEST_F(Registers, PermitRulesAndDeleteWhileLinked) {
     dialogs.Clear();
     dialogs.answers = {mrYes};
     w->actDataDeleteExecute();
+    EXPECT_EQ(dialogs.shown[0].defaultButton, unsigned(mbNo));  // Enter does not delete
     EXPECT_EQ(dialogs.Messages().last(), "Please first remove all animals linked to this register!");
     EXPECT_EQ(Count("REGISTER"), 2);
     EXPECT_FALSE(dm.SQLMain.InTransaction());
@@ -552,6 +554,108 @@ TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
     EXPECT_TRUE(l.Selected_Id.isEmpty());
 }
 
+// Save follows every key typed, and while it is off the status bar says what
+// is missing; the reference takes upper case as the permit does.
+TEST_F(Registers, ArrivalHeaderSaysWhatIsMissingAndTakesTheReferenceInUpperCase) {
+    auto w = open("A", kHerdB);
+    auto* save = test::Action(*w, "actTransSave");
+    auto* missing = test::Panel(*w, "statSave");
+    w->actDataAddExecute();
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(*w, "edPermitNo"));
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(missing->text(), "Enter the permit number");
+    QTest::keyClicks(child<QLineEdit>(*w, "edPermitNo"), "p0000007");
+    EXPECT_EQ(child<QLineEdit>(*w, "edPermitNo")->text(), "P0000007");
+    auto* types = child<QComboBox>(*w, "boxEstabType");
+    types->setCurrentIndex(types->findText("FARM"));
+    auto* ref = child<QLineEdit>(*w, "edRefId");
+    QTest::keyClicks(ref, "ha00000");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(missing->text().startsWith("The reference takes 8 characters")) << missing->text().toStdString();
+    QTest::keyClicks(ref, "1");
+    EXPECT_EQ(ref->text(), "HA000001");
+    EXPECT_TRUE(save->isEnabled()) << missing->text().toStdString();
+    EXPECT_TRUE(missing->isHidden());
+    save->trigger();
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_EQ(Sql("SELECT PERMIT_NO FROM REGISTER").rows, (std::vector<std::vector<Variant>>{{"P0000007"}}));
+}
+
+// An arrival's animal: added, modified (its breed), a tag already on the
+// register named on the status bar instead of a rollback, a longer tag said.
+TEST_F(Registers, ArrivalAnimalModifiedDuplicateNamedAndALongerTagSaid) {
+    auto w = open("A", kHerdB);
+    addHeader(*w, "P0000008", "HA000001");
+    ASSERT_EQ(w->AppFunc(), fnNone);
+    w->SetAnimalView(true);
+    auto* save = test::Action(*w, "actTransSave");
+    auto* missing = test::Panel(*w, "statSave");
+    auto* tag = child<QLineEdit>(*w, "edTagArrival");
+    auto* breed = child<QComboBox>(*w, "boxBreed");
+    const QString t = GenCheckDigit(4242);
+    // A check digit corrected after its warning enables Save as it is typed.
+    QString wrong = t;
+    wrong[7] = t[7] == u'0' ? u'1' : u'0';
+    dialogs.Clear();
+    w->actDataAddExecute();
+    QTest::keyClicks(tag, wrong);
+    emit tag->editingFinished();
+    EXPECT_EQ(dialogs.Messages().size(), 1);
+    EXPECT_FALSE(save->isEnabled());
+    QTest::keyClick(tag, Qt::Key_Backspace);
+    QTest::keyClicks(tag, t.right(1));
+    ASSERT_TRUE(save->isEnabled()) << missing->text().toStdString();
+    save->trigger();
+    auto breedOf = [&] {
+        return Sql("SELECT ANML_BREED FROM ANIMAL WHERE TAG_NO = :T", {{"T", t}}).rows.at(0).at(0).toInt();
+    };
+    const int first = breedOf();
+
+    selectAnimal(*w, t);
+    w->actDataModifyExecute();
+    breed->setCurrentIndex(breed->currentIndex() == 0 ? 1 : 0);
+    const int chosen = breed->currentData().toInt();
+    ASSERT_NE(chosen, first);
+    emit tag->editingFinished();
+    ASSERT_TRUE(save->isEnabled()) << missing->text().toStdString();
+    save->trigger();
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_EQ(breedOf(), chosen);
+
+    dialogs.Clear();
+    w->actDataAddExecute();
+    QTest::keyClicks(tag, t);
+    emit tag->editingFinished();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(missing->text(), "Annimal " + t + " :  cannot be linked more than once on the same Register!");
+    EXPECT_FALSE(dialogs.Messages().contains("Post Error! Rollback occurred!"));
+
+    tag->clear();
+    QTest::keyClicks(tag, "123456789");
+    EXPECT_EQ(tag->text(), "12345678");
+    EXPECT_EQ(missing->text(), "The tag field takes 8-digit tags: the rest was not taken");
+    EXPECT_FALSE(save->isEnabled());
+    w->actTransCancelExecute();
+    EXPECT_EQ(Count("ANIMAL_TRN"), 1);
+}
+
+// A departure's tag is its only field: Tab after an unknown tag says so.
+TEST_F(Registers, DepartureUnknownTagOnTabIsSaid) {
+    auto w = open("D", kHerdA);
+    addHeader(*w, "P0000001", "HB000002");
+    w->SetAnimalView(true);
+    w->actDataAddExecute();
+    auto* tag = child<QLineEdit>(*w, "edTag");
+    dialogs.Clear();
+    EXPECT_EQ(w->focusWidget(), tag);
+    QTest::keyClicks(tag, "100000999");
+    EXPECT_EQ(test::Panel(*w, "statSave")->text(), "No active animal of this herd has the tag 100000999");
+    QTest::keyClick(tag, Qt::Key_Tab);
+    EXPECT_EQ(dialogs.Messages(),
+              QStringList{"This is not a valid Animal in this Velmora Herd! Please retype carefully!"});
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+}
+
 TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     auto w = open("T", kHerdA);
     w->actDataAddExecute();
@@ -604,17 +708,18 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 }
 
-// A read that fails while a termination's reason is chosen is shown, not thrown out of the window.
-TEST_F(Registers, AReasonChosenWhileAReadFailsShowsTheEnginesText) {
+// A read that fails while a termination's animal is entered is shown, not
+// thrown out of the window; choosing the reason then reads nothing more.
+TEST_F(Registers, AReadFailingWhileATerminationIsEnteredShowsTheEnginesText) {
     auto w = open("T", kHerdA);
     w->actDataAddExecute();
     w->actTransSaveExecute();
     w->SetAnimalView(true);
     w->actDataAddExecute();
-    child<QLineEdit>(*w, "edTag")->setText(kTags[1]);
     dm.SQLLookup.ClearStatementCache();  // prepared statements hold the table
     Sql("DROP TABLE LIT_PRODTNTYPE", {}, 1);
     dialogs.Clear();
+    child<QLineEdit>(*w, "edTag")->setText(kTags[1]);
     auto* reasons = child<QComboBox>(*w, "boxReason");
     reasons->setCurrentIndex(reasons->findText("Predation"));
     ASSERT_EQ(dialogs.shown.size(), 1u);

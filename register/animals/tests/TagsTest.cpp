@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace oxr;
@@ -164,6 +165,23 @@ TEST_F(Tags, SaveNeedsANumberThatCountsARangeOfAtLeastOneTag) {
         w->actTransCancelExecute();
     }
     EXPECT_EQ(Count("ANIMAL"), 0);
+}
+
+// The number of tags is worked out from the range as it is typed; while Save
+// is off the status bar says why.
+TEST_F(Tags, TheNumberOfTagsFollowsTheRange) {
+    auto w = openRegister();
+    w->actDataAddExecute();
+    auto* number = child<QSpinBox>(*w, "edNoTags");
+    auto* missing = test::Panel(*w, "statSave");
+    EXPECT_EQ(missing->text(), "Enter the first tag");
+    QTest::keyClicks(child<QLineEdit>(*w, "edFirstTag"), kFirst);
+    QTest::keyClicks(child<QLineEdit>(*w, "edLastTag"), kLast);
+    EXPECT_EQ(number->value(), 10);
+    EXPECT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    child<QLineEdit>(*w, "edLastTag")->setText("01000018");
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_EQ(missing->text(), "Last Tag: 01000018: The Check Digit have failed - Incorrect Number!");
 }
 
 TEST_F(Tags, LeavingATagFieldPadsItToEightCharactersAndTestsTheCheckDigit) {
@@ -335,6 +353,32 @@ TEST_F(Tags, LeavingATagOutsideTheClickedRangeNamesTheLimit) {
     type(*w, "edFirstTag", kFirst);
     child<QSpinBox>(*w, "edQty")->setValue(4);
     EXPECT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+}
+
+// Two fields out of range, each refusing when left: the focus moving from
+// one to the other runs one check, never a chain of them.
+TEST_F(Tags, TwoRefusingTagFieldsDoNotHandTheFocusBackAndForth) {
+    registerTen();
+    auto w = openApply();
+    enterApplication(*w, kFirst, kLast, 10);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 1000));
+    auto* first = child<QLineEdit>(*w, "edFirstTag");
+    auto* last = child<QLineEdit>(*w, "edLastTag");
+    // Both typed (a field's leave check runs on text typed since it last ran),
+    // the cursor in the first.
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_End);
+    QTest::keyClick(first, Qt::Key_Backspace);
+    QTest::keyClicks(first, "0");  // 01000010: below the range
+    last->selectAll();
+    QTest::keyClicks(last, "02000000");  // above it
+    ASSERT_TRUE(first->hasFocus());
+    dialogs.Clear();
+    last->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Firts Tag must be >= " + kFirst});
+    EXPECT_TRUE(first->hasFocus());
 }
 
 TEST_F(Tags, ATagGivenAnotherRowBeforeSaveRollsTheWholeRangeBack) {

@@ -149,7 +149,7 @@ TEST_F(ProgramUpdateTest, BadVersionFilesAndDownloadsLeaveTheProgramAsItWas) {
         Publish(c.line, c.exe);
         dialogs.answers = {mrYes, mrYes};
         EXPECT_FALSE(Check()) << c.what;
-        EXPECT_EQ(dialogs.Messages(), c.messages) << c.what;
+        EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), c.messages) << c.what;
         EXPECT_EQ(tmp.read("oxr2"), program("2.4.1.6")) << c.what;
         EXPECT_FALSE(QFile::exists(tmp.file("Update/OXR2.EXE"))) << c.what;
         EXPECT_EQ(Marker(), "30/03/2026\r\n") << c.what;
@@ -214,7 +214,7 @@ TEST(ProgramUpdateStop, ACutDownloadLeavesNothing) {
     in.programFile = tmp.file("oxr2");
     dialogs.answers = {mrYes};
     EXPECT_FALSE(bbrMenuCheckProgramUpdates(in));
-    EXPECT_EQ(dialogs.Messages(), (QStringList{question("1"), "FTP request failed"}));
+    EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), (QStringList{question("1"), "FTP request failed"}));
     EXPECT_EQ(tmp.read("oxr2"), "old");
     EXPECT_TRUE(QDir(tmp.file("Update")).entryList(QDir::Files).filter("OXR2.EXE").isEmpty());
 }

@@ -193,11 +193,14 @@ TEST_F(StaticUpdateTest, FtpFailuresApplyNothing) {
         tmp.write(kControlFile, "3||3\r\n");  // deleted before every download
 
         Run();
-        EXPECT_EQ(dialogs.Messages(), (QStringList{kQuestion, "FTP request failed"})) << c.what;
+        EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), (QStringList{kQuestion, "FTP request failed"})) << c.what;
         EXPECT_EQ(LastRun(), 0) << c.what;
         EXPECT_FALSE(progress.gaugeVisible) << c.what;
         EXPECT_FALSE(ftp.Connected()) << c.what;
     }
+    // The second line says what failed.
+    EXPECT_TRUE(dialogs.Messages().value(1).startsWith("FTP request failed\r\nGet 2.OXR: "))
+        << dialogs.Messages().value(1).toStdString();
     // The last case fetched run 1 before it failed; it stays for later.
     EXPECT_EQ(ImportFiles(), (QStringList{"1.OXR", "Control.Txt"}));
 }
@@ -225,7 +228,7 @@ TEST_F(StaticUpdateStopTest, ServerStoppedDuringADownloadLeavesNoPartialRunFileA
     dialogs.answers.push_back(mrYes);
     bbrMenuUpdateVelmoraStatic(dm, progress, ftp);
 
-    EXPECT_EQ(dialogs.Messages(), (QStringList{kQuestion, "FTP request failed"}));
+    EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), (QStringList{kQuestion, "FTP request failed"}));
     EXPECT_FALSE(server.Running());
     EXPECT_EQ(QDir(QStringLiteral("Import")).entryList(QDir::Files, QDir::Name),
               (QStringList{"1.OXR", "Control.Txt"}));

@@ -245,7 +245,8 @@ TEST_F(UploadTest, ContactKeyAndAccessComeFirst) {
     QFile::remove(server->UploadDir() + "/OXR.EDI");
     dialogs.answers = {mrYes, mrNo};
     bbrMenuExportControl(Context());
-    EXPECT_EQ(dialogs.Messages(), (QStringList{kRetry, kRetry, kRequested}));
+    EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), (QStringList{kRetry, kRetry, kRequested}));
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith(kRetry + "\r\nGet OXR.EDI: ")) << dialogs.Messages()[0].toStdString();
 
     // Register export needs a linked keeper; incomplete details are completed in the form.
     dialogs.Clear();
@@ -361,7 +362,7 @@ TEST_F(UploadTest, ServerStoppedAmidAnUploadMarksNothingAndTheNextRunSendsOnce) 
             c.control ? bbrMenuExportControl(Context()) : bbrMenuSections3Items1Click(Context());
         };
         run();
-        EXPECT_EQ(dialogs.Messages(), c.messages);
+        EXPECT_EQ(WithoutFtpDetail(dialogs.Messages()), c.messages);
         EXPECT_EQ(Count("UP_LOAD_RUN"), 0);
         EXPECT_EQ(RunsOf("REGISTER", "REGISTER_NO"), std::vector<int>{0});
         EXPECT_EQ(RunsOf("TAG_REPL", "OLD_TAG"), std::vector<int>(c.replacement ? 1 : 0, 0));

@@ -4,6 +4,7 @@
 // server itself ends when this test program is gone.
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -53,5 +54,13 @@ bool MakeSelfSignedCertificate(const QString& path);
 
 // An address where nothing listens: the register is offline.
 inline const char* kNoServer = "127.0.0.1:1";
+
+// The messages with the second line of the FTP failures (what failed, in the
+// client's words) cut off, for comparing the program's own texts.
+inline QStringList WithoutFtpDetail(QStringList messages) {
+    for (QString& m : messages)
+        if (m.startsWith(QStringLiteral("FTP request"))) m = m.section(QStringLiteral("\r\n"), 0, 0);
+    return messages;
+}
 
 }  // namespace oxr::test

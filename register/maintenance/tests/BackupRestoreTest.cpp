@@ -342,6 +342,7 @@ TEST_F(RestoreWindow, WhatIsNoRegisterBackupIsRefusedAndTheProgramStillEnds) {
 
 TEST_F(RestoreWindow, ButtonsFollowTheSelectionAndDeleteAsksFirst) {
     Open();
+    EXPECT_EQ(test::Action(*form_, "actTransSave")->text(), "Restore");
     EXPECT_EQ(list()->count(), 0);
     for (QAction* a : {test::Action(*form_, "actDataDelete"), test::Action(*form_, "actTransSave"),
                        test::Action(*form_, "actDataRefresh"), test::Action(*form_, "actNavFirst"),

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace oxr;
@@ -139,6 +140,23 @@ TEST_F(KeeperLinks, DeleteUnlinksAKeeperOrExcludesAHerd) {
     test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList({"Post Error! Rollback occurred!"}));
     EXPECT_EQ(keepers->count(), 0);
+}
+
+// A keeper linked already is named on the status bar and cannot be saved
+// again, instead of a rollback message.
+TEST_F(KeeperLinks, AKeeperLinkedAlreadyIsNamedNotRolledBack) {
+    Link("KEY00002", 500002);
+    TfrmSelectSB w(dm);
+    w.show();
+    test::Action(w, "actDataAdd")->trigger();
+    w.findChild<QLineEdit*>("edLSKey")->setText("KEY00002");
+    QTest::keyClick(w.findChild<QLineEdit*>("edLSKey"), Qt::Key_Return);  // Search is the default button
+    ASSERT_EQ(w.findChild<QListWidget*>("boxAvailable")->count(), 1);
+    EXPECT_FALSE(test::Action(w, "actTransSave")->isEnabled());
+    EXPECT_EQ(test::Panel(w, "statSave")->text(), "VANDERBILT, ANA is linked already");
+    test::Action(w, "actTransCancel")->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Count("LSKEEP"), 1);
 }
 
 TEST_F(KeeperLinks, KeeperGoneFromTheStaticDataIsReportedAndKeptLinked) {

@@ -97,6 +97,25 @@ TEST_F(SiuCamps, ListsPerEstablishmentAddsWithTheDefaultShortNameAndRefusesDupli
     EXPECT_EQ(dialogs.Messages().size(), 2);
 }
 
+// Add puts the cursor in Description; Save without one is refused with a
+// message and creates nothing; Copy and Modify are off while adding.
+TEST_F(SiuCamps, AddGoesToDescriptionAndAnEmptyOneIsRefused) {
+    TfrmSiuCamps w(dm);
+    w.show();
+    auto* desc = w.findChild<QLineEdit*>("edDesc");
+    test::Action(w, "actDataAdd")->trigger();
+    EXPECT_EQ(w.focusWidget(), desc);
+    EXPECT_FALSE(test::Action(w, "actDataCopy")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actDataModify")->isEnabled());
+    test::Action(w, "actTransSave")->trigger();
+    EXPECT_EQ(dialogs.Messages(), QStringList{"Please enter a Description!"});
+    EXPECT_EQ(w.AppFunc(), fnAdd);
+    desc->setText("   ");
+    test::Action(w, "actTransSave")->trigger();
+    EXPECT_EQ(dialogs.Messages().size(), 2);
+    EXPECT_EQ(Count("SUB_HERD"), 3);
+}
+
 TEST_F(SiuCamps, DeleteRefusedWithAnActiveAnimalAndClosingLeavesTheEstablishment) {
     AddAnimal(1, "A", 1, 0);
     AddAnimal(2, "I", 2, 0);

@@ -55,4 +55,22 @@ TEST_F(MemberDetail, ExistingRowShownChangedAndClosingRefusedWhileEditing) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// The start-up check leaves single blanks in a new row: what is typed after
+// them is stored trimmed. View and Print are not offered; while modifying
+// neither Modify nor Refresh acts.
+TEST_F(MemberDetail, StoredTrimmedAndOnlySaveAndCancelWhileModifying) {
+    Sql("INSERT INTO SYS_ADDR (ADDR_NO, NAME, TEL_WRK, E_MAIL) VALUES (0, ' ', ' ', ' ')");
+    TfrmMemberdetail w(dm);
+    w.show();
+    EXPECT_FALSE(test::Action(w, "actDataView")->isVisible());
+    EXPECT_FALSE(test::Action(w, "actPrint")->isVisible());
+    test::Action(w, "actDataModify")->trigger();
+    for (const char* name : {"actDataModify", "actDataRefresh", "actExit"})
+        EXPECT_FALSE(test::Action(w, name)->isEnabled()) << name;
+    auto* name = w.findChild<QLineEdit*>("edName");
+    name->setText(name->text() + "Jan O'Brien ");
+    test::Action(w, "actTransSave")->trigger();
+    EXPECT_EQ(Sql("SELECT NAME, E_MAIL FROM SYS_ADDR").rows, (std::vector<std::vector<Variant>>{{"Jan O'Brien", ""}}));
+}
+
 }  // namespace

@@ -28,9 +28,9 @@ class MenuWatchingDialogs : public ScopedScriptedDialogs {
 public:
     QToolBox* menu = nullptr;
     std::vector<bool> menuOn;
-    int MessageDlg(const QString& text, MsgType type, unsigned buttons) override {
+    int MessageDlg(const QString& text, MsgType type, unsigned buttons, unsigned defaultButton) override {
         menuOn.push_back(menu && menu->isEnabled());
-        return ScriptedDialogs::MessageDlg(text, type, buttons);
+        return ScriptedDialogs::MessageDlg(text, type, buttons, defaultButton);
     }
 };
 

@@ -32,6 +32,11 @@ public:
     bool failNextWrite = false;
 
 protected:
+    QString SaveMissing() const override {
+        return desc->text().trimmed().isEmpty() ? QStringLiteral("Enter the description") : QString();
+    }
+    // A check that refuses at Save, as a window's duplicate check does.
+    bool SaveCheck() override { return desc->text() != u"Refused camp"; }
     void RefreshList() override {
         const int keep = list->currentRow();
         list->clear();
@@ -109,8 +114,8 @@ TEST_F(RecordForm, AddShowsItsStatusAndSaveStoresIt) {
          {test::Action(w, "actDataAdd"), test::Action(w, "actDataDelete"), test::Action(w, "actNavFirst"),
           test::Action(w, "actNavNext"), test::Action(w, "actExit")})
         EXPECT_FALSE(a->isEnabled());
-    EXPECT_TRUE(test::Action(w, "actTransSave")->isEnabled());
     w.desc->setText("East camp");
+    EXPECT_TRUE(test::Action(w, "actTransSave")->isEnabled());
     w.actTransSaveExecute();
     EXPECT_EQ(w.AppFunc(), fnNone);
     EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMP-SAVADD-");
@@ -129,17 +134,95 @@ TEST_F(RecordForm, CancelAfterModifyShowsTheStoredValues) {
     EXPECT_EQ(dm.GET_REC("SUB_HERD", "SUB_HERD_NO", 1, "SUB_HERD_DESC", 0), Variant("North camp"));
 }
 
-TEST_F(RecordForm, CloseIsRefusedWhileEditingAlsoOnEscape) {
+TEST_F(RecordForm, CloseIsRefusedWhileEditingEscapeCancelsTheEdit) {
     const QString refusal = "Please complete the current operation before closing the form";
     w.actDataAddExecute();
+    w.desc->setText("East camp");
     EXPECT_FALSE(w.close());
+    EXPECT_EQ(dialogs.Texts(), (QStringList{refusal}));
+    EXPECT_EQ(dialogs.shown[0].kind, "Information");
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(dialogs.Texts(), (QStringList{refusal, refusal}));
-    EXPECT_EQ(dialogs.shown[0].kind, "Information");
-    w.actTransCancelExecute();
+    EXPECT_EQ(w.AppFunc(), fnNone);
+    EXPECT_EQ(w.desc->text(), "North camp");
+    EXPECT_EQ(Count("SUB_HERD"), 2);
+    QTest::keyClick(&w, Qt::Key_Escape);  // browsing: Escape closes
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
+
+// While adding, copying or modifying only the fields, Save and Cancel act; a
+// Refresh mid-add ends the add instead of leaving the window stuck in it.
+TEST_F(RecordForm, WhileEditingOnlyTheFieldsSaveAndCancelAct) {
+    const char* off[] = {"actDataAdd",  "actDataCopy", "actDataModify", "actDataDelete",
+                         "actDataRefresh", "actNavFirst", "actNavNext",    "actExit"};
+    for (auto start : {&TfrmRecord::actDataAddExecute, &TfrmRecord::actDataCopyExecute,
+                       &TfrmRecord::actDataModifyExecute}) {
+        (w.*start)();
+        const TAppFunc f = w.AppFunc();
+        for (const char* name : off) EXPECT_FALSE(test::Action(w, name)->isEnabled()) << name << " in " << f;
+        EXPECT_TRUE(test::Action(w, "actTransCancel")->isEnabled());
+        w.desc->setText("Typed camp");
+        w.actDataModifyExecute();  // called all the same: the entry stays
+        w.actDataCopyExecute();
+        EXPECT_EQ(w.AppFunc(), f);
+        EXPECT_EQ(w.desc->text(), "Typed camp");
+        w.actTransCancelExecute();
+    }
+    w.actDataAddExecute();
+    w.desc->setText("Typed camp");
+    w.actDataRefreshExecute();
+    EXPECT_EQ(w.AppFunc(), fnNone);
+    EXPECT_TRUE(test::Action(w, "actDataAdd")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actTransCancel")->isEnabled());
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(Count("SUB_HERD"), 2);
+}
+
+// Save follows every change of a field, and while it is off the status bar
+// says what is missing; a refused save leaves neither the save's hint nor
+// its code on the bar.
+TEST_F(RecordForm, SaveFollowsEveryChangeAndTheBarSaysWhatIsMissing) {
+    auto* save = test::Action(w, "actTransSave");
+    auto* missing = test::Panel(w, "statSave");
+    w.actDataAddExecute();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(missing->text(), "Enter the description");
+    EXPECT_FALSE(missing->isHidden());
+    w.desc->setText("Refused camp");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(missing->isHidden());
+    w.desc->clear();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(missing->text(), "Enter the description");
+
+    w.desc->setText("Refused camp");
+    test::Panel(w, "statHelp")->setText(save->statusTip());  // as hovering the button leaves it
+    save->trigger();
+    EXPECT_EQ(w.AppFunc(), fnAdd);
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMPADD-0");
+    EXPECT_TRUE(test::Panel(w, "statHelp")->text().isEmpty());
+    EXPECT_EQ(Count("SUB_HERD"), 2);
+    w.actTransCancelExecute();
+    EXPECT_TRUE(missing->isHidden());
+}
+
+// Ctrl+N adds, Ctrl+S saves, F5 refreshes; the tool bar's texts carry Alt
+// mnemonics.
+TEST_F(RecordForm, KeyboardShortcuts) {
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 1000));
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(w.AppFunc(), fnAdd);
+    QTest::keyClicks(w.desc, "East camp");
+    QTest::keyClick(w.desc, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.AppFunc(), fnNone);
+    EXPECT_EQ(Count("SUB_HERD"), 3);
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (9, 'E1', 'West camp')");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.list->count(), 4);
+    for (const char* name : {"actDataAdd", "actDataModify", "actTransSave", "actTransCancel", "actExit"})
+        EXPECT_TRUE(test::Action(w, name)->iconText().contains('&')) << name;
 }
 
 TEST_F(RecordForm, SaveIsRefusedWhileATransactionIsOpen) {
