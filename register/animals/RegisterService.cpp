@@ -116,7 +116,6 @@ TTaskOutcome TRegisterService::run(const std::function<Step()>& work) {
         },
         false)) {
         case TransactionOutcome::Refused:
-        case TransactionOutcome::Declined:
             return TTaskOutcome::Stopped;
         case TransactionOutcome::Committed:
             return TTaskOutcome::Committed;
@@ -629,7 +628,6 @@ TTaskResult TRegisterService::BatchWeights(int registerNo, const QDate& movement
             r.outcome = TTaskOutcome::RolledBack;
             break;
         case TransactionOutcome::Refused:
-        case TransactionOutcome::Declined:
             break;
     }
     return r;
