@@ -1,6 +1,7 @@
 #include "Schemas.h"
 
 #include "FbDatabase.h"
+#include "KeySource.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,18 @@ QStringList UpgradeRegisterDatabase(FbDatabase& db) {
             db.Exec(CreateKeyIndexSql(k));
             created << QLatin1String(k.name);
         } catch (const FbError&) {}
+    }
+    for (const KeySequence& k : KeySequences()) {
+        const ResultSet present =
+            db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"),
+                    {{QStringLiteral("NAME"), Variant(QString::fromLatin1(k.sequence))}});
+        if (present.rows.at(0).at(0).toInt() == 0) {
+            try {
+                db.Exec(CreateKeySequenceSql(k));
+                created << QLatin1String(k.sequence);
+            } catch (const FbError&) {}
+        }
+        RaiseSequencePastMax(db, k);
     }
     return created;
 }

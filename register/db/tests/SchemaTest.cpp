@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "KeySource.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
 
@@ -109,6 +110,33 @@ TEST_F(Schemas, StartupUpgradeGivesEveryGenKeyColumnADescendingIndexOnce) {
     }
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
     EXPECT_EQ(dm.GEN_KEY("ANIMAL_TRN", "TRN_SEQ", "ANIMAL_NO", 41, 0), 1);
+}
+
+// A new database has a sequence for every key GEN_KEY and the animal store
+// number; a database of an older version gets them at the start-up upgrade,
+// past the keys it holds, once; an upgrade never lowers one.
+TEST_F(Schemas, KeySequencesComeWithTheSchemaAndTheUpgradeSetsThemPastTheKeys) {
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+    QStringList all;
+    for (const KeySequence& k : KeySequences()) {
+        dm.SQLMain.Exec(QStringLiteral("DROP SEQUENCE ") + k.sequence);
+        all << k.sequence;
+    }
+    dm.SQLMain.ClearStatementCache();
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO) VALUES (41, '1')");
+    Sql("INSERT INTO REGISTER (REGISTER_NO) VALUES (7)");
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), all);
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+    auto current = [&](const char* seq) {
+        return Sql(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(seq)).rows[0][0].toInt();
+    };
+    EXPECT_EQ(current("SEQ_ANIMAL_NO"), 41);
+    EXPECT_EQ(current("SEQ_REGISTER_NO"), 7);
+    EXPECT_EQ(current("SEQ_SUB_HERD_NO"), 0);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
+    Sql("DELETE FROM ANIMAL");
+    UpgradeRegisterDatabase(dm.SQLMain);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 43);
 }
 
 // A database made before the access key had its column gets it once, with
