@@ -26,6 +26,12 @@ QString CreateKeySequenceSql(const KeySequence& k) {
     return QStringLiteral("CREATE SEQUENCE ") + QLatin1String(k.sequence);
 }
 
+QString CreatePlaceholderIndexSql() {
+    return QStringLiteral("CREATE UNIQUE INDEX %1 ON ANIMAL COMPUTED BY "
+                          "(CASE WHEN ANIMAL_STAT = 'T' AND TAG_TYPE = 1 THEN TAG_NO END)")
+        .arg(QLatin1String(kPlaceholderIndex));
+}
+
 QString CreateKeyIndexSql(const KeyIndex& k) {
     return QStringLiteral("CREATE DESCENDING INDEX %1 ON %2(%3)")
         .arg(QLatin1String(k.name), QLatin1String(k.table), QLatin1String(k.columns));
@@ -178,6 +184,7 @@ const QStringList& RegisterSchema() {
         };
         for (const KeyIndex& k : RegisterKeyIndexes()) all << CreateKeyIndexSql(k);
         for (const KeySequence& k : KeySequences()) all << CreateKeySequenceSql(k);
+        all << CreatePlaceholderIndexSql();
         return all;
     }();
     return ddl;

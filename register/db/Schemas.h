@@ -29,11 +29,20 @@ const std::vector<KeyIndex>& RegisterKeyIndexes();
 QString CreateKeyIndexSql(const KeyIndex& index);
 struct KeySequence;
 QString CreateKeySequenceSql(const KeySequence& key);
+// One placeholder row (ANIMAL_STAT "T", TAG_TYPE 1) per tag: two workstations
+// registering one tag at once cannot both commit. Other rows index as Null,
+// which a unique index lets repeat.
+inline constexpr const char* kPlaceholderIndex = "IDX_ANIMAL_PLACEHOLDER";
+QString CreatePlaceholderIndexSql();
 
 // Start-up upgrade of an existing register database, run after connecting
-// and on a restored database before it goes live: creates the key indexes and
-// key sequences it lacks, each in its own transaction, and raises every key
-// sequence past its column's highest key (rows written by an older program).
+// and on a restored database before it goes live: creates the key indexes,
+// key sequences and the placeholder index it lacks, each in its own
+// transaction, and raises every key sequence past its column's highest key
+// (rows written by an older program). Before the placeholder index, a tag's
+// surplus placeholders go (they hold nothing but the tag, and no tag with two
+// could ever be applied); one that holds more keeps the index away, and the
+// next start tries again.
 // Running it again creates nothing. Returns the names of the indexes and
 // sequences created; one the engine refuses (for example another process made
 // it at the same moment) is left for the next start. Throws FbError when the

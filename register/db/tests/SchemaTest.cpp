@@ -139,6 +139,32 @@ TEST_F(Schemas, KeySequencesComeWithTheSchemaAndTheUpgradeSetsThemPastTheKeys) {
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 43);
 }
 
+// The placeholder index comes with the upgrade once a tag's surplus
+// placeholders are gone; a surplus placeholder that holds more than the tag
+// stays, and keeps the index away until it is dealt with.
+TEST_F(Schemas, TheUpgradeGivesPlaceholdersTheirUniqueIndexAfterDroppingBarePlaceholderCopies) {
+    dm.SQLMain.Exec(QStringLiteral("DROP INDEX ") + kPlaceholderIndex);
+    dm.SQLMain.ClearStatementCache();
+    const QString insert = "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, TAG_TYPE, REMARK) "
+                           "VALUES (:N, :T, 'T', 1, :R)";
+    Sql(insert, {{"N", 1}, {"T", "01000017"}, {"R", Variant()}});
+    Sql(insert, {{"N", 2}, {"T", "01000017"}, {"R", Variant()}});
+    Sql(insert, {{"N", 3}, {"T", "01000025"}, {"R", Variant()}});
+    Sql(insert, {{"N", 4}, {"T", "01000025"}, {"R", "kept"}});
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, TAG_TYPE) VALUES (5, '01000025', 'A', 1)");
+    EXPECT_FALSE(UpgradeRegisterDatabase(dm.SQLMain).contains(kPlaceholderIndex));
+    auto keys = [&] {
+        QStringList k;
+        for (const auto& r : Sql("SELECT ANIMAL_NO FROM ANIMAL ORDER BY ANIMAL_NO").rows) k << r[0].toString();
+        return k.join(',');
+    };
+    EXPECT_EQ(keys(), "1,3,4,5");
+    Sql("DELETE FROM ANIMAL WHERE ANIMAL_NO = 3");
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList{kPlaceholderIndex});
+    EXPECT_EQ(keys(), "1,4,5");
+    EXPECT_ANY_THROW(Sql(insert, {{"N", 6}, {"T", "01000017"}, {"R", Variant()}}));
+}
+
 // A database made before the access key had its column gets it once, with
 // the contact row's values kept; a new database already has it.
 TEST_F(Schemas, AccessKeyColumnIsAddedOnceToAnOlderDatabase) {
