@@ -365,6 +365,12 @@ TSaveStep TfrmRecord::Save() {
         case TransactionOutcome::Declined:  // not asked for: a false WriteRecord is a failure here
             break;
     }
+    // Nothing was written and the typed values are still there: Save again
+    // once the other workstation is done.
+    if (dm_.SQLMain.ConcurrentWriteSeen()) {
+        ShowConcurrentWrite();
+        return TSaveStep::Editing;
+    }
     Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
     return TSaveStep::NotSaved;
 }
