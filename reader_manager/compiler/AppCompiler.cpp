@@ -131,10 +131,13 @@ constexpr Keyword kKeywords[] = {{"HEADER", kHeader},   {"TABLE", kTable},     {
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+// Runs for every line and every parameter: kept small enough to inline.
+inline std::string_view Trim(std::string_view s) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b != e && (*b == ' ' || *b == '\t')) ++b;
+    while (e != b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    return std::string_view(b, static_cast<size_t>(e - b));
 }
 
 bool IsDigits(std::string_view s) {
@@ -675,7 +678,10 @@ int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
 
     col.recordAddress = writePos_;
     if (int rc = Emit(record); rc != 0) return rc;
-    (isLog ? logCols_ : tableCols_).push_back(std::move(col));
+    auto& cols = isLog ? logCols_ : tableCols_;
+    // The first of two columns of one name is the one statements find.
+    (isLog ? logIndex_ : tableIndex_).emplace(col.name, static_cast<int>(cols.size()));
+    cols.push_back(std::move(col));
     return 0;
 }
 
@@ -776,6 +782,7 @@ int AppCompiler::MacroLine(std::string_view line) {
         action_.clear();
         control_.clear();
         screenCount_ = 0;
+        bufferedBytes_ = 0;
         readCount_ = joinCount_ = 0;
         sortingSeen_ = false;
         macroAddress_ = writePos_;
@@ -813,6 +820,7 @@ int AppCompiler::MacroLine(std::string_view line) {
         // Screen buffers are kept for the next macro to save reallocations.
         if (screens_.size() == screenCount_) screens_.emplace_back();
         screens_[screenCount_++].clear();
+        bufferedBytes_ += 3;  // its mark and zero byte, and a zero byte when it stays empty
         return 0;
     }
     if (line == "end_screen") return close(MacroArea::Screen);
@@ -854,11 +862,9 @@ int AppCompiler::MacroStatement(std::string_view line) {
                                                         : screens_[screenCount_ - 1];
     // The macro is written at end_macro; keep the buffered record within the
     // memory too.
-    size_t screenBytes = 0;
-    for (size_t i = 0; i < screenCount_; ++i) screenBytes += screens_[i].size() + 3;
-    if (macroAddress_ + action_.size() + control_.size() + screenBytes + out.size() + 8 > limit_)
-        return -kErrTooMuchCharacters;
+    if (macroAddress_ + bufferedBytes_ + out.size() + 8 > limit_) return -kErrTooMuchCharacters;
     buffer += out;
+    bufferedBytes_ += out.size();
     return 0;
 }
 
@@ -1121,14 +1127,12 @@ int AppCompiler::ResolveColumn(std::string_view name, const ColumnInfo** column,
     } else if (logTrue_) {
         return -kErrExpressionSyntax;
     }
-    for (size_t i = 0; i < cols->size(); ++i) {
-        if ((*cols)[i].name == name) {
-            *column = &(*cols)[i];
-            *number = base + static_cast<int>(i);
-            return 0;
-        }
-    }
-    return -kErrColumnName;
+    const auto& index = cols == &logCols_ ? logIndex_ : tableIndex_;
+    const auto it = index.find(name);
+    if (it == index.end()) return -kErrColumnName;
+    *column = &(*cols)[static_cast<size_t>(it->second)];
+    *number = base + it->second;
+    return 0;
 }
 
 int AppCompiler::CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
@@ -1371,7 +1375,15 @@ int AppCompiler::CompileExpressionCall(std::string_view p, const ColumnInfo* tar
     if (p.back() != ')') return -kErrMacroExpression;
     const ExpressionFunction* ef = FindExpressionFunction(Trim(p.substr(0, open)));
     if (!ef) return -kErrMacroExpression;
-    std::vector<std::string_view> args;
+    // One list per depth of nesting, kept for the next call: no allocation per
+    // expression.
+    if (argLists_.size() <= exprDepth_) argLists_.emplace_back();
+    std::vector<std::string_view>& args = argLists_[exprDepth_];
+    struct Deeper {
+        size_t& depth;
+        explicit Deeper(size_t& d) : depth(d) { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper(exprDepth_);
     if (int rc = SplitParams(p.substr(open + 1, p.size() - open - 2), args); rc != 0)
         return -kErrMacroExpression;
     for (std::string_view a : args)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -142,6 +143,12 @@ private:
     bool globalsFromFile_ = false;
 
     std::vector<ColumnInfo> tableCols_, logCols_;
+    // Column number by name, for the statements that name a column.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> tableIndex_, logIndex_;
     int messages_ = 0;
     int globals_ = 0;
     bool globalsLoaded_ = false;
@@ -157,7 +164,8 @@ private:
     bool hasAction_ = false, hasControl_ = false;
     std::string action_, control_;
     std::vector<std::string> screens_;
-    size_t screenCount_ = 0;  // screens of the current macro
+    size_t screenCount_ = 0;    // screens of the current macro
+    size_t bufferedBytes_ = 0;  // of the macro's record so far, marks included
     int readCount_ = 0, joinCount_ = 0;
     bool sortingSeen_ = false;
     uint32_t macroAddress_ = 0;
@@ -187,6 +195,10 @@ private:
     // Reused per statement.
     std::string scratch_;
     std::vector<std::string_view> params_;
+    // Of nested expression calls, by depth; a deque, so a deeper call adding
+    // its list leaves the outer ones where they are.
+    std::deque<std::vector<std::string_view>> argLists_;
+    size_t exprDepth_ = 0;
 };
 
 }  // namespace rdx
