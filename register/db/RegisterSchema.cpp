@@ -6,7 +6,7 @@ namespace oxr {
 // create (IDX_RFID_TRN, ANIMAL.DAM_NO with IDX_ANIMAL1, nine-character
 // TAG_REPL tags keyed by PK_TAG_REPL) is already here, so they find nothing
 // to do. Keys are made by GEN_KEY, never by generators; the descending key
-// indexes follow the tables. Dialect 1: DATE holds a date and a time of day.
+// indexes and the filter indexes follow the tables. Dialect 1: DATE holds a date and a time of day.
 const std::vector<KeyIndex>& RegisterKeyIndexes() {
     static const std::vector<KeyIndex> keys = {
         {"IDX_ANIMAL_DESC", "ANIMAL", "ANIMAL_NO"},
@@ -15,12 +15,33 @@ const std::vector<KeyIndex>& RegisterKeyIndexes() {
         {"IDX_UP_LOAD_RUN_DESC", "UP_LOAD_RUN", "RUN"},
         {"IDX_SUB_HERD_DESC", "SUB_HERD", "SUB_HERD_NO"},
         {"IDX_ANML_CLASS_DESC", "ANML_CLASS", "CLASS_NO"},
+        // Not a key: the newest reading, the day the active-animals window
+        // starts from, read the same way.
+        {"IDX_RFID_TRN_DESC", "RFID_TRN", "READ_DATE"},
     };
     return keys;
 }
 
 QString CreateKeyIndexSql(const KeyIndex& k) {
     return QStringLiteral("CREATE DESCENDING INDEX %1 ON %2(%3)")
+        .arg(QLatin1String(k.name), QLatin1String(k.table), QLatin1String(k.columns));
+}
+
+// ANIMAL_ACTIVE: the checks and lists of the animals still here; PRODTN_TYPE:
+// the dairy question of the start-up, over every animal; TAG_REPL.NEW_TAG:
+// the replaced tag of each animal of the control list and of each reading of
+// a reader import, which would otherwise read every replacement each time.
+const std::vector<KeyIndex>& RegisterFilterIndexes() {
+    static const std::vector<KeyIndex> indexes = {
+        {"IDX_ANIMAL_ACTIVE", "ANIMAL", "ANIMAL_ACTIVE"},
+        {"IDX_ANIMAL_PRODTN", "ANIMAL", "PRODTN_TYPE"},
+        {"IDX_TAG_REPL_NEW", "TAG_REPL", "NEW_TAG"},
+    };
+    return indexes;
+}
+
+QString CreateFilterIndexSql(const KeyIndex& k) {
+    return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
         .arg(QLatin1String(k.name), QLatin1String(k.table), QLatin1String(k.columns));
 }
 
@@ -170,6 +191,7 @@ const QStringList& RegisterSchema() {
             " CONSTRAINT PK_SYS_ADDR PRIMARY KEY (ADDR_NO))",
         };
         for (const KeyIndex& k : RegisterKeyIndexes()) all << CreateKeyIndexSql(k);
+        for (const KeyIndex& k : RegisterFilterIndexes()) all << CreateFilterIndexSql(k);
         return all;
     }();
     return ddl;

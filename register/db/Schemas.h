@@ -17,7 +17,7 @@ const QStringList& StaticTables();
 
 // Keys GEN_KEY makes as MAX(column) + 1 each have a descending index: the
 // engine reads a maximum from a descending index only, and scans the whole
-// table otherwise.
+// table otherwise. So has the newest reading's date.
 struct KeyIndex {
     const char* name;
     const char* table;
@@ -26,11 +26,18 @@ struct KeyIndex {
 const std::vector<KeyIndex>& RegisterKeyIndexes();
 QString CreateKeyIndexSql(const KeyIndex& index);
 
+// Columns the start-up checks, the lists and the imports select rows by. A
+// register of many years holds mostly animals long gone: without these, each
+// look at the animals still here reads every row there ever was.
+const std::vector<KeyIndex>& RegisterFilterIndexes();  // ascending
+QString CreateFilterIndexSql(const KeyIndex& index);
+
 // Start-up upgrade of an existing register database, run after connecting:
-// creates the key indexes it lacks, each in its own transaction. Running it
-// again finds nothing to do. Returns the names of the indexes created; an index
-// the engine refuses (for example another process made it at the same moment)
-// is left for the next start. Throws FbError when the database cannot be read.
+// creates the key and filter indexes it lacks, each in its own transaction.
+// Running it again finds nothing to do. Returns the names of the indexes
+// created; an index the engine refuses (for example another process made it
+// at the same moment) is left for the next start. Throws FbError when the
+// database cannot be read.
 QStringList UpgradeRegisterDatabase(FbDatabase& db);
 
 // Creates a new database at `path` with the schema. The file appears only

@@ -224,18 +224,22 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
         rows.push_back(std::move(r));
     }
     // The VIDs and the latest readings of the listed animals, each in one
-    // query over the range of their keys.
+    // query over the range of their keys; of the active animals only (all
+    // that are listed), since after years the range holds mostly animals
+    // long gone, and their readings.
     if (!rows.empty()) {
         QHash<int, QString> vid, lastSeen;
         const ResultSet vids = dm.SQLMain.Exec(
-            QStringLiteral("SELECT ANIMAL_NO, VID FROM ANIMAL WHERE ANIMAL_NO BETWEEN :LO AND :HI"),
+            QStringLiteral("SELECT ANIMAL_NO, VID FROM ANIMAL WHERE ANIMAL_NO BETWEEN :LO AND :HI AND "
+                           "ANIMAL_ACTIVE = 'A'"),
             {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
         for (const auto& r : vids.rows) vid.insert(static_cast<int>(r.at(0).toInt()), Cell(r.at(1)));
         if (in.notObserved) {
             const ResultSet seen = dm.SQLMain.Exec(
                 QStringLiteral(
-                    "SELECT ANML_NO, MAX(READ_DATE) FROM RFID_TRN WHERE ANML_NO BETWEEN :LO AND :HI "
-                    "GROUP BY ANML_NO"),
+                    "SELECT R.ANML_NO, MAX(R.READ_DATE) FROM ANIMAL A JOIN RFID_TRN R ON R.ANML_NO = "
+                    "A.ANIMAL_NO WHERE A.ANIMAL_NO BETWEEN :LO AND :HI AND A.ANIMAL_ACTIVE = 'A' "
+                    "GROUP BY R.ANML_NO"),
                 {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
             // Year/month/day without leading zeros, as the engine's EXTRACT gives them.
             for (const auto& r : seen.rows) {

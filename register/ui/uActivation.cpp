@@ -283,11 +283,11 @@ bool combinationsWithoutVelmoraHerd(const TActivationInput& in) {
 }
 
 void dairy(TdmGlobal& dm) {
+    // Whether there is one, not how many: the index on PRODTN_TYPE finds the
+    // first at once, where a count of a dairy herd's years reads them all.
     if (dm.SQLMain
-            .Exec(QStringLiteral(
-                "select count(*) as CNT from ANIMAL where ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"))
-            .rows[0][0]
-            .toInt() <= 0)
+            .Exec(QStringLiteral("SELECT FIRST 1 1 FROM ANIMAL WHERE ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"))
+            .rows.empty())
         return;
     if (Dialogs().MessageDlg(QStringLiteral("Do you have DAIRY cattle?"), MsgType::Confirmation, mbYesNo) ==
         mrNo)
