@@ -119,6 +119,7 @@ TfrmMain::TfrmMain(const TStartOptions& options, TMenuTable menu, QWidget* paren
 }
 
 TfrmMain::~TfrmMain() {
+    deepCheck_.reset();
     qApp->removeEventFilter(this);
     if (ownedDm_ && dmGlobal == ownedDm_.get()) dmGlobal = nullptr;
 }
@@ -422,6 +423,18 @@ void TfrmMain::Activation() {
     in.OpenAnimalClassForm = [this] { OpenForm(std::make_unique<TfrmAnimalClass>(*dm_, this)); };
     in.OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     in.Terminate = [this] { close(); };
+    // The check reads every animal and backs the register up first: at a
+    // large register that takes minutes, so it runs on connections of its
+    // own while the user works. A restore would take the file from under it.
+    in.StartDeepCheck = [this, openFile = in.OpenFile](const TDeepCheckInput& d) {
+        const QString restore = QStringLiteral("bbrMenuSections4Items1Click");
+        SetMenuItemEnabled(restore, false);
+        deepCheck_ = std::make_unique<TDeepCheckRunner>(d, *this, this,
+                                                        [this, openFile, restore](const TDeepCheckResult& r) {
+                                                            FinishDeepCheck(r, *this, openFile);
+                                                            SetMenuItemEnabled(restore, true);
+                                                        });
+    };
     in.SelectHerd = [this](int Select_What, const THerdSelectInput& input) {
         TfrmHerdSelect w(*dm_, Select_What, input, this);
         w.exec();
@@ -432,6 +445,10 @@ void TfrmMain::Activation() {
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
+}
+
+bool TfrmMain::DeepCheckRunning() const {
+    return deepCheck_ && deepCheck_->Running();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

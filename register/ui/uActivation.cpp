@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+#include <tuple>
 
 namespace oxr {
 
@@ -327,37 +332,8 @@ void severalActiveRows(TdmGlobal& dm) {
     }
 }
 
-void deepCheck(const TActivationInput& in) {
-    const QString marker = QString::fromLatin1(kDataCheckMarker);
-    if (!olderThan(firstLineDate(marker), kDeepCheckDays)) return;
-    QFile::remove(QString::fromLatin1(kDataCheckCfg));
-    const TBackupResult b =
-        BackupDatabase({in.dm.SQLMain, QStringLiteral("AUTO_BEFORE_DATA_CHECK"), in.gbak});
-    if (!b.ok) {
-        Dialogs().MessageDlg(
-            QStringLiteral("The automatic backup before the data check failed!\r\nThe data check "
-                           "will be done at the next start."),
-            MsgType::Warning, mbOK);
-        return;
-    }
-    QStringList combineLog, statusLog;
-    int changed = 0;
-    try {
-        CombineDuplicateAnimals(in.dm, in.progress, combineLog);
-        changed = CheckAnimalStatus(in.dm, in.progress, statusLog);
-    } catch (const FbError& e) {
-        statusLog << e.message();
-    }
-    writeLines(QStringLiteral("combine-animals.txt"), combineLog);
-    writeLines(QStringLiteral("invalid_data_check.txt"), statusLog);
-    in.progress.SetGaugeVisible(false);
-    if (changed > 0) {
-        Dialogs().MessageDlg(QStringLiteral("Inconsistent data found!\r\nThe status of ") +
-                                 QString::number(changed) + QStringLiteral(" animals have been changed!"),
-                             MsgType::Information, mbOK);
-        if (in.OpenFile) in.OpenFile(QFileInfo(QStringLiteral("invalid_data_check.txt")).absoluteFilePath());
-    }
-    writeLines(marker, {Date().toString(QStringLiteral("dd/MM/yyyy"))});
+bool deepCheckDue() {
+    return olderThan(firstLineDate(QString::fromLatin1(kDataCheckMarker)), kDeepCheckDays);
 }
 
 // Older registers hold eight-character replaced tags.
@@ -428,7 +404,8 @@ void gauge(IExchangeProgress& p, int i, int max, const QString& text) {
 
 }  // namespace
 
-void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
+                             const std::atomic<bool>* stop) {
     FbDatabase& db = dm.SQLMain;
     ResultSet groups = db.Exec(QStringLiteral(
         "Select Count(ANIMAL.ANIMAL_NO) AS CNT, ANIMAL.TAG_NO, ANIMAL.LSKEEP_KEY, ANIMAL.ESTAB_CDE, "
@@ -438,6 +415,7 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
     const int max = static_cast<int>(groups.rows.size());
     const QString text = QStringLiteral("Checking for duplicate animal records...  ");
     for (int g = 0; g < max; ++g) {
+        if (stop && *stop) return;
         gauge(progress, g, max, text);
         const auto& grp = groups.rows[g];
         if (grp[0].toInt() <= 1) break;  // ordered by count
@@ -539,7 +517,8 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
     }
 }
 
-int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
+                      const std::atomic<bool>* stop) {
     FbDatabase& db = dm.SQLMain;
     int changed = 0;
     // One transaction for the pass: a statement each in a transaction of its
@@ -569,6 +548,7 @@ int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& l
     ResultSet inactive = groupsOf("I");
     const int ni = static_cast<int>(inactive.rows.size());
     for (int i = 0; i < ni; ++i) {
+        if (stop && *stop) return -1;  // the transaction rolls back
         gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
         const auto& g = inactive.rows[i];
         if (otherRow(g[0], g[2], g[5], "A")) continue;
@@ -588,6 +568,7 @@ int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& l
     ResultSet active = groupsOf("A");
     const int na = static_cast<int>(active.rows.size());
     for (int i = 0; i < na; ++i) {
+        if (stop && *stop) return -1;
         gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
         const auto& g = active.rows[i];
         if (otherRow(g[0], g[2], g[5], "I")) continue;
@@ -619,8 +600,204 @@ void Activation(const TActivationInput& in) {
     dairy(in.dm);
     if (!unlinkedClasses(in)) return;
     severalActiveRows(in.dm);
-    deepCheck(in);
+    const bool deep = deepCheckDue();
+    if (deep) QFile::remove(QString::fromLatin1(kDataCheckCfg));
+    if (deep && !in.StartDeepCheck)
+        FinishDeepCheck(DeepCheck(in.dm, in.gbak, in.progress), in.progress, in.OpenFile);
     schemaUpgrades(in);
+    // Behind the window only now: the upgrades change tables the check reads.
+    if (deep && in.StartDeepCheck) in.StartDeepCheck(DeepCheckInputOf(in.dm, in.gbak));
+}
+
+TDeepCheckResult DeepCheck(TdmGlobal& dm, const QString& gbak, IExchangeProgress& progress,
+                           const std::atomic<bool>* stop) {
+    TDeepCheckResult r;
+    if (stop && *stop) return r;
+    r.backupOk = BackupDatabase({dm.SQLMain, QStringLiteral("AUTO_BEFORE_DATA_CHECK"), gbak}).ok;
+    if (!r.backupOk) return r;
+    try {
+        CombineDuplicateAnimals(dm, progress, r.combineLog, stop);
+        r.changed = std::max(0, CheckAnimalStatus(dm, progress, r.statusLog, stop));
+    } catch (const FbError& e) {
+        r.statusLog << e.message();
+    }
+    r.completed = !(stop && *stop);
+    return r;
+}
+
+TDeepCheckInput DeepCheckInputOf(TdmGlobal& dm, const QString& gbak) {
+    TDeepCheckInput in;
+    in.mainDatabase = dm.SQLMain.database;
+    in.mainEmbedded = dm.SQLMain.embeddedOnly;
+    in.userName = dm.SQLMain.userName;
+    in.password = dm.SQLMain.password;
+    if (dm.SQLLookup.Connected()) {
+        in.staticDatabase = dm.SQLLookup.database;
+        in.staticEmbedded = dm.SQLLookup.embeddedOnly;
+    }
+    in.gbak = gbak;
+    return in;
+}
+
+TDeepCheckResult DeepCheck(const TDeepCheckInput& in, IExchangeProgress& progress,
+                           const std::atomic<bool>* stop) {
+    TdmGlobal dm;
+    for (auto [db, name, embedded] : {std::tuple{&dm.SQLMain, in.mainDatabase, in.mainEmbedded},
+                                      std::tuple{&dm.SQLLookup, in.staticDatabase, in.staticEmbedded}}) {
+        db->database = name;
+        db->embeddedOnly = embedded;
+        db->userName = in.userName;
+        db->password = in.password;
+    }
+    try {
+        dm.SQLMain.Open();
+        if (!in.staticDatabase.isEmpty()) dm.SQLLookup.Open();
+    } catch (const FbError&) {
+        return {};  // reported as a failed backup: the next start tries again
+    }
+    return DeepCheck(dm, in.gbak, progress, stop);
+}
+
+void FinishDeepCheck(const TDeepCheckResult& r, IExchangeProgress& progress,
+                     const std::function<void(const QString&)>& openFile) {
+    if (!r.backupOk) {
+        Dialogs().MessageDlg(
+            QStringLiteral("The automatic backup before the data check failed!\r\nThe data check "
+                           "will be done at the next start."),
+            MsgType::Warning, mbOK);
+        return;
+    }
+    progress.SetGaugeVisible(false);
+    if (!r.completed) return;
+    writeLines(QStringLiteral("combine-animals.txt"), r.combineLog);
+    writeLines(QStringLiteral("invalid_data_check.txt"), r.statusLog);
+    if (r.changed > 0) {
+        Dialogs().MessageDlg(QStringLiteral("Inconsistent data found!\r\nThe status of ") +
+                                 QString::number(r.changed) + QStringLiteral(" animals have been changed!"),
+                             MsgType::Information, mbOK);
+        if (openFile) openFile(QFileInfo(QStringLiteral("invalid_data_check.txt")).absoluteFilePath());
+    }
+    writeLines(QString::fromLatin1(kDataCheckMarker), {Date().toString(QStringLiteral("dd/MM/yyyy"))});
+}
+
+namespace {
+
+// The gauge of a pass on another thread, shown by the window's thread: only
+// the newest state travels, one queued call at a time, so a pass over a
+// million rows does not flood the window's event queue.
+class TQueuedProgress : public IExchangeProgress {
+public:
+    TQueuedProgress(IExchangeProgress& target, QObject* context) : target_(target), context_(context) {}
+    void SetGaugeVisible(bool v) override {
+        set([&] { gauge_.visible = v; });
+    }
+    bool GaugeVisible() const override {
+        std::lock_guard lock(mutex_);
+        return gauge_.visible;
+    }
+    void SetGaugeMaximum(int m) override {
+        set([&] { gauge_.maximum = m; });
+    }
+    void SetGaugeValue(int v) override {
+        set([&] { gauge_.value = v; });
+    }
+    int GaugeValue() const override {
+        std::lock_guard lock(mutex_);
+        return gauge_.value;
+    }
+    void SetGaugeText(const QString& t) override {
+        set([&] { gauge_.text = t; });
+    }
+    bool LogVisible() const override { return false; }
+    void ShowLog(int, int, int, int) override {}
+    void HideLog() override {}
+    void AddLogLine(const QString&) override {}
+    void ClearLog() override {}
+    void RepaintLog() override {}
+    void Repaint() override {}  // the window paints itself between the queued calls
+
+    // Called on the window's thread while `alive` still holds this object.
+    void Show() {
+        Gauge g;
+        {
+            std::lock_guard lock(mutex_);
+            g = gauge_;
+            pending_ = false;
+        }
+        target_.SetGaugeMaximum(g.maximum);
+        target_.SetGaugeText(g.text);
+        target_.SetGaugeValue(g.value);
+        target_.SetGaugeVisible(g.visible);
+    }
+    std::weak_ptr<void> alive;
+
+private:
+    struct Gauge {
+        bool visible = false;
+        int maximum = 0, value = 0;
+        QString text;
+    };
+    template <typename F>
+    void set(F&& change) {
+        bool post;
+        {
+            std::lock_guard lock(mutex_);
+            change();
+            post = !pending_;
+            pending_ = true;
+        }
+        if (!post) return;
+        QMetaObject::invokeMethod(
+            context_,
+            [self = this, alive = alive] {
+                if (const auto keep = alive.lock()) self->Show();
+            },
+            Qt::QueuedConnection);
+    }
+    IExchangeProgress& target_;
+    QObject* context_;
+    mutable std::mutex mutex_;
+    Gauge gauge_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+struct TDeepCheckRunner::State {
+    State(IExchangeProgress& target, QObject* context) : progress(target, context) {}
+    std::atomic<bool> stop{false}, running{true};
+    TQueuedProgress progress;
+    std::unique_ptr<QThread> thread;
+};
+
+TDeepCheckRunner::TDeepCheckRunner(const TDeepCheckInput& in, IExchangeProgress& progress, QObject* context,
+                                   std::function<void(const TDeepCheckResult&)> done)
+    : state_(std::make_shared<State>(progress, context)) {
+    state_->progress.alive = state_;
+    State* state = state_.get();  // outlives the thread: the destructor waits for it
+    std::weak_ptr<State> alive = state_;
+    state_->thread.reset(QThread::create([state, alive, in, context, done = std::move(done)] {
+        const TDeepCheckResult r = DeepCheck(in, state->progress, &state->stop);
+        QMetaObject::invokeMethod(
+            context,
+            [alive, r, done] {
+                const auto s = alive.lock();
+                if (!s) return;
+                s->running = false;
+                if (!s->stop && done) done(r);
+            },
+            Qt::QueuedConnection);
+    }));
+    state_->thread->start();
+}
+
+TDeepCheckRunner::~TDeepCheckRunner() {
+    state_->stop = true;
+    state_->thread->wait();
+}
+
+bool TDeepCheckRunner::Running() const {
+    return state_->running;
 }
 
 }  // namespace oxr

@@ -3,8 +3,13 @@
 #include "uActivation.h"
 #include "uGlobFunc.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <memory>
+#include <optional>
 
 using namespace oxr;
 using namespace oxr::test;
@@ -55,7 +60,46 @@ protected:
         in.OpenFile = [this](const QString& f) { opened << QFileInfo(f).fileName(); };
         in.Terminate = [this] { opened << "terminate"; };
         in.SelectHerd = [this](int mode, const THerdSelectInput& input) { return selectHerd_(mode, input); };
+        in.StartDeepCheck = startDeepCheck_;
         oxr::Activation(in);
+    }
+    // Three rows of one tag with history, readings, replacements and a calf's
+    // dam on each; an inactive row whose newest movement is an arrival, and
+    // one with no movement, which stays.
+    void DuplicatesAndAStrayFlag() {
+        Animal(10, "100000010", "I", 1);
+        Animal(11, "100000010", "I", 1);
+        Animal(12, "100000010", "A", 2);
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (2, 1, 'Heifers', "
+            "5)");
+        Move(10, 1, "A", QDate(2020, 1, 1));
+        Move(11, 1, "D", QDate(2021, 1, 1));
+        Move(12, 1, "A", QDate(2022, 1, 1));
+        Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
+        Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('100000099', '100000010', 12)");
+        Animal(20, "100000020", "A");
+        Sql("UPDATE ANIMAL SET DAM_NO = 12 WHERE ANIMAL_NO = 20");
+        Animal(30, "100000030", "I");
+        Move(30, 1, "A", QDate(2023, 1, 1));
+        Animal(31, "100000031", "I");
+    }
+    void ExpectMended() {
+        EXPECT_EQ(Active(11), "gone");
+        EXPECT_EQ(Active(12), "gone");
+        EXPECT_EQ(Active(10), "A");
+        EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 2);
+        EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 3);
+        EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 10"), 1);
+        EXPECT_EQ(Count("TAG_REPL WHERE ANIMAL_NO = 10"), 1);
+        EXPECT_EQ(Sql("SELECT DAM_NO FROM ANIMAL WHERE ANIMAL_NO = 20").rows[0][0].toInt(), 10);
+        EXPECT_EQ(Active(30), "A");
+        EXPECT_EQ(Active(31), "I");
+        EXPECT_EQ(dialogs.Messages(),
+                  QStringList{"Inconsistent data found!\r\nThe status of 1 animals have been changed!"});
+        EXPECT_EQ(opened, QStringList{"invalid_data_check.txt"});
+        EXPECT_TRUE(tmp.read("invalid_data_check.txt").startsWith("Activate 100000030 30 E1"));
+        EXPECT_EQ(Backups(), 1);
+        EXPECT_EQ(tmp.read("invalid_data_check.lk").trimmed(), "15/06/2024");
     }
     int Backups() { return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DATA_CHECK"}, QDir::Files).size(); }
 
@@ -64,6 +108,7 @@ protected:
     QStringList opened;
     std::function<THerdSelectResult(int, const THerdSelectInput&)> selectHerd_ =
         [](int, const THerdSelectInput&) { return THerdSelectResult{}; };
+    std::function<void(const TDeepCheckInput&)> startDeepCheck_;
 };
 
 TEST_F(Activation, CleanRegisterAsksNothingAndASecondStartFindsNothing) {
@@ -162,38 +207,60 @@ TEST_F(Activation, DeepCheckByTheMarkersAge) {
 
 TEST_F(Activation, DeepCheckMergesDuplicatesAndMendsTheStatus) {
     QFile::remove("invalid_data_check.lk");
-    // Three rows of one tag: history, readings, replacements and a calf's dam on each.
-    Animal(10, "100000010", "I", 1);
-    Animal(11, "100000010", "I", 1);
-    Animal(12, "100000010", "A", 2);
-    Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (2, 1, 'Heifers', 5)");
-    Move(10, 1, "A", QDate(2020, 1, 1));
-    Move(11, 1, "D", QDate(2021, 1, 1));
-    Move(12, 1, "A", QDate(2022, 1, 1));
-    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
-    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('100000099', '100000010', 12)");
-    Animal(20, "100000020", "A");
-    Sql("UPDATE ANIMAL SET DAM_NO = 12 WHERE ANIMAL_NO = 20");
-    // An inactive row whose newest movement is an arrival; one with no movement stays.
-    Animal(30, "100000030", "I");
-    Move(30, 1, "A", QDate(2023, 1, 1));
-    Animal(31, "100000031", "I");
+    DuplicatesAndAStrayFlag();
     Run();
-    EXPECT_EQ(Active(11), "gone");
-    EXPECT_EQ(Active(12), "gone");
-    EXPECT_EQ(Active(10), "A");
-    EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 2);
-    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 3);
-    EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 10"), 1);
-    EXPECT_EQ(Count("TAG_REPL WHERE ANIMAL_NO = 10"), 1);
-    EXPECT_EQ(Sql("SELECT DAM_NO FROM ANIMAL WHERE ANIMAL_NO = 20").rows[0][0].toInt(), 10);
-    EXPECT_EQ(Active(30), "A");
-    EXPECT_EQ(Active(31), "I");
-    EXPECT_EQ(dialogs.Messages(),
-              QStringList{"Inconsistent data found!\r\nThe status of 1 animals have been changed!"});
-    EXPECT_EQ(opened, QStringList{"invalid_data_check.txt"});
-    EXPECT_TRUE(tmp.read("invalid_data_check.txt").startsWith("Activate 100000030 30 E1"));
-    EXPECT_EQ(Backups(), 1);
+    ExpectMended();
+}
+
+// Behind the window: the start-up ends before the check has touched a row,
+// and the check on connections of its own then mends what the one in the
+// way would have, message and marker included.
+TEST_F(Activation, DueDeepCheckRunsBehindTheWindowWithTheSameRepairs) {
+    QFile::remove("invalid_data_check.lk");
+    DuplicatesAndAStrayFlag();
+    std::optional<TDeepCheckInput> handed;
+    startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
+    Run();
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Backups(), 0);
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+
+    QObject window;
+    bool done = false;
+    auto runner =
+        std::make_unique<TDeepCheckRunner>(*handed, progress, &window, [&](const TDeepCheckResult& r) {
+            FinishDeepCheck(r, progress, [this](const QString& f) { opened << QFileInfo(f).fileName(); });
+            done = true;
+        });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(runner->Running());
+    ExpectMended();
+}
+
+// Ended with the program, the check leaves the rows and no marker: the next
+// start runs it again.
+TEST_F(Activation, AStoppedDeepCheckChangesNothingAndLeavesNoMarker) {
+    QFile::remove("invalid_data_check.lk");
+    DuplicatesAndAStrayFlag();
+    std::optional<TDeepCheckInput> handed;
+    startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
+    Run();
+    ASSERT_TRUE(handed.has_value());
+    QObject window;
+    bool done = false;
+    std::make_unique<TDeepCheckRunner>(*handed, progress, &window, [&](const TDeepCheckResult&) {
+        done = true;
+    }).reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Active(11), "I");
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Active(30), "I");
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
 }
 
 TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
