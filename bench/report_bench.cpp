@@ -1,8 +1,11 @@
 // Renders the active animals list and a departure register of N animals
 // (50,000 by default) to PDF and prints the time of reading (the query and
 // every lookup) and of drawing, next to the bare SELECT of the same rows
-// through the data layer, measured in the same run.
-//   report_bench [animals]
+// through the data layer, measured in the same run; with --data DIR also on
+// the ten-year register (its 50,000 active animals, and its largest departure
+// register of 50,000 animals among 20,000).
+//   report_bench [animals] [--data DIR]
+#include "BenchSupport.h"
 #include "Schemas.h"
 #include "TRvSystem.h"
 #include "dGlobal.h"
@@ -14,6 +17,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 using namespace oxr;
 
@@ -103,47 +107,81 @@ Figures measure(TdmGlobal& dm, TSQLQuery& q, const QStringList& sql, const std::
     return f;
 }
 
-void print(const char* name, int rows, const Figures& f) {
-    std::printf("%s: %d rows, %d pages\n", name, rows, f.pages);
-    std::printf("  raw SELECT (reference)  %8.3f s\n", f.raw);
-    std::printf("  reading                 %8.3f s  ratio %5.2f  (target <= 2)\n", f.read, f.read / f.raw);
-    std::printf("  drawing                 %8.3f s\n", f.draw);
-    std::printf("  whole PDF               %8.3f s  ratio %5.2f  (target <= 30)\n", f.read + f.draw,
-                (f.read + f.draw) / f.raw);
+void print(const char* name, const Figures& f, const Figures* large) {
+    const bench::Measured read{f.read * 1000, f.raw * 1000}, whole{(f.read + f.draw) * 1000, f.raw * 1000};
+    std::printf("%s: %d pages%s\n", name, f.pages,
+                large ? qPrintable(QStringLiteral(", ten years %1 pages").arg(large->pages)) : "");
+    std::optional<bench::Measured> lRead, lWhole;
+    if (large) {
+        lRead = bench::Measured{large->read * 1000, large->raw * 1000};
+        lWhole = bench::Measured{(large->read + large->draw) * 1000, large->raw * 1000};
+    }
+    bench::ReportSizes("  reading against the raw SELECT", read, lRead ? &*lRead : nullptr, 2);
+    bench::ReportSizes("  whole PDF against the raw SELECT", whole, lWhole ? &*lWhole : nullptr, 30);
 }
 
-}  // namespace
+struct Pair {
+    Figures active, departure;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
-    std::printf("filling %d animals ...\n", animals);
-    fill(dm, animals);
-
+// The active animals of keeper 1 and departure register `reg` (of herd
+// `herdEdi` and permit `permit`) to PDF.
+Pair measureBoth(TdmGlobal& dm, int reg, int herdEdi, const QString& permit, const QString& folder) {
+    Pair out;
     QStringList sql;
     BuildSQLStatements(sql, SqlStatement::Act_Anml, 0);
     TRvSystem active(dm);
     active.ReportToPrint = 1;
-    const Figures a = measure(
+    out.active = measure(
         dm, dm.QueryN(1), sql, [&] { dm.QueryN(1).SetParam("LSKEEP_EDI", 1); }, active,
-        dir.filePath("active.pdf"));
-    print("Active animals", animals, a);
+        folder + "/active.pdf");
 
-    BuildSQLStatements(sql, SqlStatement::Register_Animals, 1);
+    BuildSQLStatements(sql, SqlStatement::Register_Animals, reg);
     TRvSystem dep(dm);
     dep.ReportToPrint = 3;
-    dep.RegisterDoc.herdEdi = 11;
-    dep.RegisterDoc.permitNo = "P1";
-    const Figures d = measure(
-        dm, dm.QueryReport, sql, [] {}, dep, dir.filePath("departure.pdf"));
-    print("Departure register", animals, d);
+    dep.RegisterDoc.herdEdi = herdEdi;
+    dep.RegisterDoc.permitNo = permit;
+    out.departure = measure(
+        dm, dm.QueryReport, sql, [] {}, dep, folder + "/departure.pdf");
+    return out;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
+    const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
+    Pair small;
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+        CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+        TdmGlobal dm;
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+        std::printf("filling %d animals ...\n", animals);
+        fill(dm, animals);
+        small = measureBoth(dm, 1, 11, "P1", dir.path());
+    }
+    std::optional<Pair> large;
+    if (!data.isEmpty()) {
+        bench::TenYearDatabases ten(data);
+        if (!ten.Connect()) return 1;
+        const bench::TenYearFacts& f = ten.facts;
+        std::printf("ten years: %d active animals, departure register %d of %d animals\n", f.shape.active,
+                    f.bigDeparture, f.bigDepartureAnimals);
+        large =
+            measureBoth(ten.dm, f.bigDeparture, bench::TenYear::kHerdEdi,
+                        QStringLiteral("P%1").arg(f.bigDeparture, 6, 10, QLatin1Char('0')), ten.dir.path());
+    }
+    print("Active animals", small.active, large ? &large->active : nullptr);
+    print("Departure register", small.departure, large ? &large->departure : nullptr);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }
