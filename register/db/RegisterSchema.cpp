@@ -15,9 +15,6 @@ const std::vector<KeyIndex>& RegisterKeyIndexes() {
         {"IDX_UP_LOAD_RUN_DESC", "UP_LOAD_RUN", "RUN"},
         {"IDX_SUB_HERD_DESC", "SUB_HERD", "SUB_HERD_NO"},
         {"IDX_ANML_CLASS_DESC", "ANML_CLASS", "CLASS_NO"},
-        // Not a key: the newest reading, the day the active-animals window
-        // starts from, read the same way.
-        {"IDX_RFID_TRN_DESC", "RFID_TRN", "READ_DATE"},
     };
     return keys;
 }

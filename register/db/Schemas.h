@@ -17,7 +17,7 @@ const QStringList& StaticTables();
 
 // Keys GEN_KEY makes as MAX(column) + 1 each have a descending index: the
 // engine reads a maximum from a descending index only, and scans the whole
-// table otherwise. So has the newest reading's date.
+// table otherwise.
 struct KeyIndex {
     const char* name;
     const char* table;
