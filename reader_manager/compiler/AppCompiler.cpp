@@ -212,8 +212,8 @@ void AppendNumber(std::string& out, int n) {
 }
 
 void AppendHex2(std::string& out, int code) {
-    out.push_back(kHexDigits[(code >> 4) & 0xF]);
-    out.push_back(kHexDigits[code & 0xF]);
+    const char digits[2] = {kHexDigits[(code >> 4) & 0xF], kHexDigits[code & 0xF]};
+    out.append(digits, 2);
 }
 
 std::string Hex8(uint32_t value) {
@@ -855,16 +855,20 @@ int AppCompiler::MacroStatement(std::string_view line) {
     const Area area = area_ == MacroArea::Action    ? Area::Action
                       : area_ == MacroArea::Control ? Area::Control
                                                     : Area::Screen;
-    std::string& out = scratch_;
-    if (int rc = CompileStatement(line, area, false, out); rc != 0) return rc;
+    // Compiled straight onto the end of its area's buffer.
     std::string& buffer = area_ == MacroArea::Action    ? action_
                           : area_ == MacroArea::Control ? control_
                                                         : screens_[screenCount_ - 1];
+    const size_t start = buffer.size();
+    if (int rc = CompileStatement(line, area, false, buffer); rc != 0) return rc;
     // The macro is written at end_macro; keep the buffered record within the
     // memory too.
-    if (macroAddress_ + bufferedBytes_ + out.size() + 8 > limit_) return -kErrTooMuchCharacters;
-    buffer += out;
-    bufferedBytes_ += out.size();
+    const size_t added = buffer.size() - start;
+    if (macroAddress_ + bufferedBytes_ + added + 8 > limit_) {
+        buffer.resize(start);
+        return -kErrTooMuchCharacters;
+    }
+    bufferedBytes_ += added;
     return 0;
 }
 
@@ -1136,6 +1140,13 @@ int AppCompiler::ResolveColumn(std::string_view name, const ColumnInfo** column,
 }
 
 int AppCompiler::CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
+    const size_t start = out.size();
+    const int rc = AppendStatement(text, area, startScreen, out);
+    if (rc != 0) out.resize(start);
+    return rc;
+}
+
+int AppCompiler::AppendStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
     const size_t open = text.find('(');
     const bool parens = open != std::string_view::npos;
     std::string_view name;
@@ -1165,7 +1176,6 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
     if (f->code == kFn_Sorting) sortingSeen_ = true;
     if (f->code == kFn_WSS && !sortingSeen_) return -kErrSortingDataMissing;
 
-    out.clear();
     AppendHex2(out, f->code);
     // Words without parameters ignore whatever is written after them.
     if (f->maxParams == 0 || !parens) {

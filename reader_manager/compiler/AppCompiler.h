@@ -110,7 +110,9 @@ private:
     int GsmLine(std::string_view line);
     int KeyboardLine(std::string_view line);
 
+    // Appends the compiled statement to `out`; on an error `out` stays as it was.
     int CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out);
+    int AppendStatement(std::string_view text, Area area, bool startScreen, std::string& out);
     int CompileParam(const ReaderFunction& f, char kind, std::string_view p, ParamContext& ctx,
                      std::string& out);
     int CompileValue(std::string_view p, bool operand, const ColumnInfo* target, std::string& out);
@@ -144,9 +146,13 @@ private:
 
     std::vector<ColumnInfo> tableCols_, logCols_;
     // Column number by name, for the statements that name a column.
-    struct NameHash {
+    struct NameHash {  // FNV-1a: names are a few characters long
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const {
+            uint64_t h = 14695981039346656037ull;
+            for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
     };
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> tableIndex_, logIndex_;
     int messages_ = 0;
