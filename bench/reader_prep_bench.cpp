@@ -48,13 +48,14 @@ Figures measure(TdmGlobal& dm, int edi, const QString& folder) {
                     "LSKEEP_KEY, DAM_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' AND ESTAB_EDI = :E",
                     e)
                 .rows.size();
-        out.rawRows += dm.SQLMain
-                           .Exec(
-                               "SELECT R.ANML_NO, R.READ_DATE, R.WGHT FROM ANIMAL A JOIN RFID_TRN R ON "
-                               "R.ANML_NO = A.ANIMAL_NO WHERE A.ANIMAL_ACTIVE = 'A' AND A.ESTAB_EDI = :E AND "
-                               "R.WGHT > 0",
-                               e)
-                           .rows.size();
+        out.rawRows +=
+            dm.SQLMain
+                .Exec(
+                    "SELECT R.ANML_NO, R.READ_DATE, R.WGHT FROM ANIMAL A JOIN RFID_TRN R ON "
+                    "R.ANML_NO = A.ANIMAL_NO + 0 WHERE A.ANIMAL_ACTIVE = 'A' AND A.ESTAB_EDI = :E AND "
+                    "R.WGHT > 0",
+                    e)
+                .rows.size();
         out.rawRows += dm.SQLMain
                            .Exec(
                                "SELECT C.DAM_NO, C.BIRTH_DATE, C.TAG_NO, C.ANIMAL_CLASS FROM ANIMAL D JOIN "

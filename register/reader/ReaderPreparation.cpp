@@ -257,13 +257,15 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
     QHash<int, std::vector<Read>> read;
     {
         TSQLQuery w;
-        // From the listed animals into their readings by the key: a pass over
-        // every reading, however joined, reads years of animals long gone.
-        OpenQuery(w, dm.SQLMain,
-                  {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
-                   QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO "),
-                   kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
-                  edi);
+        // From the listed animals into their readings by the key ("+ 0" keeps
+        // the engine from the other way round): a pass over every reading,
+        // however joined, reads years of animals long gone.
+        OpenQuery(
+            w, dm.SQLMain,
+            {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
+             QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO + 0 "),
+             kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
+            edi);
         for (const std::vector<Variant>& row : w.Rows().rows)
             read[static_cast<int>(row[0].toInt())].push_back(
                 Read{row[1].toDate(), row[1].toTime(), row[2].toDouble()});

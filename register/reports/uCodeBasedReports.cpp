@@ -235,10 +235,12 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
             {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
         for (const auto& r : vids.rows) vid.insert(static_cast<int>(r.at(0).toInt()), Cell(r.at(1)));
         if (in.notObserved) {
+            // "+ 0": from the animals into their readings, never the other
+            // way round through every reading in key order.
             const ResultSet seen = dm.SQLMain.Exec(
                 QStringLiteral(
                     "SELECT R.ANML_NO, MAX(R.READ_DATE) FROM ANIMAL A JOIN RFID_TRN R ON R.ANML_NO = "
-                    "A.ANIMAL_NO WHERE A.ANIMAL_NO BETWEEN :LO AND :HI AND A.ANIMAL_ACTIVE = 'A' "
+                    "A.ANIMAL_NO + 0 WHERE A.ANIMAL_NO BETWEEN :LO AND :HI AND A.ANIMAL_ACTIVE = 'A' "
                     "GROUP BY R.ANML_NO"),
                 {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
             // Year/month/day without leading zeros, as the engine's EXTRACT gives them.
