@@ -94,9 +94,10 @@ struct Measured {
 
 // The figure on the benchmark's own database and, when measured, on the ten
 // years, with the growth of the ratio (at most a quarter).
+// A limit of 0: none.
 inline void ReportSizes(const char* what, const Measured& small, const Measured* large, double limit) {
-    std::printf("%-40s %9.1f ms ref %9.1f ms ratio %5.2f (limit %.0f)", what, small.ms, small.ref,
-                small.Ratio(), limit);
+    std::printf("%-40s %9.1f ms ref %9.1f ms ratio %5.2f", what, small.ms, small.ref, small.Ratio());
+    if (limit > 0) std::printf(" (limit %.0f)", limit);
     if (large)
         std::printf(" | ten years %9.1f ms ref %9.1f ms ratio %5.2f | growth %.2f (limit 1.25)", large->ms,
                     large->ref, large->Ratio(), small.Ratio() > 0 ? large->Ratio() / small.Ratio() : 0);

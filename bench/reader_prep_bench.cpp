@@ -163,7 +163,7 @@ int run(int argc, char** argv) {
                     ten.facts.shape.active, ten.facts.shape.animals, large->bytes, large->rawRows);
     }
     bench::ReportSizes("extended preparation against plain SELECTs", small.prep,
-                       large ? &large->prep : nullptr, 2);
+                       large ? &large->prep : nullptr, 0);
     return 0;
 }
 
