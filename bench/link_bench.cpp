@@ -126,24 +126,37 @@ bool SameImage(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_
     return a.size() == k8M && std::equal(a.begin() + 64, a.end(), image.begin() + 64);
 }
 
-// One send and one receive at line speed against the wire.
-int LineSpeed(double turnaroundMs) {
-    sim::ReaderSimulator reader(10, 0);
-    reader.SetLineSpeed(kSpeedFast, std::chrono::microseconds(static_cast<long long>(turnaroundMs * 1000)));
-    std::string error;
-    if (!reader.Start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return 1;
-    }
-    setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
+// The simulated reader as COM7, with the link's reporter, the 8 MiB image
+// it sends and the sink of what it receives.
+struct Rig {
+    sim::ReaderSimulator reader{10, 0};
     NullReporter reporter;
     FullImage builder;
     KeptImage sink;
-    builder.image.ok = true;
-    builder.image.image = TestImage();
-    builder.image.applicationEnd = k8M;
-    builder.image.logSize = 0;
-    ReaderLink link(&reporter, &builder, &sink);
+
+    // Baud 0: the pty's own pace.
+    bool Start(int baud = 0, double turnaroundMs = 0) {
+        reader.SetLineSpeed(baud, std::chrono::microseconds(static_cast<long long>(turnaroundMs * 1000)));
+        std::string error;
+        if (!reader.Start(&error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            return false;
+        }
+        setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
+        builder.image.ok = true;
+        builder.image.image = TestImage();
+        builder.image.applicationEnd = k8M;
+        builder.image.logSize = 0;
+        return true;
+    }
+};
+
+// One send and one receive at line speed against the wire.
+int LineSpeed(double turnaroundMs) {
+    Rig rig;
+    if (!rig.Start(kSpeedFast, turnaroundMs)) return 1;
+    sim::ReaderSimulator& reader = rig.reader;
+    ReaderLink link(&rig.reporter, &rig.builder, &rig.sink);
     const double byteSeconds = 10.0 / kSpeedFast;  // 8N1: start, eight data bits, stop
     std::printf("line speed %d baud, turnaround %.2f ms, 8 MiB image\n", kSpeedFast, turnaroundMs);
     for (bool send : {true, false}) {
@@ -153,7 +166,7 @@ int LineSpeed(double turnaroundMs) {
         const std::optional<TransferOutcome> outcome = Transfer(link, send);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (outcome != (send ? TransferOutcome::Sent : TransferOutcome::Received) ||
-            !SameImage(send ? reader.Memory() : sink.image, builder.image.image)) {
+            !SameImage(send ? reader.Memory() : rig.sink.image, rig.builder.image.image)) {
             std::fprintf(stderr, "the %s failed\n", send ? "send" : "receive");
             return 1;
         }
@@ -183,21 +196,11 @@ int main(int argc, char** argv) {
         return LineSpeed(argc > 2 ? std::atof(argv[2]) : 2.0);
     int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    sim::ReaderSimulator reader(10, 0);
-    std::string error;
-    if (!reader.Start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return 1;
-    }
-    setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
-
-    NullReporter reporter;
-    FullImage builder;
-    KeptImage sink;
-    builder.image.ok = true;
-    builder.image.image = TestImage();
-    builder.image.applicationEnd = k8M;
-    builder.image.logSize = 0;
+    Rig rig;
+    if (!rig.Start()) return 1;
+    sim::ReaderSimulator& reader = rig.reader;
+    FullImage& builder = rig.builder;
+    KeptImage& sink = rig.sink;
     const double blocks = (k8M - 64) / 64.0;
 
     // The machine's speed drifts over the seconds a transfer takes, so the raw
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
         reader.SetEcho(false);
         return r;
     };
-    ReaderLink link(&reporter, &builder, &sink);
+    ReaderLink link(&rig.reporter, &builder, &sink);
     std::vector<double> sendRatios, receiveRatios;
     for (int round = 1; round <= 3; ++round) {
         const double raw1 = raw();

@@ -1,6 +1,7 @@
 #include "AppCompiler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,13 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 // inside quotes would reach it as a parameter count the compiler never
 // checked: it is refused with kErrParameterCount. Brackets inside quotes are
 // text. Returns 0 or a negated error number.
+// The characters SplitParams looks at; every other one is skipped unread.
+constexpr std::array<bool, 256> kParamMarks = [] {
+    std::array<bool, 256> m{};
+    for (unsigned char c : {'"', '(', ')', ','}) m[c] = true;
+    return m;
+}();
+
 int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     out.clear();
     if (Trim(s).empty()) return 0;
@@ -176,6 +184,7 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     size_t from = 0;
     const char* d = s.data();
     for (size_t i = 0, n = s.size(); i < n; ++i) {
+        if (!kParamMarks[static_cast<unsigned char>(d[i])]) continue;
         switch (d[i]) {
             case '"':
                 quoted = !quoted;
@@ -290,10 +299,17 @@ constexpr ControlName kControlNames[] = {
     {"NAK", 0x15}, {"SYN", 0x16}, {"ETB", 0x17}, {"CAN", 0x18}, {"EM", 0x19},  {"SUB", 0x1A},  {"ESC", 0x1B},
     {"FS", 0x1C},  {"GS", 0x1D},  {"RS", 0x1E},  {"US", 0x1F},  {"SP", 0x20}};
 
+// Codes are below 256 (checked where they are defined).
+constexpr std::array<bool, 256> kReadingStatements = [] {
+    std::array<bool, 256> r{};
+    for (int code : {kFn_ReadNew_p, kFn_ReadSeek, kFn_ReadNew, kFn_Read, kFn_EditReadSeek, kFn_EditReadNew,
+                     kFn_EditReadField, kFn_EditReadFieldExp})
+        r[static_cast<size_t>(code)] = true;
+    return r;
+}();
+
 bool IsReadingStatement(int code) {
-    return code == kFn_ReadNew_p || code == kFn_ReadSeek || code == kFn_ReadNew || code == kFn_Read ||
-           code == kFn_EditReadSeek || code == kFn_EditReadNew || code == kFn_EditReadField ||
-           code == kFn_EditReadFieldExp;
+    return kReadingStatements[static_cast<size_t>(code) & 0xFF];
 }
 
 }  // namespace
@@ -349,7 +365,7 @@ int AppCompiler::CompileLine(std::string_view raw) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.substr(0, 2) == "//") return 0;
 
-    if (line.size() <= 12) {  // the longest keyword is START_SCREEN
+    if (line.size() <= 12 && line.back() != ')') {  // the longest keyword is START_SCREEN; no statement
         if (line == "END") {
             ++endCount_;
             return CloseSection();

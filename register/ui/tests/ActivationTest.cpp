@@ -83,6 +83,17 @@ protected:
         Move(30, 1, "A", QDate(2023, 1, 1));
         Animal(31, "100000031", "I");
     }
+    // The start-up of a register whose deep check is due, run behind the
+    // window: what it handed over.
+    std::optional<TDeepCheckInput> HandedDeepCheck() {
+        QFile::remove("invalid_data_check.lk");
+        DuplicatesAndAStrayFlag();
+        std::optional<TDeepCheckInput> handed;
+        startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
+        Run();
+        startDeepCheck_ = nullptr;
+        return handed;
+    }
     void ExpectMended() {
         EXPECT_EQ(Active(11), "gone");
         EXPECT_EQ(Active(12), "gone");
@@ -216,11 +227,7 @@ TEST_F(Activation, DeepCheckMergesDuplicatesAndMendsTheStatus) {
 // and the check on connections of its own then mends what the one in the
 // way would have, message and marker included.
 TEST_F(Activation, DueDeepCheckRunsBehindTheWindowWithTheSameRepairs) {
-    QFile::remove("invalid_data_check.lk");
-    DuplicatesAndAStrayFlag();
-    std::optional<TDeepCheckInput> handed;
-    startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
-    Run();
+    const std::optional<TDeepCheckInput> handed = HandedDeepCheck();
     ASSERT_TRUE(handed.has_value());
     EXPECT_EQ(Active(12), "A");
     EXPECT_EQ(Backups(), 0);
@@ -244,11 +251,7 @@ TEST_F(Activation, DueDeepCheckRunsBehindTheWindowWithTheSameRepairs) {
 // Ended with the program, the check leaves the rows and no marker: the next
 // start runs it again.
 TEST_F(Activation, AStoppedDeepCheckChangesNothingAndLeavesNoMarker) {
-    QFile::remove("invalid_data_check.lk");
-    DuplicatesAndAStrayFlag();
-    std::optional<TDeepCheckInput> handed;
-    startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
-    Run();
+    const std::optional<TDeepCheckInput> handed = HandedDeepCheck();
     ASSERT_TRUE(handed.has_value());
     QObject window;
     bool done = false;
