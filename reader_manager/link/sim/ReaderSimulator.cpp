@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,6 +154,9 @@ void ReaderSimulator::SetRandomDuplicates(double probability, std::uint32_t seed
 }
 
 void ReaderSimulator::Run() {
+    // At line speed a wake-up the kernel may put off by its default 50 us of
+    // slack is a fortieth of a block: this thread asks for none.
+    if (lineBaud_) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     FrameCutter cutter;
     int frameSpeed = 0;
     std::uint8_t buffer[1024];
