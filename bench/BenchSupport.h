@@ -1,8 +1,8 @@
 #pragma once
 // What the register benchmarks share: new databases to work on, filling
 // tables fast, the best of a few timed runs, and the figure line with its
-// reference and ratio; the ten-year databases (--data DIR) and the line that
-// sets both sizes side by side.
+// reference and ratio; the peak memory of a run next to idle; the ten-year
+// databases (--data DIR) and the line that sets both sizes side by side.
 #include "FbDatabase.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
@@ -10,6 +10,7 @@
 #include "dGlobal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -17,7 +18,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <vector>
 
@@ -136,6 +139,78 @@ inline double BestOf(int repeats, const std::function<double()>& run) {
     double ms = 1e18;
     for (int i = 0; i < repeats; ++i) ms = std::min(ms, run());
     return ms;
+}
+
+// Resident memory of this process in KiB: now ("VmRSS:") or at its peak
+// ("VmHWM:", which ResetPeakMemory sets back to now).
+inline qint64 MemoryKiB(const char* which) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(which))
+            return line.mid(static_cast<int>(std::strlen(which)) + 1).trimmed().split(' ')[0].toLongLong();
+    return -1;
+}
+inline bool ResetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// Runs `work` and prints the peak resident memory it took above the
+// resident memory before it (the process idle with its databases open).
+inline void ReportMemory(const char* what, const std::function<void()>& work) {
+    malloc_trim(0);  // what earlier runs freed goes back, so idle is idle
+    const qint64 idle = MemoryKiB("VmRSS:");
+    const bool reset = ResetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    work();
+    const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const qint64 peak = MemoryKiB("VmHWM:");
+    std::printf("%-44s idle %7.1f MB  peak %7.1f MB%s  above idle %6.1f MB (target < 64 MB)  %.0f s\n", what,
+                idle / 1024.0, peak / 1024.0, reset ? "" : " (of the whole process)", (peak - idle) / 1024.0,
+                secs);
+}
+
+// Dialogs that answer every question with Yes and keep nothing: a run that
+// shows a million warnings holds none of them.
+class QuietDialogs : public IDialogs {
+public:
+    QuietDialogs() : previous_(InstalledDialogs()) { SetDialogs(this); }
+    ~QuietDialogs() override { SetDialogs(previous_); }
+    int MessageDlg(const QString&, MsgType, unsigned buttons) override {
+        ++shown;
+        return buttons & mbYes ? mrYes : mrOk;
+    }
+    void ShowMessage(const QString&) override { ++shown; }
+    bool InputQuery(const QString&, const QString&, QString&) override { return false; }
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString Directory(const QString&, const QString&) override { return {}; }
+    long shown = 0;
+
+private:
+    IDialogs* previous_;
+};
+
+// Writes `megabytes` MB of lines, `line(i)` for i from 0, a block at a time so
+// that the writing holds little memory; the number of lines written.
+inline qint64 WriteLines(const QString& path, qint64 megabytes, const std::function<QByteArray(qint64)>& line,
+                         const QByteArray& head = {}, const std::function<QByteArray(qint64)>& tail = {}) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
+    QByteArray chunk = head;
+    qint64 n = 0;
+    while (f.size() + chunk.size() < megabytes * 1024 * 1024) {
+        chunk += line(n++);
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    if (tail) chunk += tail(n);
+    f.write(chunk);
+    return n;
 }
 
 inline void Report(const char* what, double ms, double ref, double limit) {

@@ -59,8 +59,9 @@ Figures measure(TdmGlobal& dm, int animals, const QDate& eventDay) {
         dm.SQLMain.Exec(
             "SELECT A.ANIMAL_NO, A.TAG_NO FROM ANIMAL A WHERE A.LSKEEP_EDI = :K AND A.ANIMAL_ACTIVE = 'A' "
             "AND "
-            "A.ESTAB_EDI = :E AND NOT EXISTS (SELECT 1 FROM RFID_TRN R WHERE R.ANML_NO = A.ANIMAL_NO AND "
-            "R.READ_DATE >= :D1 AND R.READ_DATE < :D2) ORDER BY A.TAG_NO",
+            "A.ESTAB_EDI = :E AND NOT EXISTS (SELECT 1 FROM RFID_TRN R INNER JOIN ANIMAL S ON "
+            "(S.ANIMAL_NO = R.ANML_NO) WHERE S.TAG_NO = A.TAG_NO AND R.READ_DATE >= :D1 AND "
+            "R.READ_DATE < :D2) ORDER BY A.TAG_NO",
             {{"K", 1}, {"E", 11}, {"D1", day}, {"D2", day.addDays(1)}});
     });
 

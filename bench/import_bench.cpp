@@ -7,13 +7,23 @@
 //   an ANIMAL_TRN row and an RFID_TRN row.
 // Target: each import at least a quarter of the raw rate. With --data DIR both
 // again into a copy of the ten-year register, the reference into a second copy.
-//   import_bench [readings] [--data DIR]        (default 20,000)
+// Then, on the small register, the memory of each import of a file of about
+// 50 MB, next to the process idle with its databases open; target under 64 MB
+// above idle:
+// - registrations: observations of 2,000 new animals, each read about 350
+//   times (one ANIMAL row each, an RFID_TRN row a reading);
+// - departures: readings of those animals on the open departure register,
+//   each about 550 times (the first departs it, the rest are refused);
+// - a DataMars session file of 2,000 other animals, each read about 700
+//   times, listed without duplicates and imported as new animals.
+//   import_bench [readings] [megabytes] [--data DIR]   (default 20,000 and 50; 0 MB: no memory figures)
 #include "BenchSupport.h"
 #include "ExchangeProgress.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
+#include "uImportDataMars.h"
 #include "uImportRegistrations.h"
 #include "uRegisterImport.h"
 #include "uStaticUpdate.h"
@@ -158,6 +168,66 @@ int count(TdmGlobal& dm, const char* sql) {
     return static_cast<int>(dm.SQLMain.Exec(QString::fromLatin1(sql)).rows.at(0).at(0).toInt());
 }
 
+// The memory figures: each import of a file of about `megabytes` MB.
+void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
+    constexpr int kHerd = 2000;
+    const QString reader = QDir(folder).filePath("RDX.$$$$");
+    bench::QuietDialogs quiet;
+
+    const qint64 observed = bench::WriteLines(reader, megabytes, [&](qint64 i) {
+        return tagOf(100000 + static_cast<int>(i % kHerd)).toLatin1() + ";Camp1;Cow;" +
+               readOf(kObserved, static_cast<int>(i)).toString("dd/MM/yyyy;HH:mm:ss").toLatin1() + ';' +
+               QByteArray::number(weightOf(static_cast<int>(i))) + ";;obs;E1001;K100001;ARV1;\r\n";
+    });
+    TRegistrationImportInput reg{dm};
+    reg.folder = folder;
+    reg.fileOnly = true;
+    reg.breed = kBreed;
+    reg.HerdLink = TLinkOption::Apply;
+    reg.ClassLink = TLinkOption::Apply;
+    TRegistrationImportResult r1;
+    bench::ReportMemory(qPrintable(QStringLiteral("registrations, %1 readings").arg(observed)),
+                        [&] { r1 = ImportRegistrations(reg); });
+    if (r1.outcome != TRegistrationImportResult::Outcome::Committed || r1.inserted != kHerd)
+        std::fprintf(stderr, "the registration import of the large file failed\n");
+
+    const qint64 departing = bench::WriteLines(reader, megabytes, [&](qint64 i) {
+        return "PD1;" + tagOf(100000 + static_cast<int>(i % kHerd)).toLatin1() + ';' +
+               readOf(kDeparted, static_cast<int>(i)).toString("dd/MM/yyyy;HH:mm:ss").toLatin1() + ';' +
+               QByteArray::number(weightOf(static_cast<int>(i))) + ";;dep;\r\n";
+    });
+    TRegisterImportResult r2;
+    bench::ReportMemory(qPrintable(QStringLiteral("departures, %1 readings").arg(departing)),
+                        [&] { r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}}); });
+    if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != kHerd)
+        std::fprintf(stderr, "the departure import of the large file failed\n");
+
+    const QString session = QDir(folder).filePath("session.csv");
+    const qint64 sessionReadings = bench::WriteLines(
+        session, megabytes,
+        [&](qint64 i) {
+            const QDateTime at = readOf(kObserved, static_cast<int>(i));
+            return at.toString("ddMMyyyy,HHmmss").toLatin1() + ",555 0000 " +
+                   GenCheckDigit(3000000 + static_cast<int>(i % kHerd)).toLatin1() + "\r\n";
+        },
+        "DATE,TIME,TAG\r\n");
+    TDataMarsImportResult r3;
+    bench::ReportMemory(qPrintable(QStringLiteral("session file, %1 readings").arg(sessionReadings)), [&] {
+        const TDataMarsFile file = ReadDataMarsFile(dm, session);
+        TDataMarsImportInput in{dm};
+        in.action = TDataMarsAction::AllAnimals;
+        in.defaults.herdEdi = 4001;  // H0001
+        in.defaults.prodType = 102;
+        in.defaults.breed = kBreed;
+        in.defaults.subHerd = 1;
+        in.defaults.animalClass = 1;
+        in.rows = BuildList(file.readings, false);
+        r3 = ImportDataMars(in);
+    });
+    if (r3.outcome != TDataMarsImportResult::Outcome::Committed || r3.inserted != kHerd)
+        std::fprintf(stderr, "the session import of the large file failed\n");
+}
+
 struct Rates {
     Raw raw;
     double registrations = 0, departures = 0;
@@ -228,16 +298,15 @@ int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString data = bench::TakeDataArgument(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 50;
     ScopedScriptedDialogs dialogs;
-    Rates small;
-    {
-        QTemporaryDir dir;
-        QDir::setCurrent(dir.path());
-        CreateRegisterDatabase(dir.filePath("RAW.FDB"), true);
-        CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"), true);
-        CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-        small = measure(dir.path(), dir.filePath("RAW.FDB"), n, Keys{}, dialogs);
-    }
+    // Kept to the end: the memory figures run on it after the rates.
+    QTemporaryDir smallDir;
+    QDir::setCurrent(smallDir.path());
+    CreateRegisterDatabase(smallDir.filePath("RAW.FDB"), true);
+    CreateRegisterDatabase(smallDir.filePath("OXRKBV.FDB"), true);
+    CreateStaticDatabase(smallDir.filePath("STATIC.FDB"));
+    const Rates small = measure(smallDir.path(), smallDir.filePath("RAW.FDB"), n, Keys{}, dialogs);
     std::optional<Rates> large;
     if (!data.isEmpty()) {
         QTemporaryDir dir;
@@ -259,6 +328,13 @@ int run(int argc, char** argv) {
                     (large->raw.registrations / large->registrations) /
                         (small.raw.registrations / small.registrations),
                     (large->raw.departures / large->departures) / (small.raw.departures / small.departures));
+    }
+    std::fflush(stdout);
+    if (megabytes > 0) {
+        QDir::setCurrent(smallDir.path());
+        TdmGlobal dm;
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) bench::Fail("cannot connect the databases");
+        memoryFigures(dm, smallDir.path(), megabytes);
     }
     return 0;
 }

@@ -81,7 +81,8 @@ Figures measure(TdmGlobal& dm, int edi, const QString& folder) {
         in.history = history;
         in.version = "1.0";
         QString error;
-        if (!WriteReaderFiles(folder, ProgramText(ObservationProgram(in).lines), database, &error))
+        if (!WriteReaderFiles(folder, ProgramText(ObservationProgram(in).lines), database, true,
+                              &error))
             std::fprintf(stderr, "%s\n", qPrintable(error));
         out.bytes = database.size();
     });

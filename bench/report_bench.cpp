@@ -80,21 +80,21 @@ struct Figures {
     int pages;
 };
 
-Figures measure(TdmGlobal& dm, TSQLQuery& q, const QStringList& sql, const std::function<void()>& bind,
+// The report reads its own rows: `raw` is the same SELECT on its own.
+Figures measure(TdmGlobal& dm, const QStringList& sql, const std::vector<std::pair<QString, Variant>>& params,
                 TRvSystem& rv, const QString& pdf) {
     Figures f{};
+    TSQLQuery q(QStringLiteral("Raw"), &dm.SQLMain);
     auto open = [&] {
         q.Close();
         q.SQL = sql;
-        bind();
+        for (const auto& [name, value] : params) q.SetParam(name, value);
         q.Open();
     };
     open();  // warm the caches of the engine and the statement
+    rv.Prepare();
     f.raw = secondsOf(open);
-    f.read = secondsOf([&] {
-        open();
-        rv.Prepare();
-    });
+    f.read = secondsOf([&] { rv.Prepare(); });
     f.draw = secondsOf([&] {
         QPdfWriter w(pdf);
         w.setPageSize(QPageSize(QPageSize::A4));
@@ -124,25 +124,28 @@ struct Pair {
     Figures active, departure;
 };
 
-// The active animals of keeper 1 and departure register `reg` (of herd
-// `herdEdi` and permit `permit`) to PDF.
-Pair measureBoth(TdmGlobal& dm, int reg, int herdEdi, const QString& permit, const QString& folder) {
+// The active animals of keeper 1 on establishment `estabEdi` and departure
+// register `reg` (of herd `herdEdi` and permit `permit`) to PDF.
+Pair measureBoth(TdmGlobal& dm, int estabEdi, int reg, int herdEdi, const QString& permit,
+                 const QString& folder) {
     Pair out;
-    QStringList sql;
-    BuildSQLStatements(sql, SqlStatement::Act_Anml, 0);
+    TActiveAnimalsReport list;
+    list.filter.lsKeepEdi = 1;
+    list.filter.estabEdi = estabEdi;
+    const TActiveQuery listQuery = BuildSql(list.filter);
     TRvSystem active(dm);
-    active.ReportToPrint = 1;
-    out.active = measure(
-        dm, dm.QueryN(1), sql, [&] { dm.QueryN(1).SetParam("LSKEEP_EDI", 1); }, active,
-        folder + "/active.pdf");
+    active.Request = list;
+    out.active = measure(dm, listQuery.SQL, listQuery.params, active, folder + "/active.pdf");
 
+    QStringList sql;
     BuildSQLStatements(sql, SqlStatement::Register_Animals, reg);
+    TRegisterDocInput doc;
+    doc.registerNo = reg;
+    doc.herdEdi = herdEdi;
+    doc.permitNo = permit;
     TRvSystem dep(dm);
-    dep.ReportToPrint = 3;
-    dep.RegisterDoc.herdEdi = herdEdi;
-    dep.RegisterDoc.permitNo = permit;
-    out.departure = measure(
-        dm, dm.QueryReport, sql, [] {}, dep, folder + "/departure.pdf");
+    dep.Request = TDepartureRegisterReport{doc};
+    out.departure = measure(dm, sql, {}, dep, folder + "/departure.pdf");
     return out;
 }
 
@@ -164,7 +167,7 @@ int run(int argc, char** argv) {
         if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
         std::printf("filling %d animals ...\n", animals);
         fill(dm, animals);
-        small = measureBoth(dm, 1, 11, "P1", dir.path());
+        small = measureBoth(dm, 101, 1, 11, "P1", dir.path());
     }
     std::optional<Pair> large;
     if (!data.isEmpty()) {
@@ -174,7 +177,7 @@ int run(int argc, char** argv) {
         std::printf("ten years: %d active animals, departure register %d of %d animals\n", f.shape.active,
                     f.bigDeparture, f.bigDepartureAnimals);
         large =
-            measureBoth(ten.dm, f.bigDeparture, bench::TenYear::kHerdEdi,
+            measureBoth(ten.dm, bench::TenYear::kEstabEdi, f.bigDeparture, bench::TenYear::kHerdEdi,
                         QStringLiteral("P%1").arg(f.bigDeparture, 6, 10, QLatin1Char('0')), ten.dir.path());
     }
     print("Active animals", small.active, large ? &large->active : nullptr);

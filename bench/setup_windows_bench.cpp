@@ -67,7 +67,7 @@ Figures measure(TdmGlobal& dm, ScriptedDialogs& dialogs) {
     });
 
     TfrmSelectSB keeperWindow(dm);
-    out.refresh.ms = bench::BestMs(kRepeats, [&] { keeperWindow.actDataRefresh->trigger(); });
+    out.refresh.ms = bench::BestMs(kRepeats, [&] { keeperWindow.actDataRefreshExecute(); });
     out.mode8.ms = bench::BestMs(kRepeats, [&] {
         TfrmHerdSelect w(dm, 8);
         out.listed = w.findChild<QComboBox*>("boxSIU")->count();

@@ -7,6 +7,7 @@
 //   and prints rows per second next to the rate of the data layer's raw
 //   prepared insert of the same rows into the same table, measured here.
 //   static_import_bench [rows] [megabytes]     (megabytes 0: no memory figure)
+#include "BenchSupport.h"
 #include "ExchangeProgress.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 using namespace oxr;
 
@@ -83,21 +83,6 @@ bool writeLargeRunFile(const QString& path, int run, qint64 megabytes, qint64& r
     return f.write(chunk) == chunk.size();
 }
 
-// Resident memory of this process in KiB: now ("VmRSS") or at its peak
-// ("VmHWM", reset by resetPeak).
-qint64 memoryKiB(const char* which) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(which))
-            return line.mid(static_cast<int>(std::strlen(which)) + 1).trimmed().split(' ')[0].toLongLong();
-    return -1;
-}
-bool resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 double rate(int rows, qint64 ns) {
     return rows / (static_cast<double>(ns) / 1e9);
 }
@@ -122,8 +107,8 @@ int main(int argc, char** argv) {
         qint64 keepers = 0;
         if (!writeLargeRunFile(RunFilePath(run), run, megabytes, keepers)) return 1;
         ReadStaticRun(dm);  // the connection has done its first work
-        const qint64 idle = memoryKiB("VmRSS:");
-        const bool peakReset = resetPeak();
+        const qint64 idle = bench::MemoryKiB("VmRSS:");
+        const bool peakReset = bench::ResetPeakMemory();
         QElapsedTimer t;
         t.start();
         if (!StaticImport(dm, RunFilePath(run), true, progress)) {
@@ -131,7 +116,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double secs = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        const qint64 peak = memoryKiB("VmHWM:");
+        const qint64 peak = bench::MemoryKiB("VmHWM:");
         std::printf("run file of %lld MB (%lld keeper rows) applied in %.0f s (%.0f rows/s)\n",
                     static_cast<long long>(QFileInfo(RunFilePath(run)).size() / (1024 * 1024)),
                     static_cast<long long>(keepers), secs, keepers / secs);

@@ -3,7 +3,7 @@
 
     /usr/bin/python3 scripts/ftpserver.py --root DIR [--port N] [--port-file FILE]
                                           [--throttle BYTES_PER_SECOND] [--confirm-delay SECONDS]
-                                          [--watch-pid PID]
+                                          [--watch-pid PID] [--tls-cert PEM]
 
 Two accounts, as the register uses them:
     PerdugoKelvan / h9TK?3za   static data and program updates   DIR/static (read only)
@@ -16,7 +16,9 @@ so that a test can stop the server in the middle of one. --confirm-delay holds
 the reply to a complete upload back, so that a test can stop the server after
 the client sent the last byte and before the server confirmed it. With --watch-pid the
 server ends by itself once that process is gone, so a test program that dies
-leaves no server behind.
+leaves no server behind. With --tls-cert (a PEM file holding the certificate
+and its key) the server speaks TLS (AUTH TLS) and requires it on the control
+and the data connections, so a client that stays in clear is refused.
 
 Run it with Debian's own python3 (python3-pyftpdlib is a Debian package; a
 python3 found first on the PATH may not have it).
@@ -59,7 +61,10 @@ def main():
     ap.add_argument("--throttle", type=int, default=0)
     ap.add_argument("--confirm-delay", type=float, default=0)
     ap.add_argument("--watch-pid", type=int, default=0)
+    ap.add_argument("--tls-cert")
     args = ap.parse_args()
+    if args.tls_cert and args.throttle:
+        ap.error("--throttle does not combine with --tls-cert")
 
     root = os.path.abspath(args.root)
     static = os.path.join(root, "static")
@@ -73,6 +78,22 @@ def main():
     auth.add_user(UPLOAD_USER, UPLOAD_PASSWORD, upload, perm="elradfmw")
 
     handler = FTPHandler
+    if args.tls_cert:
+        # Imported here: TLS needs python3-openssl, the plain server does not.
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class TlsData(TLS_DTPHandler):
+            # pyftpdlib closes a data connection that is readable before its
+            # transfer command has come, and a TLS client sends its first
+            # handshake bytes right then: wait for the handshake instead.
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
+        handler = TLS_FTPHandler
+        handler.dtp_handler = TlsData
+        handler.certfile = args.tls_cert
+        handler.tls_control_required = True
+        handler.tls_data_required = True
     handler.authorizer = auth
     handler.banner = "Velmora test server ready."
     if args.throttle > 0:

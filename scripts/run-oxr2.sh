@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
-# Sets up and builds (scripts/setup.sh), makes the two embedded databases in the
-# data folder on first use, and starts the register program there.
+# Sets up and builds (scripts/setup.sh) and starts the register program from
+# the build tree. On a data folder without databases the program itself
+# offers to create a new register (and to load the demo data).
 # Data folder: $OXR2_DATA, default ~/.local/share/oxr2
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-DATA="${OXR2_DATA:-$HOME/.local/share/oxr2}"
-mkdir -p "$DATA"
-if [ ! -f "$DATA/OXRKBV.FDB" ] || [ ! -f "$DATA/STATIC.FDB" ]; then
-  ./build/register/db/oxr2-newdb "$DATA"
-  # The demo reference data set, applied to the new static database as run files.
-  ./build/register/exchange/oxr2-demodata "$DATA" testdata/static-demo || echo "the demo data set was not applied" >&2
-fi
-export OXR2_DATA="$DATA"
+# In the build tree rdx does not lie beside oxr2.
+export OXR2_RDX="${OXR2_RDX:-$PWD/build/reader_manager/shell/rdx}"
 exec ./build/register/oxr2 "$@"

@@ -11,9 +11,10 @@ PACKAGES=(
   firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libcurl4-openssl-dev libftdi1-dev
   libgtest-dev libgmock-dev
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib python3-openssl openssl
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   fonts-liberation2 poppler-utils
+  lintian file desktop-file-utils appstream
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

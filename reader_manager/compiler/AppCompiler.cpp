@@ -406,6 +406,7 @@ int AppCompiler::CompileLine(std::string_view raw) {
 
 int AppCompiler::OpenSection(int s) {
     ++keywordCount_;
+    if (section_ == kHeader) headerEndLine_ = line_;
     if (seen_[s]) return -kErrSectionRepeated;
     // Each keyword's own checks come first, in their fixed order; the refusal
     // of any section after WARNING comes last.
@@ -459,6 +460,7 @@ int AppCompiler::OpenSection(int s) {
 
 int AppCompiler::CloseSection() {
     const int s = section_;
+    if (s == kHeader) headerEndLine_ = line_;
     section_ = kNoSection;
     switch (s) {
         case kTable:
@@ -611,8 +613,12 @@ int AppCompiler::HeaderLine(std::string_view line) {
 
 int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
     // Columns need the separator and the LOG flag of the header's first seven
-    // lines; a short header counts as a header error.
-    if (headerLines_ < 7) return -kErrTooManyHeaderLines;
+    // lines; a short header counts as a header error, reported where the
+    // header ended: the line missing is there, not at the column.
+    if (headerLines_ < 7) {
+        errorLine_ = headerEndLine_;
+        return -kErrTooManyHeaderLines;
+    }
     if (std::count(line.begin(), line.end(), ';') < 7) return -kErrTableParametersMissing;
     const std::vector<std::string_view> f = Split(line, ';');
     const std::string_view name = f[0];

@@ -77,7 +77,9 @@ public:
     // byte 177.
     int FinishImage(bool removePin);
 
-    int lineNumber() const { return line_; }
+    // The line an error names: the line being read, except for a header too
+    // short to declare its columns, which is named by the line that ended it.
+    int lineNumber() const { return errorLine_ ? errorLine_ : line_; }
     std::vector<uint8_t>& image() { return image_; }
     const std::vector<uint8_t>& image() const { return image_; }
     uint32_t memorySize() const { return memorySize_; }
@@ -134,8 +136,11 @@ private:
     int keywordCount_ = 0;
     int endCount_ = 0;
 
+    int errorLine_ = 0;
+
     // HEADER
     int headerLines_ = 0;
+    int headerEndLine_ = 0;  // the END (or the next keyword) that closed it
     bool logTrue_ = false;
     char separator_ = ';';
     char decimalPoint_ = '.';

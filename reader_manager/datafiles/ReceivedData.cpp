@@ -102,6 +102,13 @@ ReceiveFileNames DeriveReceiveFileNames(const std::string& dataPath) {
     return n;
 }
 
+bool ImageErased(const std::vector<uint8_t>& image) {
+    // Block 0 is never transferred; the header the compiler writes follows it.
+    if (image.size() < kTableAddress) return false;
+    return std::all_of(image.begin() + kAtHeaderAddress, image.begin() + kTableAddress,
+                       [](uint8_t b) { return b == 0xFF; });
+}
+
 std::optional<ReceivedLayout> ReadReceivedLayout(const std::vector<uint8_t>& image) {
     if (image.size() < kTableAddress) return std::nullopt;
     // Every image the compiler makes starts this way; an erased reader holds
@@ -206,6 +213,10 @@ int ConvertReceivedImage(const std::vector<uint8_t>& image, const ReceiveRequest
     }
     host.AppendLog("Data received, Analyzing...\r\n");
 
+    if (ImageErased(image)) {
+        host.ReportMessage(kReaderHoldsNoData, "RDX warning", MessageKind::Warning);
+        return kReceiveReaderEmpty;
+    }
     const std::optional<ReceivedLayout> layout = ReadReceivedLayout(image);
     // An erased reader or a header that does not hold together: the raw dump
     // is all there is to keep.

@@ -75,7 +75,17 @@ enum ReceiveResult : int {
     kReceiveImageUnusable = -2,   // erased reader or a header that does not hold together
     kReceiveTextNotWritten = -3,  // LOG or globals text
     kReceiveDatabaseNotWritten = -4,
+    kReceiveReaderEmpty = -5,  // erased: nothing was loaded, or its memory was cleared since
 };
+
+// Said when the image read holds no program: an erased reader.
+inline constexpr char kReaderHoldsNoData[] =
+    "The reader holds no data!\r\nIt has not been prepared, or its memory has been erased since. "
+    "Nothing was saved.";
+
+// True when the header part of the image is erased: the reader holds no
+// program and so no data.
+bool ImageErased(const std::vector<uint8_t>& image);
 
 // Writes the four files. Returns kReceiveSaved, or a negative ReceiveResult
 // when the data could not be saved: the raw dump is always kept when it could

@@ -195,6 +195,7 @@ Actions TransferProtocol::StartSend() {
     if (Busy()) return out;
     kind_ = TransferKind::Send;
     step_ = Step::Identifying;
+    erased_ = false;
     Log(out, "Connection in progress...\r\n");
     Request(out, IdentifyRequest());
     StartTimer(out, TimerId::Identify, timings_.identifyMs, timings_.identifyMs);
@@ -468,6 +469,7 @@ void TransferProtocol::OnAcknowledge(Actions& out) {
 
 void TransferProtocol::AfterClock(Actions& out) {
     Request(out, EraseRequest());
+    erased_ = true;
     step_ = Step::Erasing;
     StartTimer(out, TimerId::Erase, timings_.eraseFirstMs, timings_.eraseTickMs);
     LinkAction range{LinkAction::ProgressRange};

@@ -126,6 +126,9 @@ public:
     bool Busy() const { return kind_ != TransferKind::None; }
     Step CurrentStep() const { return step_; }
     TransferKind Kind() const { return kind_; }
+    // A send whose erase request has gone out: stopped now, the reader is left
+    // without a usable program.
+    bool MemoryErased() const { return kind_ == TransferKind::Send && erased_; }
     std::uint32_t MemorySize() const { return memorySize_; }
     std::uint8_t OsByte() const { return osByte_; }
     const Bytes& Image() const { return image_; }
@@ -179,6 +182,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint32_t applicationEnd_ = 0;
     std::uint32_t logSize_ = 0;
+    bool erased_ = false;
     bool atTop_ = false;  // the send has moved on to the LOG at the top of memory
     bool lastLogSent_ = false;
     bool readingDown_ = false;  // the receive reads the LOG downwards from the top

@@ -1,5 +1,6 @@
 #include "CRDManagerDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -89,6 +90,8 @@ MessageIcon IconOf(MessageKind kind) {
     }
 }
 
+const char kTransferCanceled[] = "Transmition canceled!";
+
 // errors.dat of a transfer that ended without a message of its own.
 std::string FailureText(TransferOutcome outcome) {
     switch (outcome) {
@@ -101,8 +104,12 @@ std::string FailureText(TransferOutcome outcome) {
         case TransferOutcome::CommunicationError:
             return kCommunicationError;
         default:
-            return "Transmition canceled!";
+            return kTransferCanceled;
     }
+}
+
+QString KiB(std::uint32_t bytes) {
+    return QString::number((bytes + 1023) / 1024) + " kB";
 }
 
 // The compiled image goes beside the application, its name ending in "bin";
@@ -223,11 +230,37 @@ void CRDManagerDlg::BuildControls() {
     pictures->addWidget(sendLogBox_);
     layout->addLayout(pictures);
 
+    // The unattended window shows these instead of the paths and the log.
+    actionLabel_ = new QLabel(this);
+    actionLabel_->setObjectName("action");
+    QFont bold = actionLabel_->font();
+    bold.setBold(true);
+    actionLabel_->setFont(bold);
+    fileLabel_ = new QLabel(this);
+    fileLabel_->setObjectName("file");
+    fileLabel_->setWordWrap(true);
+    fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName("status");
+    for (QLabel* l : {actionLabel_, fileLabel_, statusLabel_}) {
+        l->hide();
+        layout->addWidget(l);
+    }
+
     progress_ = new QProgressBar(this);
     progress_->setTextVisible(false);
     progress_->setRange(0, 100);
     progress_->setValue(0);
     layout->addWidget(progress_);
+    cancelButton_ = new QPushButton("Cancel", this);
+    cancelButton_->setObjectName("cancel");
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->hide();
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    auto* cancelRow = new QHBoxLayout;
+    cancelRow->addStretch();
+    cancelRow->addWidget(cancelButton_);
+    layout->addLayout(cancelRow);
     logArea_ = new QPlainTextEdit(this);
     logArea_->setObjectName("log");
     logArea_->setReadOnly(true);
@@ -241,9 +274,13 @@ void CRDManagerDlg::ApplySmallWindowLayout() {
              databaseBrowse_, sendPicture_, receivePicture_, sendLogBox_, portList_, rescanButton_})
         w->hide();
     menuBar_->hide();
-    setFixedSize(300, 60);
+    for (QWidget* w : std::initializer_list<QWidget*>{actionLabel_, fileLabel_, statusLabel_, cancelButton_})
+        w->show();
+    statusLabel_->setText("Starting...");
+    setMinimumWidth(480);
+    resize(480, 170);
     move(200, 200);
-    progress_->setFixedHeight(10);
+    progress_->setFixedHeight(14);
 }
 
 void CRDManagerDlg::OnInitDialog() {
@@ -262,17 +299,21 @@ void CRDManagerDlg::OnInitDialog() {
             return;
         case CommandLine::Kind::Send:
         case CommandLine::Kind::Receive:
+            // A caller's run leaves config.dta as it was: the port, the paths
+            // and the options stored are those of the operator's own window.
             StartCommandLine();
-            if (ending_) return;
-            break;
+            if (!ending_) UpdateControls();
+            return;
     }
     SaveConfigAndReport();
     if (ending_) return;
     UpdateControls();
     ShowPortControls();
-    // A port from the command line was used by the transfer just started; the
-    // list is the only other way to leave USB.
-    portName_ = "USB";
+}
+
+std::string CRDManagerDlg::PortName() const {
+    if (commandLineRun_) return portName_;
+    return settings_.useCom && !portName_.empty() ? portName_ : "USB";
 }
 
 void CRDManagerDlg::StartCommandLine() {
@@ -280,13 +321,19 @@ void CRDManagerDlg::StartCommandLine() {
     commandLineRun_ = true;
     // The caller's line names no port: a user who chose a COM port for the
     // reader ("Use COM ") keeps it for unattended transfers too.
-    const bool stored = LoadConfig(configPath_, storedOptions_);
+    RdxSettings stored;
+    const bool haveStored = LoadConfig(configPath_, stored);
     portName_ = commandLine_.portName;
     if (portName_.empty())
-        portName_ = stored && storedOptions_.useCom && storedOptions_.portName.rfind("COM", 0) == 0
-                        ? storedOptions_.portName
-                        : "USB";
-    if (commandLine_.kind == CommandLine::Kind::Receive) {
+        portName_ =
+            haveStored && stored.useCom && stored.portName.rfind("COM", 0) == 0 ? stored.portName : "USB";
+    const bool receive = commandLine_.kind == CommandLine::Kind::Receive;
+    actionLabel_->setText(receive ? "Reading the RDX 3000 reader" : "Loading the RDX 3000 reader");
+    QString files = (receive ? "Into: " : "Program: ") + Local(p[0]);
+    if (!receive && p.size() > 1) files += "\nDatabase: " + Local(p[1]);
+    if (!receive && p.size() > 2) files += "\nLOG: " + Local(p[2]);
+    fileLabel_->setText(files + "\nPort: " + Local(portName_));
+    if (receive) {
         // The received files are named after the path: a folder would put them
         // beside it, in its parent.
         std::error_code ec;
@@ -323,15 +370,18 @@ void CRDManagerDlg::StartCommandLine() {
 
 void CRDManagerDlg::StartSend() {
     receiveKind_ = 0;
-    if (!link_.StartSend(portName_) && commandLineRun_ && !ending_) EndDialog();
+    sendSize_ = 0;
+    if (!link_.StartSend(PortName()) && commandLineRun_ && !ending_) EndDialog();
 }
 
 void CRDManagerDlg::StartReceive() {
     if (receiveKind_ == 2 && !ChooseReceiveFile()) return;
-    settings_.lastOutputPath = DeriveReceiveFileNames(receivePath_).dump;
-    SaveConfigAndReport();
-    if (ending_) return;
-    if (!link_.StartReceive(portName_) && commandLineRun_ && !ending_) EndDialog();
+    if (!commandLineRun_) {
+        settings_.lastOutputPath = DeriveReceiveFileNames(receivePath_).dump;
+        SaveConfigAndReport();
+        if (ending_) return;
+    }
+    if (!link_.StartReceive(PortName()) && commandLineRun_ && !ending_) EndDialog();
 }
 
 bool CRDManagerDlg::ChooseReceiveFile() {
@@ -345,15 +395,11 @@ bool CRDManagerDlg::ChooseReceiveFile() {
 }
 
 void CRDManagerDlg::SaveConfigAndReport() {
+    // A caller's run works with the default options and its own paths; none
+    // of it is the operator's to keep.
+    if (commandLineRun_) return;
     settings_.portName = portName_;
-    RdxSettings saved = settings_;
-    if (commandLineRun_) {
-        saved.prefixOn = storedOptions_.prefixOn;
-        saved.maskOn = storedOptions_.maskOn;
-        saved.prefixCharacter = storedOptions_.prefixCharacter;
-        saved.useCom = storedOptions_.useCom;
-    }
-    if (!SaveConfig(configPath_, saved)) {
+    if (!SaveConfig(configPath_, settings_)) {
         ReportWarning(kConfigError, MessageIcon::Stop);
         AppendLog(std::string(kConfigError) + "\r\n");
     }
@@ -368,11 +414,21 @@ void CRDManagerDlg::ShowPortControls() {
 }
 
 void CRDManagerDlg::RescanPorts() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     portList_->clear();
-    portList_->addItem("USB");
+    // USB only with a reader's adapter attached; the bare cable a link would
+    // also take is not offered.
+    if (CSerialPort::UsbReaderAttached(kPortListDescriptions)) portList_->addItem("USB");
     for (const std::string& port : CSerialPort::AvailableComPorts()) portList_->addItem(Local(port));
-    const int current = portList_->findText(Local(portName_));
-    portList_->setCurrentIndex(current < 0 ? 0 : current);
+    QApplication::restoreOverrideCursor();
+    if (portList_->count() == 0) return;
+    // The entry shown is the port used.
+    int current = portList_->findText(Local(portName_));
+    if (current < 0) {
+        current = 0;
+        portName_ = Local(portList_->itemText(0));
+    }
+    portList_->setCurrentIndex(current);
 }
 
 void CRDManagerDlg::UpdateFromControls() {
@@ -458,6 +514,8 @@ void CRDManagerDlg::OnAbout() {
 }
 
 void CRDManagerDlg::OnTransferEnded(TransferOutcome outcome) {
+    // Nothing is left to stop.
+    if (stopQuestion_) stopQuestion_->done(QMessageBox::No);
     if (ending_) return;
     if (!commandLineRun_) return;
     if (outcome == TransferOutcome::Sent || outcome == TransferOutcome::Received) {
@@ -496,10 +554,102 @@ void CRDManagerDlg::WriteErrorsAndEnd(const std::string& text) {
     EndDialog();
 }
 
+std::string CRDManagerDlg::StateIfStopped() const {
+    const TransferProtocol& p = link_.Protocol();
+    if (p.Kind() == TransferKind::Receive)
+        return "The reader is unchanged: its data is still on it and can be received again. Nothing was "
+               "saved.";
+    if (p.MemoryErased())
+        return "The reader's memory was erased and only partly written: the reader holds no usable "
+               "program and must be loaded again.";
+    return "The reader is unchanged: it still holds its previous program and data.";
+}
+
+std::string CRDManagerDlg::StopQuestion() const {
+    const bool receive = link_.Protocol().Kind() == TransferKind::Receive;
+    return std::string(receive ? "The reader is being read." : "The reader is being loaded.") +
+           "\n\nIf you stop now: " + StateIfStopped() + "\n\nStop the transfer?";
+}
+
+bool CRDManagerDlg::ConfirmStop() {
+    QMessageBox box(QMessageBox::Question, "RDX Manager", Local(StopQuestion()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    stopQuestion_ = &box;
+    // The transfer goes on meanwhile: the question follows what stopping would
+    // leave, and closes itself when the transfer ends.
+    const int answer = box.exec();
+    stopQuestion_ = nullptr;
+    return answer == QMessageBox::Yes && !ending_ && link_.Busy();
+}
+
+void CRDManagerDlg::done(int result) {
+    if (ending_) {
+        QDialog::done(result);
+        return;
+    }
+    if (link_.Busy()) {
+        if (!ConfirmStop()) return;
+        const std::string state = StateIfStopped();
+        if (noWindow_) {
+            // The caller learns what the reader now holds.
+            WriteErrorsAndEnd(std::string(kTransferCanceled) + "\r\n" + state);
+            return;
+        }
+        link_.Abort();
+    } else if (noWindow_) {
+        // Closed before its transfer started: the caller must not take it for success.
+        WriteErrorsAndEnd(kTransferCanceled);
+        return;
+    }
+    QDialog::done(result);
+}
+
+void CRDManagerDlg::ShowStatus(const QString& text) {
+    if (!noWindow_ || statusLabel_->text() == text) return;
+    statusLabel_->setText(text);
+}
+
+void CRDManagerDlg::UpdateStatus() {
+    const TransferProtocol& p = link_.Protocol();
+    if (stopQuestion_ && p.Busy()) stopQuestion_->setText(Local(StopQuestion()));
+    if (!noWindow_ || !p.Busy()) return;
+    const std::uint32_t done = static_cast<std::uint32_t>(std::max(progressValue_, 0));
+    switch (p.CurrentStep()) {
+        case Step::Identifying:
+            ShowStatus("Connecting to the reader...");
+            break;
+        case Step::Clock:
+            ShowStatus("Setting the reader's date and time...");
+            break;
+        case Step::Erasing:
+            ShowStatus("Erasing the reader's memory...");
+            break;
+        case Step::Writing:
+        case Step::ReadingBack:
+            if (p.Kind() == TransferKind::Receive) break;
+            if (!p.MemoryErased()) {
+                ShowStatus("Setting the reader's date and time...");
+            } else if (sendSize_ > 0) {
+                const std::uint32_t shown = std::min(done, sendSize_);
+                ShowStatus(QString("Writing to the reader: %1 of %2 (%3%)")
+                               .arg(KiB(shown), KiB(sendSize_))
+                               .arg(std::uint64_t(shown) * 100 / sendSize_));
+            }
+            break;
+        case Step::Reading:
+            ShowStatus("Reading the reader's memory: " + KiB(done) + " read");
+            break;
+        default:
+            break;
+    }
+}
+
 void CRDManagerDlg::EndDialog() {
     if (ending_) return;
     ending_ = true;
     watchdog_.stop();
+    if (stopQuestion_) stopQuestion_->done(QMessageBox::No);
     // Out of the call chain that reported: the link and the compiler finish
     // their step first.
     QTimer::singleShot(0, this, [this] {
@@ -525,6 +675,7 @@ void CRDManagerDlg::AppendLog(const std::string& text) {
     logArea_->moveCursor(QTextCursor::End);
     logArea_->insertPlainText(Local(text).remove('\r'));
     if (noWindow_ && !ending_) watchdog_.start();
+    UpdateStatus();
 }
 
 void CRDManagerDlg::SetProgressRange(int low, int high) {
@@ -532,8 +683,10 @@ void CRDManagerDlg::SetProgressRange(int low, int high) {
 }
 
 void CRDManagerDlg::SetProgress(int position) {
+    progressValue_ = position;
     progress_->setValue(std::clamp(position, progress_->minimum(), progress_->maximum()));
     if (noWindow_ && !ending_) watchdog_.start();
+    UpdateStatus();
 }
 
 bool CRDManagerDlg::AskOkCancel(const std::string& text, const std::string& caption) {
@@ -576,8 +729,11 @@ BuiltImage CRDManagerDlg::BuildImage(std::uint32_t memorySize, std::uint8_t osBy
     r.removePin = removePin_;
     r.imagePath = compiledImagePath_.empty() ? ImagePathFor(r.applicationPath) : compiledImagePath_;
     DataFileLoader loader(TransponderPrefix{settings_.prefixOn, settings_.prefixCharacter});
+    ShowStatus("Compiling the program...");
+    statusLabel_->repaint();  // the compile holds the event loop
     CompileResult c = CompileApplication(r, *this, &loader);
     removePin_ = false;
+    sendSize_ = c.dataEnd() + c.logSize;
     BuiltImage built;
     built.ok = c.compiled && !ending_;
     built.applicationEnd = c.dataEnd();
@@ -589,6 +745,8 @@ BuiltImage CRDManagerDlg::BuildImage(std::uint32_t memorySize, std::uint8_t osBy
 int CRDManagerDlg::ConvertReceivedImage(const std::vector<std::uint8_t>& image, std::uint32_t memorySize,
                                         ReaderCharset charset) {
     (void)memorySize;
+    ShowStatus("Saving the data read...");
+    statusLabel_->repaint();
     ReceiveRequest r;
     r.dataPath = receivePath_;
     r.prefix = TransponderPrefix{settings_.prefixOn, settings_.prefixCharacter};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <optional>
@@ -23,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +46,11 @@ public:
     // The start-up work after the window exists: the command-line transfer or
     // the interactive settings. Runs from the event loop.
     void OnInitDialog();
+
+    // Every way of closing comes here (Exit, the window's close, Escape, the
+    // unattended window's Cancel): a running transfer is stopped only after
+    // the user agreed, told what the reader is left holding.
+    void done(int result) override;
 
     // Menu and button commands.
     void OnSend();
@@ -78,7 +85,9 @@ public:
 
     const std::string& LogText() const { return logText_; }
     const RdxSettings& Settings() const { return settings_; }
-    const std::string& PortName() const { return portName_; }
+    // The port a transfer opens now: the command line's; else the one the
+    // port list shows when "Use COM " is on; else USB.
+    std::string PortName() const;
     ReaderLink& Link() { return link_; }
 
 private:
@@ -93,6 +102,13 @@ private:
     void UpdateFromControls();
     void UpdateControls();
     void OnTransferEnded(TransferOutcome outcome);
+    // What stopping the running transfer now leaves on the reader.
+    std::string StateIfStopped() const;
+    std::string StopQuestion() const;
+    bool ConfirmStop();
+    // The unattended window's line saying how far the transfer is.
+    void UpdateStatus();
+    void ShowStatus(const QString& text);
     int Report(const std::string& text, const std::string& caption, MessageIcon icon);
     // Unattended: errors.dat with `text` (the first message of the run only),
     // then the program ends.
@@ -101,9 +117,6 @@ private:
 
     CommandLine commandLine_;
     RdxSettings settings_;
-    // A command-line run works with the default options but keeps the stored
-    // ones in config.dta.
-    RdxSettings storedOptions_;
     std::string dataFolder_, errorsPath_, configPath_;
     std::string portName_ = "USB";
     std::string logPath_;
@@ -118,7 +131,10 @@ private:
     std::string receivePath_;
     bool ending_ = false;
     bool errorsWritten_ = false;
-    bool failureShown_ = false;  // a command-line run without "/nw" showed a failure
+    bool failureShown_ = false;   // a command-line run without "/nw" showed a failure
+    std::uint32_t sendSize_ = 0;  // bytes the running send writes
+    int progressValue_ = 0;
+    QPointer<QMessageBox> stopQuestion_;  // open while the user is asked to stop
 
     ReaderLink link_;
     // Unattended runs end when nothing has moved for this long, whatever the
@@ -139,6 +155,11 @@ private:
     QCheckBox* sendLogBox_ = nullptr;           // 1067
     QProgressBar* progress_ = nullptr;          // 1034
     QPlainTextEdit* logArea_ = nullptr;         // 1062
+    // The unattended window's own: what is done, with which file, how far.
+    QLabel* actionLabel_ = nullptr;
+    QLabel* fileLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace rdx

@@ -229,11 +229,13 @@ TActiveQuery BuildSql(const TActiveFilter& f) {
                    "AND (ANIMAL.ANIMAL_NO IN (SELECT DISTINCT RFID_TRN.ANML_NO FROM RFID_TRN  WHERE (") +
                    dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) + QStringLiteral(")))");
     if (action == obsNotObserved)
-        // The exact complement of "Animal Observed": readings of this row of the animal.
-        conditions
-            << QStringLiteral(
-                   "AND NOT EXISTS (SELECT 1 FROM RFID_TRN WHERE RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO AND (") +
-                   dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) + QStringLiteral(")) ");
+        // Readings of the tag under any of its rows, as the detail lists them:
+        // an animal that came back has a new row, and a reading under its
+        // earlier row on the day still means it was seen.
+        conditions << QStringLiteral(
+                          "AND NOT EXISTS (SELECT 1 FROM RFID_TRN INNER JOIN ANIMAL SEEN ON "
+                          "(SEEN.ANIMAL_NO = RFID_TRN.ANML_NO) WHERE SEEN.TAG_NO = ANIMAL.TAG_NO AND (") +
+                          dayCondition(QStringLiteral("RFID_TRN.READ_DATE"), relation) + QStringLiteral(")) ");
     int changeType = 0;
     if (action == obsObservedClassChange || action == obsClassChangeOnly) changeType = 2;
     if (action == obsObservedHerdChange || action == obsHerdChangeOnly) changeType = 3;

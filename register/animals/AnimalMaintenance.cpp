@@ -63,7 +63,7 @@ const char* batchColumn(TBatchKind kind) {
 
 TAnimalMaintenance::TAnimalMaintenance(TdmGlobal& dm)
     : dm_(dm),
-      movements_(dm),
+      store_(dm),
       main_(QStringLiteral("MaintenanceMain"), &dm.SQLMain),
       lookup_(QStringLiteral("MaintenanceLookup"), &dm.SQLLookup),
       Hold_Birth_Date_(Date()) {}
@@ -316,15 +316,12 @@ bool TAnimalMaintenance::insertAnimal(const TAnimalDetail& detail, const QString
     const int sbEdi = edi("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = :C", sbCde);
     const int keeperEdi = edi("SELECT LSKEEP_EDI FROM LIT_LSKEEP WHERE LSKEEP_KEY = :C", keeperKey);
 
-    animalNo = dm_.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
-    if (animalNo == 0) return false;
     const QDateTime now = Now();
-    VariantArray names = {"ANIMAL_NO",    "TAG_NO",      "ESTAB_CDE",   "ESTAB_EDI",     "ANIMAL_STAT",
-                          "LSKEEP_KEY",   "LSKEEP_EDI",  "SB_CDE",      "SB_EDI",        "TAG_DATE",
-                          "SRC_REF",      "ANML_BREED",  "PRODTN_TYPE", "ANIMAL_ACTIVE", "SUB_HERD_NO",
-                          "ANIMAL_CLASS", "ANIMAL_TYPE", "TAG_TYPE",    "UPD_DATE_TIME"};
-    VariantArray values = {animalNo,
-                           tag,
+    VariantArray names = {"TAG_NO",      "ESTAB_CDE",   "ESTAB_EDI",     "ANIMAL_STAT", "LSKEEP_KEY",
+                          "LSKEEP_EDI",  "SB_CDE",      "SB_EDI",        "TAG_DATE",    "SRC_REF",
+                          "ANML_BREED",  "PRODTN_TYPE", "ANIMAL_ACTIVE", "SUB_HERD_NO", "ANIMAL_CLASS",
+                          "ANIMAL_TYPE", "TAG_TYPE",    "UPD_DATE_TIME"};
+    VariantArray values = {tag,
                            estabCde,
                            estabEdi,
                            "A",
@@ -351,7 +348,10 @@ bool TAnimalMaintenance::insertAnimal(const TAnimalDetail& detail, const QString
     if (!detail.remark.trimmed().isEmpty()) add("REMARK", detail.remark.trimmed());
     if (hasDate(detail.birthDate)) add("BIRTH_DATE", uGlobal::DB_Date(detail.birthDate));
     if (Dam_Number_ > 0) add("DAM_NO", Dam_Number_);
-    return dm_.INS_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values), 0);
+    TColumnValues columns;
+    for (size_t i = 0; i < names.size(); ++i) columns.emplace_back(names[i].toString(), values[i]);
+    animalNo = store_.InsertAnimal(columns);
+    return animalNo != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -449,36 +449,50 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
                      QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return false;
 
-    if (ChangeTag_) {
-        if (!dm_.INS_REC(QStringLiteral("TAG_REPL"),
-                         Variant::List({"OLD_TAG", "ANIMAL_NO", "NEW_TAG", "REPL_DATE"}),
-                         Variant::List({state_.OldTag.trimmed(), animalNo, tag, today}), 0))
-            return false;
-        // The new tag was registered but never applied: its placeholder goes.
-        if (dm_.DEL_REC(QStringLiteral("ANIMAL"), Variant::List({"TAG_NO", "ANIMAL_STAT", "TAG_TYPE"}),
-                        Variant::List({tag, "T", 1}), 0) < 0)
-            return false;
-    }
+    // The new tag's registered placeholder, if any, goes with the replacement.
+    if (ChangeTag_) store_.ReplaceTag(animalNo, state_.OldTag.trimmed(), tag, today);
 
     if (d.animalClass != state_.Old_Class) {
-        if (!insertChange(animalNo, 2, state_.Old_Class, state_.Class_Descr, d.animalClass,
-                          description(TBatchKind::Class, d.animalClass), today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 2,
+                           .fromRef = state_.Old_Class,
+                           .fromDescr = state_.Class_Descr,
+                           .toRef = d.animalClass,
+                           .toDescr = description(TBatchKind::Class, d.animalClass),
+                           .date = today}))
             return false;
         r.resetClass = true;
     }
     if (d.herd != state_.Old_Herd) {
-        if (!insertChange(animalNo, 3, state_.Old_Herd, state_.Herd_Descr, d.herd,
-                          description(TBatchKind::Herd, d.herd), today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 3,
+                           .fromRef = state_.Old_Herd,
+                           .fromDescr = state_.Herd_Descr,
+                           .toRef = d.herd,
+                           .toDescr = description(TBatchKind::Herd, d.herd),
+                           .date = today}))
             return false;
         r.resetHerd = true;
     }
     if (d.stockBrand != state_.Old_Sb) {
-        if (!insertChange(animalNo, 4, state_.Old_Sb, state_.Sb_Descr, d.stockBrand, d.stockBrandText, today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 4,
+                           .fromRef = state_.Old_Sb,
+                           .fromDescr = state_.Sb_Descr,
+                           .toRef = d.stockBrand,
+                           .toDescr = d.stockBrandText,
+                           .date = today}))
             return false;
         r.resetSb = true;
     }
     if (d.keeper != state_.Old_Keeper) {
-        if (!insertChange(animalNo, 5, state_.Old_Keeper, state_.Keeper_Desc, d.keeper, d.keeperText, today))
+        if (!insertChange({.animalNo = animalNo,
+                           .type = 5,
+                           .fromRef = state_.Old_Keeper,
+                           .fromDescr = state_.Keeper_Desc,
+                           .toRef = d.keeper,
+                           .toDescr = d.keeperText,
+                           .date = today}))
             return false;
         r.resetKeeper = true;
     }
@@ -487,18 +501,16 @@ bool TAnimalMaintenance::modifyWrites(const TAnimalDetail& d, const QString& tag
 
 // A history row of the animal's own numbering (change rows never share the
 // tag's movement numbers).
-bool TAnimalMaintenance::insertChange(int animalNo, int type, const Variant& fromRef,
-                                      const QString& fromDescr, const Variant& toRef, const QString& toDescr,
-                                      const QString& date) {
-    const int seq = dm_.GEN_KEY(QStringLiteral("ANIMAL_TRN"), QStringLiteral("TRN_SEQ"),
-                                QStringLiteral("ANIMAL_NO"), animalNo, 0);
-    if (seq == 0) return false;
-    return dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                       Variant::List({"ANIMAL_NO", "TRN_SEQ", "TRN_TYPE", "FROM_REF", "TO_REF", "FROM_DESCR",
-                                      "TO_DESCR", "UPD_DATE_TIME"}),
-                       Variant::List({animalNo, seq, type, fromRef.toString(), toRef.toString(),
-                                      cut(fromDescr), cut(toDescr), date}),
-                       0);
+bool TAnimalMaintenance::insertChange(const Change& c) {
+    TAnimalTrnRow row;
+    row.animalNo = c.animalNo;
+    row.trnType = c.type;
+    row.fromRef = c.fromRef.toString();
+    row.toRef = c.toRef.toString();
+    row.fromDescr = cut(c.fromDescr);
+    row.toDescr = cut(c.toDescr);
+    row.updDate = c.date;
+    return store_.AppendChange(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,8 +630,13 @@ TBatchResult TAnimalMaintenance::BatchChange(const TBatchInput& in) {
                 if (in.kind == TBatchKind::Herd && ActionDate_ > Now()) ActionDate_ = Now();
                 ok = dm_.UPD_REC(QStringLiteral("ANIMAL"), column, v, QStringLiteral("ANIMAL_NO"), animalNo,
                                  0) &&
-                     insertChange(animalNo, in.kind == TBatchKind::Class ? 2 : 3, b, descriptionOf(b), v,
-                                  in.newCaption, dbDate(ActionDate_));
+                     insertChange({.animalNo = animalNo,
+                                   .type = in.kind == TBatchKind::Class ? 2 : 3,
+                                   .fromRef = b,
+                                   .fromDescr = descriptionOf(b),
+                                   .toRef = v,
+                                   .toDescr = in.newCaption,
+                                   .date = dbDate(ActionDate_)});
             }
             if (!ok) break;
             r.changed.append(animalNo);
@@ -770,17 +787,20 @@ TAnimalMaintenance::MoveStep TAnimalMaintenance::moveOne(int animalNo, int regis
         }
     }
 
-    const int seq = movements_.NextTrnSeq(tag, animalNo);
-    if (seq == 0) return MoveStep::Failed;
-    VariantArray names = {"ANIMAL_NO", "TRN_SEQ",       "REGISTER_TYPE", "REGISTER_NO",
-                          "REF_PAGE",  "UPD_DATE_TIME", "TRN_TYPE"};
-    VariantArray values = {animalNo, seq, type, registerNo, refPage, dbDate(Now()), 1};
+    TAnimalTrnRow row;
+    row.animalNo = animalNo;
+    row.trnSeq = store_.NextMovementSeq(tag);
+    if (row.trnSeq == 0) return MoveStep::Failed;
+    row.registerType = type;
+    row.registerNo = registerNo;
+    row.refPage = refPage;
+    row.updDate = dbDate(Now());
     if (type == QLatin1String("T")) {
-        for (const char* n : {"DEATH", "POST_MORTUM", "REMARKS"}) names.emplace_back(n);
-        for (const Variant& v : {Variant(98), Variant("Unknown"), Variant("Unknown")}) values.push_back(v);
+        row.death = 98;
+        row.postMortum = "Unknown";
+        row.remarks = "Unknown";
     }
-    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"), Variant(names), Variant(values), 0))
-        return MoveStep::Failed;
+    store_.AppendHistory(row);
     if (!inventory && !dm_.UPD_REC(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_ACTIVE"), "I",
                                    QStringLiteral("ANIMAL_NO"), animalNo, 0))
         return MoveStep::Failed;

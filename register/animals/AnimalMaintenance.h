@@ -15,7 +15,7 @@
 // "Post Error! Rollback occurred!" when a write fails, nothing partial left.
 // The field checks read outside any transaction and throw FbError when the
 // engine fails.
-#include "MovementService.h"
+#include "AnimalStore.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -200,8 +200,18 @@ private:
     bool tagUsed(const QString& tag);
     bool insertAnimal(const TAnimalDetail& detail, const QString& tag, int& animalNo);
     bool modifyWrites(const TAnimalDetail& detail, const QString& tag, TSaveResult& r);
-    bool insertChange(int animalNo, int type, const Variant& fromRef, const QString& fromDescr,
-                      const Variant& toRef, const QString& toDescr, const QString& date);
+    // A change row of the animal's history: TRN_TYPE 2 class, 3 management
+    // herd, 4 stock brand, 5 keeper; from and to as reference and description.
+    struct Change {
+        int animalNo = 0;
+        int type = 0;
+        Variant fromRef;
+        QString fromDescr;
+        Variant toRef;
+        QString toDescr;
+        QString date;  // UPD_DATE_TIME
+    };
+    bool insertChange(const Change& c);
     QString description(TBatchKind kind, const Variant& value);
     Variant staticValue(const QString& sql, const QString& param, const Variant& value);
     Variant registerValue(const QString& sql, const QString& param, const Variant& value);
@@ -210,7 +220,7 @@ private:
     MoveStep moveOne(int animalNo, int registerNo, const QString& type);
 
     TdmGlobal& dm_;
-    MovementService movements_;
+    TAnimalStore store_;
     TSQLQuery main_, lookup_;
     TModifyState state_;
     int Dam_Number_ = 0;

@@ -36,18 +36,29 @@ void FillSubHerdList(QComboBox* box, TListEntries camps) {
 }
 
 void FillBreedList(TdmGlobal& dm, QComboBox* box) {
-    BuildComboBox(dm, box, statementLines(SqlStatement::Breed_, 1), QStringLiteral("BREED_DESC"),
-                  QStringLiteral("ANML_BREED"), {}, 1);
+    TComboQuery q;
+    q.QStrings = statementLines(SqlStatement::Breed_, 1);
+    q.Displ_Field = QStringLiteral("BREED_DESC");
+    q.Key_Field = QStringLiteral("ANML_BREED");
+    q.DB = 1;
+    BuildComboBox(dm, box, q);
 }
 
 void FillProdTypeList(TdmGlobal& dm, QComboBox* box) {
-    BuildComboBox(dm, box, statementLines(SqlStatement::ProdType_, 1), QStringLiteral("PRODTN_TYPE_DESC"),
-                  QStringLiteral("PRODTN_TYPE"), {}, 1);
+    TComboQuery q;
+    q.QStrings = statementLines(SqlStatement::ProdType_, 1);
+    q.Displ_Field = QStringLiteral("PRODTN_TYPE_DESC");
+    q.Key_Field = QStringLiteral("PRODTN_TYPE");
+    q.DB = 1;
+    BuildComboBox(dm, box, q);
 }
 
 void FillClassList(TdmGlobal& dm, QComboBox* box) {
-    BuildComboBox(dm, box, statementLines(SqlStatement::Anml_Class, 1), QStringLiteral("CLASS_DESC"),
-                  QStringLiteral("CLASS_NO"), {}, 0);
+    TComboQuery q;
+    q.QStrings = statementLines(SqlStatement::Anml_Class, 1);
+    q.Displ_Field = QStringLiteral("CLASS_DESC");
+    q.Key_Field = QStringLiteral("CLASS_NO");
+    BuildComboBox(dm, box, q);
 }
 
 void CopyVelmoraList(const QListWidget* animals) {

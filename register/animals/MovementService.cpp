@@ -54,7 +54,8 @@ MovementService::MovementService(TdmGlobal& dm)
     : dm_(dm),
       animals_(QStringLiteral("MovementAnimals"), &dm.SQLMain),
       history_(QStringLiteral("MovementHistory"), &dm.SQLMain),
-      herds_(QStringLiteral("MovementHerds"), &dm.SQLLookup) {}
+      herds_(QStringLiteral("MovementHerds"), &dm.SQLLookup),
+      store_(dm) {}
 
 // ---------------------------------------------------------------------------
 // Shared steps
@@ -111,48 +112,11 @@ bool MovementService::refusedByLatest(int animalNo, const QString& animalStat, c
     return true;
 }
 
-// Movement numbers run on across every animal row of one tag: the row whose
-// movements reach highest gives MAX + 1. Its maximum covers the moved row's
-// own history rows too, so the new (ANIMAL_NO, TRN_SEQ) key is free.
-// 0 means no number could be made (the numbers are used up). "+ 0" keeps the engine on the tag's index:
-// on the bare key it walks all of ANIMAL or ANIMAL_TRN in key order to group.
-int MovementService::NextTrnSeq(const QString& tag, int animalNo) {
-    // The rows of the tag by their index, each row's highest number through
-    // the movement key: a join grouped over ANIMAL_TRN would let the engine
-    // scan every movement when its index statistics are old.
-    TSQLQuery& q = use(history_, dm_.SQLMain,
-                       {QStringLiteral("SELECT ANIMAL.ANIMAL_NO, "),
-                        QStringLiteral("(SELECT MAX(ANIMAL_TRN.TRN_SEQ) FROM ANIMAL_TRN "
-                                       "WHERE ANIMAL_TRN.ANIMAL_NO = ANIMAL.ANIMAL_NO) AS MAX_SEQ "),
-                        QStringLiteral("FROM ANIMAL "), QStringLiteral("WHERE ANIMAL.TAG_NO = :TAG_NO")});
-    q.SetParam(QStringLiteral("TAG_NO"), tag);
-    q.Open();
-    int keyAnimal = animalNo;
-    qint64 highest = 0;
-    bool any = false;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const Variant& seq = q.FieldByName(QStringLiteral("MAX_SEQ"));
-        if (seq.isNull()) continue;
-        const int no = static_cast<int>(q.FieldByName(QStringLiteral("ANIMAL_NO")).toInt());
-        // The highest number wins; between equals, the lowest row (no ORDER BY:
-        // it would walk the whole key index).
-        if (!any || seq.toInt() > highest || (seq.toInt() == highest && no < keyAnimal)) {
-            any = true;
-            highest = seq.toInt();
-            keyAnimal = no;
-        }
-    }
-    q.Close();
-    if (!any) return 1;
-    return highest >= 2147483647 ? 0 : static_cast<int>(highest + 1);
-}
-
 // ---------------------------------------------------------------------------
 // Departure
 
 MoveResult MovementService::Validate_Departure(int Register_no, const QString& Tag_No,
-                                               const QString& Estab_cde, const QString& /*LSKeep_Key*/,
-                                               const QString& /*sb_cde*/) {
+                                               const QString& Estab_cde) {
     try {
         return departure(Register_no, Tag_No, Estab_cde);
     } catch (const FbError& e) {
@@ -202,7 +166,8 @@ MoveResult MovementService::departure(int Register_no, const QString& Tag_No, co
     l.departedText = QStringLiteral("This annimal was departed from this Herd, it cannot depart again!");
     l.terminatedText = QStringLiteral("This annimal was terminated, it cannot depart!");
     l.allRowsOfTag = true;  // on whatever establishment: the animal is gone
-    l.nextSeq = highest >= 2147483647 ? -1 : static_cast<int>(highest + 1);
+    l.seqRead = true;
+    l.nextSeq = TAnimalStore::SeqAfter(highest);
     return leave(l);
 }
 
@@ -213,33 +178,19 @@ MoveResult MovementService::leave(const Leaving& l) {
     if (refusedByLatest(l.animalNo, l.animalStat, l.departedText, l.terminatedText, reference))
         return outcome(MoveOutcome::Refused);
 
-    const int seq = l.nextSeq > 0 ? l.nextSeq : l.nextSeq < 0 ? 0 : NextTrnSeq(l.tag, l.animalNo);
+    const int seq = l.seqRead ? l.nextSeq : store_.NextMovementSeq(l.tag);
     if (seq == 0) return outcome(MoveOutcome::Failed);
-    if (l.extraNames.array().empty()) {
-        // A departure's row: one prepared statement for every animal of an import.
-        TSQLQuery& q =
-            use(moving_, dm_.SQLMain,
-                {QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, "
-                                "REF_PAGE, UPD_DATE_TIME, TRN_TYPE) VALUES (:ANIMAL_NO, :TRN_SEQ, "
-                                ":REGISTER_TYPE, :REGISTER_NO, :REF_PAGE, :UPD_DATE_TIME, 1)")});
-        q.SetParam(QStringLiteral("ANIMAL_NO"), l.animalNo);
-        q.SetParam(QStringLiteral("TRN_SEQ"), seq);
-        q.SetParam(QStringLiteral("REGISTER_TYPE"), l.registerType);
-        q.SetParam(QStringLiteral("REGISTER_NO"), l.Register_no);
-        q.SetParam(QStringLiteral("REF_PAGE"), reference);
-        q.SetParam(QStringLiteral("UPD_DATE_TIME"), DB_Date(Now()));
-        q.ExecSQL();
-        return deactivate(l);
-    }
-    Variant names =
-        Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO", "REF_PAGE", "UPD_DATE_TIME"});
-    Variant values =
-        Variant::List({l.animalNo, seq, l.registerType, l.Register_no, reference, DB_Date(Now())});
-    for (const Variant& n : l.extraNames.array()) names.array().push_back(n);
-    for (const Variant& v : l.extraValues.array()) values.array().push_back(v);
-    names.array().emplace_back("TRN_TYPE");
-    values.array().emplace_back(1);
-    if (!dm_.INS_REC(QStringLiteral("ANIMAL_TRN"), names, values, 0)) return outcome(MoveOutcome::Failed);
+    TAnimalTrnRow row;
+    row.animalNo = l.animalNo;
+    row.trnSeq = seq;
+    row.registerType = l.registerType;
+    row.registerNo = l.Register_no;
+    row.refPage = reference;
+    row.updDate = DB_Date(Now());
+    row.death = l.death;
+    row.postMortum = l.postMortum;
+    row.remarks = l.remarks;
+    store_.AppendHistory(row);
     return deactivate(l);
 }
 
@@ -430,27 +381,27 @@ MoveResult MovementService::arrival(const ArrivalInput& in) {
                          QStringLiteral("ANIMAL_NO"), animalNo, 0))
             return outcome(MoveOutcome::Failed);
     } else {
-        animalNo =
-            dm_.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
+        names.emplace_back("TAG_DATE");
+        values.emplace_back(today);
+        TColumnValues columns;
+        for (size_t i = 0; i < names.size(); ++i) columns.emplace_back(names[i].toString(), values[i]);
+        animalNo = store_.InsertAnimal(columns);
         if (animalNo == 0) return outcome(MoveOutcome::Failed);
-        names.insert(names.begin(), Variant("ANIMAL_NO"));
-        values.insert(values.begin(), Variant(animalNo));
-        names.push_back("TAG_DATE");
-        values.push_back(today);
-        if (!dm_.INS_REC(QStringLiteral("ANIMAL"), Variant(names), Variant(values), 0))
-            return outcome(MoveOutcome::Failed);
     }
 
-    // Movement numbers run on across every animal row of one tag: the row whose
-    // movements reach highest gives MAX + 1, so the new (ANIMAL_NO, TRN_SEQ) key
-    // is free. None left is a failed write.
-    if (rows.highestSeq >= 2147483647) return outcome(MoveOutcome::Failed);
-    const int seq = static_cast<int>(rows.highestSeq + 1);
-    return written(dm_.INS_REC(QStringLiteral("ANIMAL_TRN"),
-                               Variant::List({"ANIMAL_NO", "TRN_SEQ", "REGISTER_TYPE", "REGISTER_NO",
-                                              "REF_PAGE", "UPD_DATE_TIME", "TRN_TYPE"}),
-                               Variant::List({animalNo, seq, "A", in.Register_no, "", today, 1}), 0),
-                   MoveOutcome::Linked);
+    // The tag's rows were read with their highest movement number, which the
+    // new movement follows. None left is a failed write.
+    const int seq = TAnimalStore::SeqAfter(rows.highestSeq);
+    if (seq == 0) return outcome(MoveOutcome::Failed);
+    TAnimalTrnRow row;
+    row.animalNo = animalNo;
+    row.trnSeq = seq;
+    row.registerType = "A";
+    row.registerNo = in.Register_no;
+    row.refPage = "";
+    row.updDate = today;
+    store_.AppendHistory(row);
+    return outcome(MoveOutcome::Linked);
 }
 
 // Why a tag that may not arrive was refused, told from the row's history in
@@ -559,8 +510,9 @@ MoveResult MovementService::terminate(const TerminateInput& in) {
     l.registerType = QStringLiteral("T");
     l.departedText = QStringLiteral("This annimal was departed from this Velmora Herd, it cannot terminate!");
     l.terminatedText = QStringLiteral("This annimal was terminated, it cannot terminate!");
-    l.extraNames = Variant::List({"DEATH", "POST_MORTUM", "REMARKS"});
-    l.extraValues = Variant::List({in.Death, in.Post_Mortum, in.Remarks});
+    l.death = in.Death;
+    l.postMortum = in.Post_Mortum;
+    l.remarks = in.Remarks;
     l.allRowsOfTag = false;  // only this row: other rows of the tag belong to other stays
     return leave(l);
 }

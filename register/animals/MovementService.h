@@ -13,6 +13,7 @@
 //
 // The service reads through queries of its own, so a caller may go on
 // iterating any query while it runs.
+#include "AnimalStore.h"
 #include "TSQLQuery.h"
 #include "Variant.h"
 
@@ -86,10 +87,8 @@ public:
     explicit MovementService(TdmGlobal& dm);
 
     // Puts the animal active on establishment Estab_cde with tag Tag_No on the
-    // departure register Register_no. LSKeep_Key and sb_cde are accepted for the
-    // callers' convenience and play no part.
-    MoveResult Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde,
-                                  const QString& LSKeep_Key, const QString& sb_cde);
+    // departure register Register_no.
+    MoveResult Validate_Departure(int Register_no, const QString& Tag_No, const QString& Estab_cde);
 
     // add_mode true: links the animal with Tag_no to the arrival register
     // Register_no (creating or reusing its animal row).
@@ -105,11 +104,6 @@ public:
     // Refused, nothing shown or written. On Refused the window clears its
     // reason selection.
     MoveResult Validate_Terminate(const TerminateInput& in);
-
-    // The TRN_SEQ of a new movement of animal row `animalNo` carrying `tag`:
-    // movements number on across every row of the tag. 0 when no number could
-    // be made. Every writer of a movement row takes its number here.
-    int NextTrnSeq(const QString& tag, int animalNo);
 
 private:
     // The latest movement (highest TRN_SEQ) of an animal row.
@@ -130,9 +124,10 @@ private:
         int Register_no = 0;
         QString registerType;  // "D" or "T"
         QString departedText, terminatedText;
-        Variant extraNames = Variant::List({}), extraValues = Variant::List({});  // the termination's details
-        bool allRowsOfTag = false;  // a departure ends every stay of the tag
-        int nextSeq = 0;            // the next movement number when already read; 0: read it
+        Variant death, postMortum, remarks;  // a termination's details
+        bool allRowsOfTag = false;           // a departure ends every stay of the tag
+        bool seqRead = false;                // nextSeq was read with the tag's rows
+        int nextSeq = 0;                     // 0: the numbers are used up
     };
     MoveResult leave(const Leaving& l);
     MoveResult deactivate(const Leaving& l);
@@ -162,7 +157,8 @@ private:
     MoveResult modified(bool ok, const QString& what);
 
     TdmGlobal& dm_;
-    TSQLQuery animals_, history_, herds_, leaving_, moving_;
+    TSQLQuery animals_, history_, herds_, leaving_;
+    TAnimalStore store_;
 };
 
 }  // namespace oxr

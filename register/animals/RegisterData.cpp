@@ -63,29 +63,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
-TRegisterReadScope::TRegisterReadScope(TdmGlobal& dm) {
-    for (FbDatabase* db : {&dm.SQLMain, &dm.SQLLookup}) {
-        if (!db->Connected() || db->InTransaction()) continue;
-        try {
-            db->StartTransaction();
-            started_ << db;
-        } catch (const FbError&) {
-            // The reads then run one by one, each showing its own failure.
-        }
-    }
-}
-
-TRegisterReadScope::~TRegisterReadScope() {
-    for (FbDatabase* db : started_) {
-        try {
-            if (db->InTransaction()) db->Commit();
-        } catch (const FbError&) {
-            try {
-                db->Rollback();
-            } catch (const FbError&) {}
-        }
-    }
-}
+TRegisterReadScope::TRegisterReadScope(TdmGlobal& dm)
+    : main_(TTransaction::ForReads(dm.SQLMain)), lookup_(TTransaction::ForReads(dm.SQLLookup)) {}
 
 TRegisterHerd ReadRegisterHerd(TdmGlobal& dm, int herdEdi) {
     TRegisterHerd h;
@@ -212,13 +191,6 @@ int RegisterReportNumber(const QString& type) {
     if (type == u"I") return 4;
     if (type == u"T") return 5;
     return 0;
-}
-
-void OpenRegisterReport(TdmGlobal& dm, int registerNo) {
-    TSQLQuery& q = dm.QueryReport;
-    q.Close();
-    BuildSQLStatements(q.SQL, SqlStatement::Register_Animals, registerNo);
-    q.Open();
 }
 
 QList<TEstabType> EstabTypes(TdmGlobal& dm) {
@@ -532,8 +504,8 @@ TArrivalTagCheck CheckArrivalTag(TdmGlobal& dm, const QString& tag8, const QStri
 TRemoveLink RemoveLink(TdmGlobal& dm, const TRemoveLinkInput& in) {
     const int seq =
         firstInt(main(dm,
-                      QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :A AND "
-                                     "REGISTER_NO = :R"),
+                      QStringLiteral("SELECT FIRST 1 TRN_SEQ FROM ANIMAL_TRN WHERE ANIMAL_NO = :A AND "
+                                     "REGISTER_NO = :R ORDER BY TRN_SEQ DESC"),
                       {{"A", in.animalNo}, {"R", in.registerNo}}),
                  0);
     // The other side of the same movement, when this database recorded both.

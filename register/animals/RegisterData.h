@@ -8,6 +8,7 @@
 // Every function reads through queries of its own and throws FbError when the
 // engine fails. Writes run inside the caller's transaction on SQLMain.
 #include "KeeperLinks.h"
+#include "TTransaction.h"
 
 #include <QDate>
 #include <QList>
@@ -18,20 +19,14 @@ namespace oxr {
 class TdmGlobal;
 class FbDatabase;
 
-// The reads of one refresh of the window share one transaction per database:
-// outside one, every statement starts and commits a transaction of its own,
-// and those commits cost more than the reads. A database already in a
-// transaction (the caller's write) is left to it. Ends what it started; it
-// holds no lock a writer waits for (read committed, record versions).
+// The reads of one refresh of the window share one read scope of the
+// transaction object per database (TTransaction::ForReads).
 class TRegisterReadScope {
 public:
     explicit TRegisterReadScope(TdmGlobal& dm);
-    ~TRegisterReadScope();
-    TRegisterReadScope(const TRegisterReadScope&) = delete;
-    TRegisterReadScope& operator=(const TRegisterReadScope&) = delete;
 
 private:
-    QList<FbDatabase*> started_;
+    TTransaction main_, lookup_;
 };
 
 // The herd behind an entry of the herd list. Identifiers that the static data
@@ -83,9 +78,6 @@ int MovementCount(TdmGlobal& dm, int registerNo);  // statement Animals_On_Regis
 // The printed document of a register type: ReportToPrint 2 arrival, 3
 // departure, 4 inventory, 5 termination; 0 for any other type.
 int RegisterReportNumber(const QString& type);
-// Fills the data module's report query with statement Register_Animals of the
-// register, which every register document reads.
-void OpenRegisterReport(TdmGlobal& dm, int registerNo);
 
 struct TEstabType {
     QString desc;

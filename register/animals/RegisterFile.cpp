@@ -1,8 +1,11 @@
 #include "RegisterFile.h"
 
+#include "LineReader.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
+
+#include <QBuffer>
 
 namespace oxr {
 
@@ -79,27 +82,92 @@ QByteArray RegisterFileText(const TRegisterFileHeader& h, const QList<TRegisterF
     return (lines.join(kCrLf) + kCrLf).toUtf8();
 }
 
-TRegisterFileImport ParseRegisterFile(const QByteArray& content, const QString& permit) {
+void TRegisterFileTags::append(const QString& tag) {
+    bytes_ += tag.toUtf8();
+    ends_.push_back(bytes_.size());
+}
+
+QString TRegisterFileTags::operator[](size_t i) const {
+    const qsizetype from = i == 0 ? 0 : ends_[i - 1];
+    return QString::fromUtf8(bytes_.constData() + from, ends_[i] - from);
+}
+
+TRegisterFileImport ReadRegisterFile(QIODevice& device, const QString& file, const QString& permit) {
     TRegisterFileImport result;
-    QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
-    if (lines.size() < 2) return result;
-    const QStringList header = SetSourceString(lines.first());
-    if (header.value(0) != u"H" && header.size() != 8) return result;
-    const QStringList trailer = SetSourceString(lines.last());
-    bool ok = false;
-    const int count = trailer.value(1).trimmed().toInt(&ok);
-    if (trailer.value(0) != u"Q" || !ok || count != lines.size() - 1) return result;
-    for (int i = 1; i < lines.size() - 1; ++i) {
-        const QStringList f = SetSourceString(lines[i]);
+    result.file = file;
+    auto refuse = [&](int line, const QString& text, const QString& reason) {
+        result = TRegisterFileImport{};
+        result.file = file;
+        result.line = line;
+        result.lineText = text;
+        result.reason = reason;
+        return result;
+    };
+    TLineReader reader(device, true);
+    QByteArray bytes;
+    int last = 0;  // the last non-empty line
+    QString lastText;
+    int trailer = 0, afterTrailer = 0;  // the latest "Q" line, the first non-empty line after it
+    QString afterTrailerText;
+    while (reader.Next(bytes)) {
+        const int n = reader.LineNo();
+        const QString line = QString::fromUtf8(bytes);
+        if (reader.LineEnd() == TLineReader::End::Cr)
+            return refuse(n, line, QStringLiteral("the line is ended by a CR alone"));
+        const QStringList f = SetSourceString(line);
+        if (n == 1) {
+            if (f.value(0) != u"H" && f.size() != 8)
+                return refuse(n, line, QStringLiteral("the first line is not the \"H\" header"));
+            continue;
+        }
+        if (line.trimmed().isEmpty()) continue;
+        last = n;
+        lastText = line;
+        if (f.value(0) == u"Q") {
+            trailer = n;
+            afterTrailer = 0;
+        } else if (trailer && !afterTrailer) {
+            afterTrailer = n;
+            afterTrailerText = line;
+        }
         bool typeOk = false;
         if (f.value(0) == u"D" && f.value(1) == permit && f.value(3).trimmed().toInt(&typeOk) == 1 && typeOk)
-            result.tags << f.value(2).trimmed();
+            result.tags.append(f.value(2).trimmed());
     }
+    if (reader.Failed())
+        return refuse(reader.LineNo(), QString(), QStringLiteral("the file could not be read to its end"));
+    if (reader.LineNo() == 0) return refuse(0, QString(), QStringLiteral("the file is empty"));
+    if (last == 0) return refuse(1, QString(), QStringLiteral("the file ends without the \"Q\" trailer"));
+    const QStringList f = SetSourceString(lastText);
+    if (f.value(0) != u"Q") {
+        if (afterTrailer) return refuse(afterTrailer, afterTrailerText, QStringLiteral("a line follows the trailer"));
+        return refuse(last, lastText, QStringLiteral("the file ends without the \"Q\" trailer"));
+    }
+    bool ok = false;
+    const int count = f.value(1).trimmed().toInt(&ok);
+    if (!ok || count != last - 1)
+        return refuse(last, lastText,
+                      QStringLiteral("the trailer counts %1 lines, %2 come before it").arg(f.value(1).trimmed()).arg(last - 1));
     result.check = TRegisterFileCheck::Ok;
     return result;
+}
+
+TRegisterFileImport ParseRegisterFile(const QByteArray& content, const QString& permit) {
+    QByteArray bytes = content;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadRegisterFile(buffer, QString(), permit);
+}
+
+QString RegisterFileRefusal(const TRegisterFileImport& r) {
+    QString where = r.file;
+    if (r.line > 0) where += QStringLiteral(", line %1").arg(r.line);
+    where += QStringLiteral(": ") + r.reason;
+    // A line of a damaged file may be long or hold no text at all.
+    const QString text = r.lineText.left(120);
+    if (!text.trimmed().isEmpty()) where += QStringLiteral(": ") + text + (r.lineText.size() > 120 ? QStringLiteral("...") : QString());
+    return QStringLiteral("The file Format in incorrect!") + kCrLf + QStringLiteral("Nothing will be imported.") +
+           kCrLf + where;
 }
 
 }  // namespace oxr

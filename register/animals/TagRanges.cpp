@@ -1,5 +1,6 @@
 #include "TagRanges.h"
 
+#include "AnimalStore.h"
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -116,17 +117,14 @@ TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range) {
     if (!q.IsEmpty()) return TRegisterTags::Overlap;
     q.Close();
 
-    TSQLQuery ins(QString(), &dm.SQLMain);
-    ins.SQL = QStringList{
-        QStringLiteral("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) "),
-        QStringLiteral("VALUES (:ANIMAL_NO, :TAG_NO, 'T', 1, 1)")};
+    // Each registered tag is a placeholder row until the tag is applied.
+    TAnimalStore store(dm);
     for (int n = range.first; n <= range.last; ++n) {
-        const int key =
-            dm.GEN_KEY(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"), Variant(), Variant(), 0);
-        if (key == 0) throw FbError(QStringLiteral("No key for ANIMAL"));
-        ins.SetParam(QStringLiteral("ANIMAL_NO"), key);
-        ins.SetParam(QStringLiteral("TAG_NO"), GenCheckDigit(n));
-        ins.ExecSQL();
+        if (store.InsertAnimal({{QStringLiteral("TAG_NO"), GenCheckDigit(n)},
+                                {QStringLiteral("ANIMAL_STAT"), QStringLiteral("T")},
+                                {QStringLiteral("ANIMAL_TYPE"), 1},
+                                {QStringLiteral("TAG_TYPE"), 1}}) == 0)
+            throw FbError(QStringLiteral("No key for ANIMAL"));
     }
     return TRegisterTags::Registered;
 }

@@ -94,43 +94,33 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     setWindowTitle(QStringLiteral("Active Animals"));
     setObjectName(QStringLiteral("frmActiveAnimals"));
 
-    // Add keeps the herd, class, breed and production type of the animal shown
-    // before, and Save is the maintenance's add or modify, not one plain write:
-    // the base's handlers give way to this window's.
-    for (QAction* a : {actDataAdd, actDataModify, actTransSave, actTransCancel}) a->disconnect(this);
-    connect(actDataAdd, &QAction::triggered, this, &TfrmActiveAnimals::addExecute);
-    connect(actDataModify, &QAction::triggered, this, &TfrmActiveAnimals::modifyExecute);
-    connect(actTransSave, &QAction::triggered, this, &TfrmActiveAnimals::saveExecute);
-    connect(actTransCancel, &QAction::triggered, this, &TfrmActiveAnimals::cancelExecute);
-    for (QAction* a : {actDataCopy, actDataDelete, actDataView}) a->setVisible(false);
-    actPrint->setText(QStringLiteral("Print List"));
-    actPrint->setStatusTip(QStringLiteral("Print list (selected animals)"));
-    actPrint->setToolTip(actPrint->statusTip());
-    actPrint->setEnabled(false);
-    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
+    using A = TRecordAction;
+    for (A a : {A::Copy, A::Delete, A::View}) Action(a)->setVisible(false);
+    QAction* print = Action(A::Print);
+    print->setText(QStringLiteral("Print List"));
+    print->setStatusTip(QStringLiteral("Print list (selected animals)"));
+    print->setToolTip(print->statusTip());
+    print->setEnabled(false);
+    connect(print, &QAction::triggered, this, [this] { actPrintExecute(); });
 
     auto tool = [&](const char* name, const char* caption, const char* hint,
                     void (TfrmActiveAnimals::*run)()) {
-        auto* a = new QAction(QString::fromLatin1(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setStatusTip(QString::fromLatin1(hint));
-        a->setToolTip(a->statusTip());
-        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
-        toolBar->insertAction(actExit, a);
-        return a;
+        return AddCommand(
+            name, QString::fromLatin1(caption), QString::fromLatin1(hint), [this, run] { (this->*run)(); },
+            nullptr, Action(A::Exit));
     };
-    actVelmoraList = tool("actVelmoraList", "90/40 Check",
-                          "Create a CSV list for copy/paste on Velmora website (selected animals)",
-                          &TfrmActiveAnimals::actVelmoraListExecute);
-    actExportAnimals = tool("actExportAnimals", "Export Animals", "Export Animals (selected animals)",
-                            &TfrmActiveAnimals::actExportAnimalsExecute);
-    actExportWeights = tool("actExportWeights", "Export Weights", "Export Weight List (delected animals)",
-                            &TfrmActiveAnimals::actExportWeightsExecute);
+    actVelmoraList_ = tool("actVelmoraList", "90/40 Check",
+                           "Create a CSV list for copy/paste on Velmora website (selected animals)",
+                           &TfrmActiveAnimals::actVelmoraListExecute);
+    actExportAnimals_ = tool("actExportAnimals", "Export Animals", "Export Animals (selected animals)",
+                             &TfrmActiveAnimals::actExportAnimalsExecute);
+    actExportWeights_ = tool("actExportWeights", "Export Weights", "Export Weight List (delected animals)",
+                             &TfrmActiveAnimals::actExportWeightsExecute);
 
     auto* menuBar = new QMenuBar(this);
-    menuBar->addMenu(QStringLiteral("File"))->addAction(actExit);
+    menuBar->addMenu(QStringLiteral("File"))->addAction(Action(A::Exit));
     QMenu* edit = menuBar->addMenu(QStringLiteral("Edit"));
-    edit->addActions({actDataModify, actDataAdd, actTransSave, actTransCancel});
+    edit->addActions({Action(A::Modify), Action(A::Add), Action(A::Save), Action(A::Cancel)});
     layout()->setMenuBar(menuBar);
 
     // --- Filters and list --------------------------------------------------------------
@@ -647,12 +637,6 @@ void TfrmActiveAnimals::showAnimal() {
 
 // --- Commands ----------------------------------------------------------------------------
 
-bool TfrmActiveAnimals::WriteRecord() {
-    // Never reached: Save runs saveExecute, and each of the maintenance's
-    // saves is a transaction of its own.
-    return false;
-}
-
 bool TfrmActiveAnimals::SaveAllowed() const {
     return AppFunc() != fnAdd || addSaveEnabled_;
 }
@@ -664,31 +648,17 @@ void TfrmActiveAnimals::SetLabels() {
 void TfrmActiveAnimals::updateCommands() {
     const bool editing = AppFunc() != fnNone;
     const bool listed = lbAnimals_->count() > 0;
-    actVelmoraList->setEnabled(!editing && listed);
-    actExportWeights->setEnabled(!editing && listed);
-    actExportAnimals->setEnabled(true);
-    actPrint->setEnabled(!editing && listed);
+    actVelmoraList_->setEnabled(!editing && listed);
+    actExportWeights_->setEnabled(!editing && listed);
+    actExportAnimals_->setEnabled(true);
+    Action(TRecordAction::Print)->setEnabled(!editing && listed);
 }
 
 void TfrmActiveAnimals::actPrintExecute() {
     if (AppFunc() != fnNone || query_.variant == 0 || lbAnimals_->count() == 0) return;
-    TSQLQuery& q = DataModule().QueryN(1);
-    q.Close();
-    q.SetConnection(&DataModule().SQLMain);
-    q.SQL = query_.SQL;
-    for (const auto& [name, value] : query_.params) q.SetParam(name, value);
-    try {
-        q.Open();
-    } catch (const FbError& e) {
-        Dialogs().Error(QStringLiteral("Report could not be printed!\r\n") + e.message());
-        return;
-    }
     TRvSystem rv(DataModule());
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals.estabText = boxEstab_->currentText();
-    rv.ActiveAnimals.classText = boxClassFilter_->currentText();
-    rv.ActiveAnimals.campText = boxHerdFilter_->currentText();
-    rv.ActiveAnimals.notObserved = boxAction_->currentIndex() == obsNotObserved;
+    rv.Request = TActiveAnimalsReport{currentFilter(), boxEstab_->currentText(),
+                                      boxClassFilter_->currentText(), boxHerdFilter_->currentText()};
     if (runReport_)
         runReport_(rv);
     else
@@ -697,10 +667,10 @@ void TfrmActiveAnimals::actPrintExecute() {
 
 void TfrmActiveAnimals::EditingChanged(bool editing) {
     grpHeader_->setEnabled(!editing);
-    actDataModify->setEnabled(!editing);
+    Action(TRecordAction::Modify)->setEnabled(!editing);
     // Refreshing refills the detail lists under the entry being edited.
-    actDataRefresh->setEnabled(!editing);
-    if (!editing) actDataAdd->setEnabled(true);
+    Action(TRecordAction::Refresh)->setEnabled(!editing);
+    if (!editing) Action(TRecordAction::Add)->setEnabled(true);
     updateCommands();
 }
 
@@ -787,53 +757,47 @@ TAnimalDetail TfrmActiveAnimals::detail() const {
     return d;
 }
 
-void TfrmActiveAnimals::addExecute() {
-    if (AppFunc() != fnNone) return;
-    FProcCode = QStringLiteral("0");
-    SetAppFunc(fnAdd);
+// Add keeps the herd, class, breed and production type of the animal shown before.
+void TfrmActiveAnimals::NewEntry() {
     maintenance_.BeginAdd();
     addSaveEnabled_ = false;
-    {
-        // The herd, class, breed and production type stay as the animal before had them.
-        const QScopedValueRollback<bool> filling(filling_, true);
-        for (QLineEdit* e : {edTag_, edVid_, edSrcRef_, edBirthDate_, edDam_, edRemark_}) e->clear();
-        lblAge_->clear();
-        for (QTreeWidget* t : {lvClassHistory_, lvHerdHistory_, lvObservations_, lvCalves_}) t->clear();
-        selectKey(boxKeeper2_, selectedKey(boxKeeper_));
-    }
-    EnableButtons(true);
-    SetLabels();
-    keeperChosen();  // the keeper's stock brands, none chosen yet
+    const QScopedValueRollback<bool> filling(filling_, true);
+    for (QLineEdit* e : {edTag_, edVid_, edSrcRef_, edBirthDate_, edDam_, edRemark_}) e->clear();
+    lblAge_->clear();
+    for (QTreeWidget* t : {lvClassHistory_, lvHerdHistory_, lvObservations_, lvCalves_}) t->clear();
+    selectKey(boxKeeper2_, selectedKey(boxKeeper_));
+}
+
+void TfrmActiveAnimals::EditStarted(TAppFunc f) {
+    if (f == fnAdd)
+        keeperChosen();  // the keeper's stock brands, none chosen yet
+    else
+        maintenance_.BeginModify(detail());  // the animal as shown again in the edit state
     edTag_->setFocus();
 }
 
-void TfrmActiveAnimals::modifyExecute() {
-    if (AppFunc() != fnNone || lbAnimals_->count() == 0 || SelectedIndex() < 0) return;
-    actDataModifyExecute();  // shows the animal again in the edit state
-    maintenance_.BeginModify(detail());
-    edTag_->setFocus();
-}
-
-void TfrmActiveAnimals::leaveEditMode() {
-    SetAppFunc(fnNone);
+void TfrmActiveAnimals::EditEnded() {
     maintenance_.Cancel();
     addSaveEnabled_ = false;
 }
 
-void TfrmActiveAnimals::saveExecute() {
+bool TfrmActiveAnimals::SaveCheck() {
+    return AppFunc() == fnAdd || AppFunc() == fnModify;
+}
+
+// Save is the maintenance's add or modify, each a transaction of its own.
+TSaveStep TfrmActiveAnimals::Save() {
     const TAppFunc mode = AppFunc();
-    if (mode != fnAdd && mode != fnModify) return;
-    FProcCode = QStringLiteral("-SAV") + AppFuncPrefix(mode);
-    SetAppFunc(mode);
+    SetAppFunc(mode);  // the status panel shows the save under way
     TSaveResult r;
     try {
         r = mode == fnAdd ? maintenance_.SaveAdd(detail()) : maintenance_.SaveModify(detail());
     } catch (const FbError& e) {
         // A check read failed before anything was written: the entry stays.
         Dialogs().Error(e.message());
-        return;
+        return TSaveStep::Editing;
     }
-    if (!r.LeaveEditMode()) return;
+    if (!r.LeaveEditMode()) return TSaveStep::Editing;
 
     // A change row of a kind makes the next list build query again.
     const TFilterMemory initial;
@@ -841,33 +805,32 @@ void TfrmActiveAnimals::saveExecute() {
     if (r.resetHerd) memory_.Herd = initial.Herd;
     if (r.resetSb) memory_.Sb = initial.Sb;
     if (r.resetKeeper) memory_.Keeper = initial.Keeper;
-    const int current = animalOf(lbAnimals_->currentItem());
-    leaveEditMode();
-    const bool saved = r.outcome == TSaveOutcome::Saved;
-    if (saved && r.rebuildList) {
+    saved_ = {mode, r.rebuildList,
+              r.outcome == TSaveOutcome::Saved ? r.animalNo : animalOf(lbAnimals_->currentItem())};
+    return r.outcome == TSaveOutcome::Saved ? TSaveStep::Saved : TSaveStep::NotSaved;
+}
+
+// No reload of the filters: a new animal or tag runs the list build, and the
+// animal saved (or the one shown) is selected again.
+void TfrmActiveAnimals::ShowSaved(bool saved) {
+    if (saved && saved_.rebuildList) {
         ChangeTag = true;
         BuildList();
         ChangeTag = false;
     }
-    selectAnimal(saved ? r.animalNo : current);
+    selectAnimal(saved_.animalNo);
     showAnimal();
-    EnableButtons(false);
-    SetLabels();
-    if (saved && mode == fnModify) lbAnimals_->setFocus();
 }
 
-void TfrmActiveAnimals::cancelExecute() {
-    if (AppFunc() == fnNone) return;
-    maintenance_.Cancel();
-    addSaveEnabled_ = false;
-    actTransCancelExecute();  // leaves the mode and shows the selected animal again
+void TfrmActiveAnimals::Saved() {
+    if (saved_.mode == fnModify) lbAnimals_->setFocus();
 }
 
 void TfrmActiveAnimals::saveCheck() {
     if (AppFunc() != fnAdd || addSaveEnabled_) return;
     if (!TAnimalMaintenance::SaveCheck(detail())) return;
     addSaveEnabled_ = true;
-    actTransSave->setEnabled(true);
+    UpdateSave();
 }
 
 void TfrmActiveAnimals::tagLeft() {
@@ -991,7 +954,7 @@ void TfrmActiveAnimals::batchChange(TBatchKind kind, QAction* item) {
         return;
     }
     if (!r.LeaveEditMode()) return;
-    leaveEditMode();
+    EndEdit();
     if (r.outcome == TBatchOutcome::Committed) {
         memory_.Herd = TFilterMemory{}.Herd;
         BuildList();

@@ -56,8 +56,6 @@ public:
     void SetReportHook(std::function<void(TRvSystem&)> runReport) { runReport_ = std::move(runReport); }
     void SearchTag();  // Enter in "Search for Tag"
 
-    QAction *actVelmoraList, *actExportAnimals, *actExportWeights;
-
 protected:
     void RefreshList() override;
     int EntryCount() const override;
@@ -65,8 +63,14 @@ protected:
     void SelectEntry(int index) override;
     void ShowSelected() override;
     void ClearDetail() override;
-    bool WriteRecord() override;
+    void NewEntry() override;
+    void EditStarted(TAppFunc f) override;
     bool SaveAllowed() const override;
+    bool SaveCheck() override;
+    TSaveStep Save() override;
+    void EditEnded() override;
+    void ShowSaved(bool saved) override;
+    void Saved() override;
     void SetLabels() override;
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
@@ -87,11 +91,6 @@ private:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     // The maintenance commands.
-    void addExecute();
-    void modifyExecute();
-    void saveExecute();
-    void cancelExecute();
-    void leaveEditMode();
     TAnimalDetail detail() const;
     void saveCheck();
     void tagLeft();
@@ -113,8 +112,16 @@ private:
     std::function<void(TRvSystem&)> runReport_;
     TAnimalMaintenance maintenance_;
     bool addSaveEnabled_ = false;  // the save check passed in add mode; nothing disables it again
-    bool checking_ = false;        // a field check is showing its message
+    struct {
+        TAppFunc mode = fnNone;
+        bool rebuildList = false;
+        int animalNo = 0;  // the animal to show once the window browses again
+    } saved_;
+    bool checking_ = false;  // a field check is showing its message
 
+    QAction* actVelmoraList_;
+    QAction* actExportAnimals_;
+    QAction* actExportWeights_;
     QLabel* lblHeader_;
     QGroupBox* grpHeader_;
     QComboBox* boxKeeper_;

@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "HerdLists.h"
 #include "IMainWindow.h"
-#include "TagWindowParts.h"
 #include "ManagementTables.h"
 #include "dGlobal.h"
 #include "uComboBuilders.h"
@@ -36,77 +35,48 @@ const char* const kNote[] = {
 }  // namespace
 
 TfrmApplyTags::TfrmApplyTags(TdmGlobal& dm, IMainWindow* mainWindow)
-    : TfrmRecord(dm, QStringLiteral("APT"), mainWindow) {
-    setObjectName(QStringLiteral("frmApplyTags"));
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
-        a->setVisible(false);
+    : TfrmTagWindow(dm,
+                    {"frmApplyTags", QStringLiteral("APT"), kNote, QStringLiteral("Tag Animals"),
+                     QStringLiteral("Apply a range of Tags"), QStringLiteral("Tag Animals")},
+                    mainWindow) {
+    Note()->setMaximumHeight(110);
+    AddAboveList(new QLabel(QStringLiteral("Velmora Herd"), this));
+    boxSIU_ = Named(new QComboBox(this), "boxSIU");
+    AddAboveList(boxSIU_);
 
-    lblHeader_ = NewHeaderLabel(this);
-    Body()->addWidget(lblHeader_);
-
-    auto* row = new QHBoxLayout();
-    auto* left = new QVBoxLayout();
-    memNote_ = NewTagNote(this, kNote);
-    memNote_->setMaximumHeight(110);
-    left->addWidget(memNote_);
-    boxSIU_ = new QComboBox(this);
-    boxSIU_->setObjectName(QStringLiteral("boxSIU"));
-    left->addWidget(new QLabel(QStringLiteral("Velmora Herd"), this));
-    left->addWidget(boxSIU_);
-    lvTags_ = NewTagRunList(this);
-    left->addWidget(lvTags_, 1);
-    row->addLayout(left, 3);
-    SetListWidget(lvTags_);
-
-    auto* detail = new QGroupBox(QStringLiteral("Tag Animals"), this);
-    detail->setObjectName(QStringLiteral("grpDetail"));
-    auto* form = new QFormLayout(detail);
-    auto tagEdit = [&](const char* name, const char* word) {
-        QLineEdit* e = NewTagEdit(detail, name);
-        connect(e, &QLineEdit::textChanged, this, [this] { updateSave(); });
-        connect(e, &QLineEdit::editingFinished, this,
-                [this, e, w = QString::fromLatin1(word)] { tagLeft(e, w); });
-        return e;
-    };
-    edFirstTag_ = tagEdit("edFirstTag", "Firts Tag");
-    edLastTag_ = tagEdit("edLastTag", "Last Tag");
-    edQty_ = new QSpinBox(detail);
-    edQty_->setObjectName(QStringLiteral("edQty"));
+    edFirstTag_ = AddTagField("edFirstTag", QStringLiteral("First Tag"),
+                              [this](QLineEdit* e) { return tagLeft(e, QStringLiteral("Firts Tag")); });
+    edLastTag_ = AddTagField("edLastTag", QStringLiteral("Last Tag"),
+                             [this](QLineEdit* e) { return tagLeft(e, QStringLiteral("Last Tag")); });
+    edQty_ = Named(new QSpinBox(this), "edQty");
     edQty_->setRange(0, 9999999);
-    connect(edQty_, &QSpinBox::valueChanged, this, [this] { updateSave(); });
-    edTagDate_ = new QDateEdit(detail);
-    edTagDate_->setObjectName(QStringLiteral("edTagDate"));
+    connect(edQty_, &QSpinBox::valueChanged, this, [this] { UpdateSave(); });
+    edTagDate_ = Named(new QDateEdit(this), "edTagDate");
     edTagDate_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     edTagDate_->setCalendarPopup(true);
     auto combo = [&](const char* name) {
-        auto* b = new QComboBox(detail);
-        b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QComboBox::currentIndexChanged, this, [this] { updateSave(); });
+        auto* b = Named(new QComboBox(this), name);
+        connect(b, &QComboBox::currentIndexChanged, this, [this] {
+            if (!filling_) UpdateSave();
+        });
         return b;
     };
     boxProdType_ = combo("boxProdType");
     boxBreed_ = combo("boxBreed");
     boxClass_ = combo("boxClass");
     boxSubHerd_ = combo("boxSubHerd");
-    form->addRow(QStringLiteral("First Tag"), edFirstTag_);
-    form->addRow(QStringLiteral("Last Tag"), edLastTag_);
+    QFormLayout* form = DetailForm();
     form->addRow(QStringLiteral("Quantity"), edQty_);
     form->addRow(QStringLiteral("Tag Date"), edTagDate_);
     form->addRow(QStringLiteral("Production Type"), boxProdType_);
     form->addRow(QStringLiteral("Breed"), boxBreed_);
     form->addRow(QStringLiteral("Class"), boxClass_);
     form->addRow(QStringLiteral("OXR Herd"), boxSubHerd_);
-    auto* right = new QVBoxLayout();
-    right->addWidget(detail);
-    right->addStretch(1);
-    row->addLayout(right, 2);
-    SetDetailGroup(detail);
-    Body()->addLayout(row, 1);
 
     connect(boxSIU_, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_) herdChanged();
     });
-    connect(lvTags_, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(RunList(), &QTreeWidget::currentItemChanged, this, [this] {
         if (!filling_) rangeClicked();
     });
     resize(820, 520);
@@ -118,7 +88,11 @@ void TfrmApplyTags::showEvent(QShowEvent* e) {
     const bool first = !activated_;
     if (first) activate();
     TfrmRecord::showEvent(e);  // builds the ranges
-    if (first) closeWhenNoTags();
+    if (!first) return;
+    closeWhenNoTags();
+    // The first range is the one to apply from unless the user picks another:
+    // Add works at once.
+    if (!Runs().isEmpty()) SelectEntry(0);
 }
 
 void TfrmApplyTags::activate() {
@@ -155,7 +129,7 @@ void TfrmApplyTags::readHerd() {
 void TfrmApplyTags::herdChanged() {
     RefreshList();
     EnableButtons(false);
-    if (runs_.isEmpty()) {
+    if (Runs().isEmpty()) {
         closeWhenNoTags();
         return;
     }
@@ -163,7 +137,7 @@ void TfrmApplyTags::herdChanged() {
 }
 
 void TfrmApplyTags::closeWhenNoTags() {
-    if (!runs_.isEmpty()) return;
+    if (!Runs().isEmpty()) return;
     Dialogs().Warning(QStringLiteral("Please first register tags!"));
     // Queued: a dialog closed while it is being shown would leave its modal loop running.
     QMetaObject::invokeMethod(
@@ -171,14 +145,8 @@ void TfrmApplyTags::closeWhenNoTags() {
 }
 
 void TfrmApplyTags::RefreshList() {
-    try {
-        runs_ = UnappliedTagRuns(DataModule());
-    } catch (const FbError& e) {
-        runs_.clear();
-        Dialogs().Error(e.message());
-    }
     filling_ = true;
-    ShowTagRuns(lvTags_, runs_);
+    ReadRuns();
     filling_ = false;
     HaveClicked = false;
     chkFRom.clear();
@@ -187,26 +155,13 @@ void TfrmApplyTags::RefreshList() {
     edLastTag_->setText(QStringLiteral("0"));
 }
 
-int TfrmApplyTags::EntryCount() const {
-    return lvTags_->topLevelItemCount();
-}
-
-int TfrmApplyTags::SelectedIndex() const {
-    QTreeWidgetItem* i = lvTags_->currentItem();
-    return i ? lvTags_->indexOfTopLevelItem(i) : -1;
-}
-
-void TfrmApplyTags::SelectEntry(int index) {
-    lvTags_->setCurrentItem(lvTags_->topLevelItem(index));
-}
-
 void TfrmApplyTags::rangeClicked() {
     ShowSelected();
     EnableButtons(false);
 }
 
 void TfrmApplyTags::ShowSelected() {
-    QTreeWidgetItem* i = lvTags_->currentItem();
+    QTreeWidgetItem* i = RunList()->currentItem();
     if (!i) return;
     chkFRom = i->text(0);
     chkTo = i->text(1);
@@ -229,27 +184,19 @@ bool TfrmApplyTags::SaveAllowed() const {
            boxClass_->currentIndex() >= 0 && boxSubHerd_->currentIndex() >= 0;
 }
 
-void TfrmApplyTags::updateSave() {
-    if (!filling_ && AppFunc() != fnNone) actTransSave->setEnabled(SaveAllowed());
-}
-
-void TfrmApplyTags::tagLeft(QLineEdit* ed, const QString& word) {
-    if (checking_ || filling_ || AppFunc() == fnNone) return;
-    checking_ = true;
-    const QString t = ed->text().trimmed();
-    bool ok = true;
+// Leaving a tag field: within the clicked range, and its check digit.
+bool TfrmApplyTags::tagLeft(QLineEdit* ed, const QString& word) {
+    if (filling_) return true;
+    QString t = ed->text().trimmed();
     if (t < chkFRom) {
         Dialogs().Warning(word + QStringLiteral(" must be >= ") + chkFRom);
-        ok = false;
-    } else if (t > chkTo) {
-        Dialogs().Warning(word + QStringLiteral(" must be <= ") + chkTo);
-        ok = false;
-    } else if (!t.isEmpty()) {
-        QString tag = t;
-        ok = CheckCheckDigit(DataModule(), tag);
+        return false;
     }
-    checking_ = false;
-    if (!ok) ed->setFocus();
+    if (t > chkTo) {
+        Dialogs().Warning(word + QStringLiteral(" must be <= ") + chkTo);
+        return false;
+    }
+    return t.isEmpty() || CheckCheckDigit(DataModule(), t);
 }
 
 bool TfrmApplyTags::WriteRecord() {
@@ -266,17 +213,10 @@ bool TfrmApplyTags::WriteRecord() {
     return ApplyTags(DataModule(), in);
 }
 
-void TfrmApplyTags::SetLabels() {
-    const QString header =
-        AppFunc() == fnAdd ? QStringLiteral("Apply a range of Tags") : QStringLiteral("Tag Animals");
-    lblHeader_->setText(header);
-    setWindowTitle(header);
-}
-
 void TfrmApplyTags::EditingChanged(bool editing) {
     boxSIU_->setEnabled(!editing);
-    if (!editing) actDataAdd->setEnabled(HaveClicked);
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete}) a->setEnabled(false);
+    if (!editing) Action(TRecordAction::Add)->setEnabled(HaveClicked);
+    TfrmTagWindow::EditingChanged(editing);
 }
 
 }  // namespace oxr

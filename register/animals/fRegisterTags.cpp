@@ -1,20 +1,13 @@
 #include "fRegisterTags.h"
 
 #include "Dialogs.h"
-#include "TagWindowParts.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
-#include <QAction>
 #include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace oxr {
 
@@ -37,75 +30,25 @@ const char* const kNote[] = {
 }  // namespace
 
 TfrmRegisterTags::TfrmRegisterTags(TdmGlobal& dm, IMainWindow* mainWindow)
-    : TfrmRecord(dm, QStringLiteral("TAG"), mainWindow) {
-    setObjectName(QStringLiteral("frmRegisterTags"));
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete, actDataRefresh, actDataView, actPrint})
-        a->setVisible(false);
-
-    lblHeader_ = NewHeaderLabel(this);
-    Body()->addWidget(lblHeader_);
-
-    auto* row = new QHBoxLayout();
-    auto* left = new QVBoxLayout();
-    memNote_ = NewTagNote(this, kNote);
-    left->addWidget(memNote_, 1);
-
-    lvTags_ = NewTagRunList(this);
-    left->addWidget(lvTags_, 1);
-    row->addLayout(left, 3);
-    SetListWidget(lvTags_);
-
-    auto* detail = new QGroupBox(QStringLiteral("Range of Tags"), this);
-    detail->setObjectName(QStringLiteral("grpDetail"));
-    auto* form = new QFormLayout(detail);
-    auto tagEdit = [&](const char* name) {
-        QLineEdit* e = NewTagEdit(detail, name);
-        connect(e, &QLineEdit::textChanged, this, [this] { updateSave(); });
-        connect(e, &QLineEdit::editingFinished, this, [this, e] { tagLeft(e); });
-        return e;
-    };
-    edFirstTag_ = tagEdit("edFirstTag");
-    edLastTag_ = tagEdit("edLastTag");
-    edNoTags_ = new QSpinBox(detail);
-    edNoTags_->setObjectName(QStringLiteral("edNoTags"));
+    : TfrmTagWindow(dm,
+                    {"frmRegisterTags", QStringLiteral("TAG"), kNote, QStringLiteral("Range of Tags"),
+                     QStringLiteral("Add new range of Tags"), QStringLiteral("Tag Maintenance")},
+                    mainWindow) {
+    auto check = [this](QLineEdit* e) { return tagLeft(e); };
+    edFirstTag_ = AddTagField("edFirstTag", QStringLiteral("First Tag"), check);
+    edLastTag_ = AddTagField("edLastTag", QStringLiteral("Last Tag"), check);
+    edNoTags_ = Named(new QSpinBox(this), "edNoTags");
     edNoTags_->setRange(0, 9999999);
-    connect(edNoTags_, &QSpinBox::valueChanged, this, [this] { updateSave(); });
-    form->addRow(QStringLiteral("First Tag"), edFirstTag_);
-    form->addRow(QStringLiteral("Last Tag"), edLastTag_);
-    form->addRow(QStringLiteral("Number of Tags"), edNoTags_);
-    auto* right = new QVBoxLayout();
-    right->addWidget(detail);
-    right->addStretch(1);
-    row->addLayout(right, 2);
-    SetDetailGroup(detail);
-    Body()->addLayout(row, 1);
+    connect(edNoTags_, &QSpinBox::valueChanged, this, [this] { UpdateSave(); });
+    DetailForm()->addRow(QStringLiteral("Number of Tags"), edNoTags_);
     resize(940, 500);
 }
 
 TfrmRegisterTags::~TfrmRegisterTags() = default;
 
 void TfrmRegisterTags::RefreshList() {
-    try {
-        runs_ = UnappliedTagRuns(DataModule());
-    } catch (const FbError& e) {
-        runs_.clear();
-        Dialogs().Error(e.message());
-    }
-    ShowTagRuns(lvTags_, runs_);
-    if (!runs_.isEmpty()) lvTags_->setCurrentItem(lvTags_->topLevelItem(0));
-}
-
-int TfrmRegisterTags::EntryCount() const {
-    return lvTags_->topLevelItemCount();
-}
-
-int TfrmRegisterTags::SelectedIndex() const {
-    QTreeWidgetItem* i = lvTags_->currentItem();
-    return i ? lvTags_->indexOfTopLevelItem(i) : -1;
-}
-
-void TfrmRegisterTags::SelectEntry(int index) {
-    lvTags_->setCurrentItem(lvTags_->topLevelItem(index));
+    ReadRuns();
+    if (!Runs().isEmpty()) RunList()->setCurrentItem(RunList()->topLevelItem(0));
 }
 
 void TfrmRegisterTags::ClearDetail() {
@@ -119,19 +62,10 @@ bool TfrmRegisterTags::SaveAllowed() const {
     return TagCountMatches(edFirstTag_->text(), edLastTag_->text(), edNoTags_->value());
 }
 
-void TfrmRegisterTags::updateSave() {
-    if (AppFunc() != fnNone) actTransSave->setEnabled(SaveAllowed());
-}
-
-void TfrmRegisterTags::tagLeft(QLineEdit* ed) {
-    if (checking_ || AppFunc() == fnNone) return;
+bool TfrmRegisterTags::tagLeft(QLineEdit* ed) {
     QString tag = PadTag(ed->text());
     ed->setText(tag);
-    if (tag.isEmpty()) return;
-    checking_ = true;
-    const bool ok = CheckCheckDigit(DataModule(), tag);
-    checking_ = false;
-    if (!ok) ed->setFocus();
+    return tag.isEmpty() || CheckCheckDigit(DataModule(), tag);
 }
 
 bool TfrmRegisterTags::WriteRecord() {
@@ -144,13 +78,6 @@ bool TfrmRegisterTags::WriteRecord() {
     return true;
 }
 
-void TfrmRegisterTags::SetLabels() {
-    const QString header =
-        AppFunc() == fnAdd ? QStringLiteral("Add new range of Tags") : QStringLiteral("Tag Maintenance");
-    lblHeader_->setText(header);
-    setWindowTitle(header);
-}
-
 void TfrmRegisterTags::EditingChanged(bool editing) {
     // The range fields hold only a new range: leaving the edit empties them.
     if (!editing) {
@@ -158,7 +85,7 @@ void TfrmRegisterTags::EditingChanged(bool editing) {
         edLastTag_->clear();
         edNoTags_->setValue(0);
     }
-    for (QAction* a : {actDataCopy, actDataModify, actDataDelete}) a->setEnabled(false);
+    TfrmTagWindow::EditingChanged(editing);
 }
 
 }  // namespace oxr

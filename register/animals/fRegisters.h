@@ -2,12 +2,14 @@
 // The registers of one type ("A" arrival, "D" departure, "T" termination,
 // "I" inventory) per herd: the headers in one view, the animals linked to the
 // selected register in the other ("Animal Detail View"), and the register
-// file exchange between keepers.
-#include "MovementService.h"
+// file exchange between keepers. The window shows and collects; every task
+// that writes or asks is one call into TRegisterService.
 #include "RegisterData.h"
+#include "RegisterService.h"
 #include "fRecordForm.h"
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +22,7 @@ class QListWidget;
 namespace oxr {
 
 class TfrmLookup;
+class TRegisterAnimalGroup;
 class TRvSystem;
 
 struct TRegisterWindowHooks {
@@ -41,7 +44,6 @@ public:
     int SelectedAnimal() const;    // -1 none
     bool Permit_No_Ok() const { return permitNoOk_; }
     bool Valid_Link() const { return validLink_; }
-    bool AnimalOk() const { return animalOk_; }
     int Anmls() const { return anmls_; }
 
     void SetAnimalView(bool on);
@@ -56,9 +58,6 @@ public:
     void actVelmoraListExecute();
     void actBatchWeightsExecute();
     void actPrintExecute();
-    void saveExecute();
-
-    QAction *actOpenClose, *actLookup, *actImportExport, *actExportWeights, *actVelmoraList, *actBatchWeights;
 
 protected:
     void RefreshList() override;
@@ -67,9 +66,12 @@ protected:
     void SelectEntry(int index) override;
     void ShowSelected() override;
     void ClearDetail() override;
-    bool WriteRecord() override;
     void DeleteRecord() override;
     bool SaveAllowed() const override;
+    bool SaveCheck() override;
+    TSaveStep Save() override;
+    void ShowSaved(bool saved) override;
+    void Saved() override;
     void SetLabels() override;
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
@@ -79,6 +81,10 @@ private:
     bool animalView() const;
     bool registerOpen() const { return header_.no >= 0 && header_.stat == u"O"; }
     void activate();
+    void registerSelected();
+    void animalSelected();
+    void viewToggled();
+    void clearHeader();
     void herdChanged();
     void reloadRegisters(int selectKey);
     void registerChanged();
@@ -89,30 +95,21 @@ private:
     void refIdChanged();
     void permitLeft();
     bool checkPermit(bool leaving);
-    void arrivalTagLeft();
-    void herdTagChanged();
-    void herdTagLeft();
-    void reasonChanged();
-    void updateSave();
     void updateCommands();
-    bool writeHeader();
-    bool writeAnimal();
-    void deleteHeader();
-    void deleteAnimal();
     void autoLink();
     void exportRegister();
     void importRegister();
-    bool chooseFrom(int selectWhat, const TListEntries& rows, int& chosen);
+    std::optional<int> chooseFrom(int selectWhat, const TListEntries& rows);
     TListEntries subHerds();
 
     QString registerType_;
     TRegisterWindowHooks hooks_;
-    MovementService movements_;
+    TRegisterService service_;
     TRegisterHerd herd_;
     TRegisterHeader header_;
     QList<TEstabType> estabTypes_;
     int selectionMode_ = 1, viewMode_ = 1;
-    bool herdInd_ = false, permitNoOk_ = false, validLink_ = false, animalOk_ = false;
+    bool herdInd_ = false, permitNoOk_ = false, validLink_ = false;
     int lastRegister_ = -1;
     QString lastPermit_;
     int counterpart_ = -1;
@@ -121,9 +118,10 @@ private:
     bool activated_ = false, filling_ = false;
     TfrmLookup* lookup_ = nullptr;
 
+    QAction *actOpenClose_, *actLookup_, *actImportExport_, *actExportWeights_, *actVelmoraList_,
+        *actBatchWeights_;
     QLabel* lblHeader_;
     QComboBox* boxSIU_;
-    QComboBox* boxSubHerd_;
     QListWidget* lbRegisters_;
     QListWidget* lbAnimals_;
     QCheckBox* cbAnimalView_;
@@ -137,16 +135,7 @@ private:
     QLineEdit* edRefId_;
     QLabel* lblRefNote_;
     QLabel* lblRefDetail_;
-    QGroupBox* grpAnimal_;
-    QLineEdit* edTagArrival_;
-    QLineEdit* edTag_;
-    QComboBox* boxClass_;
-    QComboBox* boxBreed_;
-    QComboBox* boxProdType_;
-    QComboBox* boxReason_;
-    QLineEdit* edPostMortum_;
-    QLineEdit* edRemarks_;
-    QLabel* lblAnimalDetail_;
+    TRegisterAnimalGroup* grpAnimal_;
     QList<QAction*> orderActions_, viewActions_;
 };
 

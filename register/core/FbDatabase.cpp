@@ -1,10 +1,17 @@
 #include "FbDatabase.h"
 
+#include "InstallLayout.h"
+#include "ProgramEnd.h"
+
+#include <QFileInfo>
 #include <firebird/Interface.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 using namespace Firebird;
 
@@ -14,8 +21,13 @@ namespace {
 
 // The client reads its configuration once, at its first use, from the folder
 // FIREBIRD names; child processes (gbak, isql-fb) inherit the same setting.
+// The engine looks for its message file beside the configuration; the
+// installed configuration folder holds none, so it is named apart.
 void configureEngine() {
-    setenv("FIREBIRD", OXR_FIREBIRD_ROOT, 1);
+    const QString root = EngineConfigFolder();
+    setenv("FIREBIRD", QFile::encodeName(root).constData(), 1);
+    if (!QFileInfo::exists(root + QStringLiteral("/firebird.msg")))
+        setenv("FIREBIRD_MSG", QFile::encodeName(EngineHomeFolder()).constData(), 0);
 }
 
 IMaster* master() {
@@ -42,6 +54,11 @@ template <typename F>
 auto guarded(F&& f) {
     IStatus* raw = master()->getStatus();
     ThrowStatusWrapper status(raw);
+    // The client opens its shared lock files in a loop that repeats while
+    // errno says EINTR, even after a call that worked; an EINTR left by an
+    // earlier system call that a signal interrupted (the event loop's poll)
+    // makes a detach spin forever.
+    errno = 0;
     try {
         if constexpr (std::is_void_v<decltype(f(status))>) {
             f(status);
@@ -223,7 +240,7 @@ FbDatabase::FbDatabase() = default;
 
 QString FbDatabase::EngineRoot() {
     master();
-    return QString::fromLocal8Bit(OXR_FIREBIRD_ROOT);
+    return EngineConfigFolder();
 }
 
 FbDatabase::~FbDatabase() {
@@ -236,6 +253,7 @@ namespace {
 // the DPB; the builder and the provider are released on every path.
 template <typename Fill>
 IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fill&& fill) {
+    const EndingSignalsHeldBack held;
     IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     IProvider* prov = master()->getDispatcher();
     IAttachment* a = nullptr;
@@ -255,7 +273,24 @@ IAttachment* attach(ThrowStatusWrapper& st, const QString& path, bool create, Fi
     return a;
 }
 
+// The open connections, for the end of the program. Never destroyed, so an
+// exit handler finds it whatever the order of destruction.
+std::mutex openMutex;
+std::set<FbDatabase*>& openConnections() {
+    static auto* open = new std::set<FbDatabase*>;
+    return *open;
+}
+
 }  // namespace
+
+void FbDatabase::CloseAll() {
+    std::set<FbDatabase*> open;
+    {
+        std::lock_guard<std::mutex> lock(openMutex);
+        open = openConnections();
+    }
+    for (FbDatabase* db : open) db->Close();
+}
 
 void FbDatabase::Open() {
     Close();
@@ -268,10 +303,16 @@ void FbDatabase::Open() {
         });
     });
     prepareCount = 0;
+    std::lock_guard<std::mutex> lock(openMutex);
+    openConnections().insert(this);
 }
 
 void FbDatabase::Close() {
     if (!att_) return;
+    {
+        std::lock_guard<std::mutex> lock(openMutex);
+        openConnections().erase(this);
+    }
     if (tra_) {
         try {
             Rollback();

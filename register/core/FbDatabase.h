@@ -61,6 +61,8 @@ public:
 
     void Open();  // throws FbError
     void Close();
+    // Rolls back and closes every open connection of the process (its end).
+    static void CloseAll();
     bool Connected() const { return att_ != nullptr; }
 
     // The engine configuration folder of this process (FIREBIRD). The embedded

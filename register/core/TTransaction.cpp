@@ -4,12 +4,35 @@
 
 namespace oxr {
 
+namespace {
+const QString kPostError = QStringLiteral("Post Error! Rollback occurred!");
+}
+
+TTransaction TTransaction::ForReads(FbDatabase& db) {
+    return TTransaction(db, Mode::Reads);
+}
+
+TTransaction::TTransaction(FbDatabase& db, Mode mode) : db_(db), id_(10), mode_(mode) {
+    if (mode_ != Mode::Reads || !db_.Connected() || db_.InTransaction()) return;
+    try {
+        db_.StartTransaction(id_);
+        began_ = true;
+    } catch (const FbError&) {
+        // The reads then run one by one, each showing its own failure.
+    }
+}
+
 TTransaction::~TTransaction() {
-    if (Active()) {
+    if (!Active()) return;
+    if (mode_ == Mode::Reads) {
         try {
-            db_.Rollback();
+            db_.Commit();
+            return;
         } catch (const FbError&) {}
     }
+    try {
+        db_.Rollback();
+    } catch (const FbError&) {}
 }
 
 bool TTransaction::Begin(bool quiet) {
@@ -28,6 +51,18 @@ bool TTransaction::Begin(bool quiet) {
     }
     began_ = true;
     return true;
+}
+
+bool TTransaction::TakeOver() {
+    if (db_.InTransaction()) {
+        try {
+            db_.Rollback();
+        } catch (const FbError& e) {
+            error_ = e.message();
+            return false;
+        }
+    }
+    return Begin(true);
 }
 
 bool TTransaction::Commit() {
@@ -52,22 +87,38 @@ void TTransaction::Rollback(bool report) {
         }
     }
     began_ = false;
-    if (report)
-        Dialogs().MessageDlg(QStringLiteral("Post Error! Rollback occurred!"), MsgType::Warning, mbOK);
+    if (report) Dialogs().MessageDlg(kPostError, MsgType::Warning, mbOK);
+}
+
+TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work,
+                                    const TransactionRun& how) {
+    TTransaction t(db);
+    if (!t.Begin()) return TransactionOutcome::Refused;
+    QString reason;
+    try {
+        if (work()) {
+            if (t.Commit()) return TransactionOutcome::Committed;
+            reason = t.LastError();
+        } else if (how.falseDeclines) {
+            t.Rollback(false);
+            return TransactionOutcome::Declined;
+        }
+    } catch (const FbError& e) {
+        reason = e.message();
+    } catch (const TransactionFailed& e) {
+        reason = e.text;
+    }
+    t.Rollback(false);
+    QString text = kPostError;
+    if (how.report == RollbackReport::WithReason && !reason.trimmed().isEmpty())
+        text += QStringLiteral("\r\r") + reason.trimmed();
+    if (how.report != RollbackReport::None) Dialogs().MessageDlg(text, MsgType::Warning, mbOK);
+    return TransactionOutcome::RolledBack;
 }
 
 TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work, bool reportRollback) {
-    TTransaction t(db);
-    if (!t.Begin()) return TransactionOutcome::Refused;
-    bool ok = false;
-    try {
-        ok = work();
-    } catch (const FbError&) {
-        ok = false;
-    }
-    if (ok && t.Commit()) return TransactionOutcome::Committed;
-    t.Rollback(reportRollback);
-    return TransactionOutcome::RolledBack;
+    return RunInTransaction(db, work,
+                            TransactionRun{reportRollback ? RollbackReport::Message : RollbackReport::None});
 }
 
 }  // namespace oxr

@@ -1,10 +1,19 @@
 #pragma once
-// The one way a multi-row write runs on a connection. Never nested: Begin
-// refuses while the connection already has a transaction open. What is not
-// committed when the object ends is rolled back, so no path leaves a
-// transaction open.
+// The one way a transaction runs on a connection.
+//
+// A write (the default) is never nested: Begin refuses while the connection
+// already has a transaction open. What is not committed when the object ends
+// is rolled back, so no path leaves a transaction open.
+//
+// A read scope (ForReads) lets a run of reads share one transaction: outside
+// one, every statement starts and commits a transaction of its own, and those
+// commits cost more than the reads. It starts one only when the connection is
+// open and has none (a caller's write is left to it), never refuses, shows
+// nothing, and commits what it started when it ends. It holds no lock a
+// writer waits for (read committed, record versions).
 #include "FbDatabase.h"
 
+#include <QString>
 #include <functional>
 
 namespace oxr {
@@ -16,9 +25,15 @@ public:
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
 
+    // A read scope on `db`, begun at once.
+    static TTransaction ForReads(FbDatabase& db);
+
     // Starts the transaction. Refuses with "Cannot Post! Transaction exist!"
     // (shown unless `quiet`) when one is open; an engine failure shows its text.
     bool Begin(bool quiet = false);
+    // Rolls back a transaction another function left open on the connection,
+    // then starts this one. Shows nothing; false when the engine failed.
+    bool TakeOver();
     // Commits. An engine failure rolls back, keeps its text in LastError and
     // returns false; nothing is shown.
     bool Commit();
@@ -31,17 +46,48 @@ public:
     FbDatabase& Database() { return db_; }
 
 private:
+    enum class Mode { Write, Reads };
+    TTransaction(FbDatabase& db, Mode mode);
+
     FbDatabase& db_;
     int id_;
+    Mode mode_ = Mode::Write;
     bool began_ = false;
     QString error_;
 };
 
-enum class TransactionOutcome { Committed, Refused, RolledBack };
+enum class TransactionOutcome {
+    Committed,
+    Refused,     // a transaction was already open: "Cannot Post! Transaction exist!" was shown
+    RolledBack,  // the work failed, threw, or the commit failed
+    Declined,    // the work declined (TransactionRun::falseDeclines): rolled back, nothing shown
+};
 
-// Begin, then `work`; commits when it returns true, otherwise (false, an
-// FbError, or a failed commit) rolls back and, with `reportRollback`, shows
-// "Post Error! Rollback occurred!".
+// What `work` throws to roll everything back with a reason the user is shown
+// after "Post Error! Rollback occurred!" (with RollbackReport::WithReason).
+struct TransactionFailed {
+    QString text;
+};
+
+enum class RollbackReport {
+    None,        // nothing shown
+    Message,     // "Post Error! Rollback occurred!"
+    WithReason,  // the same, then the engine's text or TransactionFailed's
+};
+
+struct TransactionRun {
+    RollbackReport report = RollbackReport::Message;
+    // `work` returning false means the user declined or nothing is to be
+    // written: rolled back quietly as Declined. Otherwise false is a failure.
+    bool falseDeclines = false;
+};
+
+// Begin, then `work`; commits when it returns true. False (unless it
+// declines), an FbError, TransactionFailed or a failed commit roll back and
+// report as `how` says. Refused when a transaction was already open.
+TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work,
+                                    const TransactionRun& how);
+// The same with RollbackReport::Message, or None when !reportRollback.
 TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work,
                                     bool reportRollback = true);
 

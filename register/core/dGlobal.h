@@ -92,22 +92,6 @@ private:
 // The data module of this run (created by the main window).
 extern TdmGlobal* dmGlobal;
 
-// Rolls back a transaction of `db` still open when the scope ends.
-class TransactionGuard {
-public:
-    explicit TransactionGuard(FbDatabase& db) : db_(db) {}
-    ~TransactionGuard() {
-        if (db_.InTransaction()) {
-            try {
-                db_.Rollback();
-            } catch (...) {}
-        }
-    }
-
-private:
-    FbDatabase& db_;
-};
-
 }  // namespace oxr
 
 namespace oxr {

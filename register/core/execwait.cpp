@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <memory>
 
@@ -21,10 +23,8 @@ QString unquoted(const QString& app) {
         return t.mid(1, t.size() - 2);
     return t;
 }
-}  // namespace
 
-bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, int* ExitCode) {
-    Q_UNUSED(Visible);
+bool execWait(const QString& AppName, const QStringList& Args, bool tied, int* ExitCode) {
     if (ExitCode) *ExitCode = -1;
     const QString program = unquoted(AppName);
     if (program.isEmpty()) return false;
@@ -36,6 +36,15 @@ bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, 
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
     p->setStandardInputFile(QProcess::nullDevice());
+    if (tied) {
+        const pid_t parent = ::getpid();
+        p->setChildProcessModifier([parent] {
+            // In the child before the program starts: a register that ended
+            // before this line would never send the signal, hence the check.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+        });
+    }
     p->start();
     if (!p->waitForStarted(-1)) return false;
 
@@ -48,8 +57,8 @@ bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, 
         if (p->state() != QProcess::NotRunning) loop.exec();
         if (p->state() != QProcess::NotRunning) {
             // The application is ending. Destroying the QProcess would kill the
-            // program (a backup half written), so it is left to run on its own.
-            (void)p.release();
+            // program, so an untied one is left to run on its own.
+            if (!tied) (void)p.release();
             return true;
         }
     } else {
@@ -57,6 +66,17 @@ bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, 
     }
     if (ExitCode && p->exitStatus() == QProcess::NormalExit) *ExitCode = p->exitCode();
     return true;
+}
+
+}  // namespace
+
+bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, int* ExitCode) {
+    Q_UNUSED(Visible);
+    return execWait(AppName, Args, false, ExitCode);
+}
+
+bool ExecAppWaitTied(const QString& AppName, const QStringList& Args, int* ExitCode) {
+    return execWait(AppName, Args, true, ExitCode);
 }
 
 bool ExecAppWait(const QString& AppName, const QString& Params, bool Visible, int* ExitCode) {

@@ -16,6 +16,11 @@ namespace oxr {
 // running at quit). Visible only matters where programs get windows of their
 // own; a child here inherits the terminal or runs without one.
 bool ExecAppWait(const QString& AppName, const QStringList& Args, bool Visible, int* ExitCode = nullptr);
+// As ExecAppWait, for a tool whose work is of no use once the register has
+// gone (gbak writing a file that the register renames when it ends): the
+// program gets a parent-death signal, so it is killed when the register ends,
+// also when the register is killed itself, and never runs on alone.
+bool ExecAppWaitTied(const QString& AppName, const QStringList& Args, int* ExitCode = nullptr);
 // Params as one text, split like a command line: blanks separate arguments,
 // double quotes group them (""" is a literal quote). AppName may be enclosed
 // in double quotes, as callers write full paths.

@@ -1,6 +1,12 @@
 #include "uGlobal.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace oxr {
 
@@ -41,10 +47,45 @@ void SetStartOptions(const TStartOptions& options) {
     current() = options;
 }
 
+namespace {
+QString& runDataFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
 QString DataFolder() {
+    if (!runDataFolder().isEmpty()) return runDataFolder();
     QString env = qEnvironmentVariable("OXR2_DATA");
     if (!env.isEmpty()) return QDir(env).absolutePath();
+    QFile chosen(DataFolderChoiceFile());
+    if (chosen.open(QIODevice::ReadOnly)) {
+        const QString line = QString::fromUtf8(chosen.readLine()).trimmed();
+        if (!line.isEmpty() && QDir::isAbsolutePath(line)) return QDir::cleanPath(line);
+    }
     return QDir::homePath() + QStringLiteral("/.local/share/oxr2");
+}
+
+void SetDataFolder(const QString& folder) {
+    runDataFolder() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+QString DataFolderChoiceFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/oxr2/data-folder");
+}
+
+bool RememberDataFolder(const QString& folder) {
+    const QString path = DataFolderChoiceFile();
+    if (!QDir().mkpath(QFileInfo(path).path())) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(QDir(folder).absolutePath().toUtf8() + '\n');
+    return f.commit();
+}
+
+unsigned UsePrivateFileMode() {
+    return static_cast<unsigned>(::umask(kPrivateUmask));
 }
 
 }  // namespace oxr

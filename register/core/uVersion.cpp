@@ -1,5 +1,6 @@
 #include "uVersion.h"
 
+#include "VersionNote.h"
 #include "dGlobal.h"
 
 #include <QLocale>
@@ -11,6 +12,9 @@
 namespace oxr {
 
 namespace {
+// Read from the program file by the program update of an older register.
+OXR_VERSION_NOTE(OXR_FILE_VERSION);
+
 VersionInfo& current() {
     static VersionInfo v{QStringLiteral("Herdvane"), QStringLiteral("Herdvane 2"),
                          QStringLiteral("Herdvane 2 Livestock Register"), QStringLiteral(OXR_FILE_VERSION),

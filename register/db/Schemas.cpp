@@ -58,4 +58,21 @@ void CreateStaticDatabase(const QString& path) {
     create(path, StaticSchema());
 }
 
+QStringList CreateMissingDatabases(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("."))) throw FbError(QStringLiteral("Cannot make the folder ") + folder);
+    QStringList created;
+    const QString reg = dir.absoluteFilePath(kRegisterDatabaseFile);
+    const QString stat = dir.absoluteFilePath(kStaticDatabaseFile);
+    if (!QFileInfo::exists(reg)) {
+        CreateRegisterDatabase(reg, true);
+        created << reg;
+    }
+    if (!QFileInfo::exists(stat)) {
+        CreateStaticDatabase(stat);
+        created << stat;
+    }
+    return created;
+}
+
 }  // namespace oxr

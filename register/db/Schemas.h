@@ -47,4 +47,13 @@ QStringList UpgradeRegisterDatabase(FbDatabase& db);
 void CreateRegisterDatabase(const QString& path, bool withCodeRows = false);
 void CreateStaticDatabase(const QString& path);
 
+// The two database files of a data folder.
+inline const QString kRegisterDatabaseFile = QStringLiteral("OXRKBV.FDB");
+inline const QString kStaticDatabaseFile = QStringLiteral("STATIC.FDB");
+// Makes the folder when missing and in it the register database (with its
+// code rows) and the static database that are not there yet; existing files
+// are never touched. Returns the paths made, in that order. Throws FbError,
+// also when the folder cannot be made.
+QStringList CreateMissingDatabases(const QString& folder);
+
 }  // namespace oxr

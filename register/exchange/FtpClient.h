@@ -32,6 +32,15 @@ public:
     bool Passive = true;
     int ConnectTimeout = 30;  // seconds to reach the server and log in
     int IdleTimeout = 60;     // seconds without a byte or a reply before an operation is abandoned
+    // TLS: taken whenever the server offers it (AUTH TLS), else the session
+    // stays in clear as before. The server's certificate is not checked then:
+    // whoever can stand in for the server can also strip the offer, so a check
+    // would only refuse servers with a certificate of their own and protect
+    // nothing more; what the offer buys is that the passwords and files do not
+    // cross the network readable. With CaFile (PEM) set, TLS is required and
+    // the server must present a certificate that file vouches for, with the
+    // host's name or address in it.
+    QString CaFile;
 
     // Bytes moved so far by the running transfer (from 0 for each transfer).
     std::function<void(qint64 AWorkCount)> OnWork;

@@ -147,7 +147,7 @@ QString TRunFilePass::Run() {
                     ended = true;
                     break;
                 }
-                stop = Row(b, line);
+                stop = Row(b, TRunRow{lineNo_, line, RunFileValues(line)});
                 if (!stop.isEmpty()) break;
             }
             if (!ended) break;  // stopped by a row, or the file ends inside the data lines

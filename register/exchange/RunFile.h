@@ -43,6 +43,13 @@ struct TRunBlock {
 // pass, and the table must be a static (LIT_) table. Sets keyPos.
 QString CheckRunBlock(TRunBlock& block, const QString& path);
 
+// One data line of a block.
+struct TRunRow {
+    int line = 0;        // in the file, from 1
+    QString text;        // as read, without its line end
+    QStringList values;  // RunFileValues of the text
+};
+
 // One reading of a run file from its start. A pass derived from this decides
 // what the blocks and rows do; the reading, the block rules and the line count
 // are the same for every pass.
@@ -62,8 +69,8 @@ public:
 protected:
     // At a block's <DATA_BEGIN>, after CheckRunBlock passed. A text stops the pass.
     virtual QString BeginData(const TRunBlock& block) = 0;
-    // One data line of the block, as read. A text stops the pass.
-    virtual QString Row(const TRunBlock& block, const QString& line) = 0;
+    // One data line of the block. A text stops the pass.
+    virtual QString Row(const TRunBlock& block, const TRunRow& row) = 0;
     // A TABLE= line of the `blocks`-th block.
     virtual void TableNamed(int blocks) { (void)blocks; }
 

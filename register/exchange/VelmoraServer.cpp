@@ -41,6 +41,7 @@ void SetVelmoraAccount(TFtpClient& ftp, const QString& user, const QString& pass
     ftp.Username = user;
     ftp.Password = password;
     ftp.Passive = true;
+    ftp.CaFile = qEnvironmentVariable(kFtpCaFileVariable).trimmed();
 }
 
 namespace {

@@ -25,6 +25,9 @@ inline const QString kUploadUser = QStringLiteral("QZW");
 inline const QString kUploadPassword = QStringLiteral("#8wmd2PX");
 
 // Points the client at the Velmora server with an account; the caller connects.
+// OXR2_FTP_CAFILE, when set, names the certificate file (PEM) the server's
+// certificate must be vouched for by; TLS is then required (TFtpClient::CaFile).
+inline constexpr const char* kFtpCaFileVariable = "OXR2_FTP_CAFILE";
 void SetVelmoraAccount(TFtpClient& ftp, const QString& user, const QString& password);
 
 // True when the Velmora server accepts a connection within a few seconds.

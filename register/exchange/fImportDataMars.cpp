@@ -54,12 +54,8 @@ TfrmImportDataMars::TfrmImportDataMars(TdmGlobal& dm, IMainWindow* mainWindow,
     setObjectName(QStringLiteral("frmImportDataMars"));
     setWindowTitle(QStringLiteral("Import from Datamars Reader"));
     // Nothing here is edited: the list, the choices and "Import".
-    for (QAction* a :
-         {actDataAdd, actDataCopy, actDataModify, actDataDelete, actTransCancel, actTransSave, actDataRefresh,
-          actNavFirst, actNavPrior, actNavNext, actNavLast, actDataView, actPrint})
-        a->setVisible(false);
-    for (QAction* a : toolBar->actions())
-        if (a->isSeparator()) a->setVisible(false);
+    for (QAction* a : ToolBar()->actions())
+        if (a != Action(TRecordAction::Exit)) a->setVisible(false);
 
     auto* header = NewHeaderLabel(this, QStringLiteral("DataMars Livestock ID RFID Reader"), 4);
     Body()->addWidget(header);
@@ -404,7 +400,7 @@ void TfrmImportDataMars::SelectEntry(int index) {
 }
 
 void TfrmImportDataMars::EditingChanged(bool) {
-    actExit->setEnabled(true);  // never edits, so it can always be closed
+    Action(TRecordAction::Exit)->setEnabled(true);  // never edits, so it can always be closed
 }
 
 std::unique_ptr<TfrmImportDataMars> MenuImportFromDataMars(TdmGlobal& dm, IMainWindow& main,

@@ -47,7 +47,6 @@ protected:
     void SelectEntry(int index) override;
     void ShowSelected() override {}
     void ClearDetail() override {}
-    bool WriteRecord() override { return false; }
     void EditingChanged(bool editing) override;
     void showEvent(QShowEvent* e) override;
 

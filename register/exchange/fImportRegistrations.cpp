@@ -3,12 +3,17 @@
 #include "Dialogs.h"
 #include "FbDatabase.h"
 #include "IMainWindow.h"
+#include "ReaderTransfer.h"
 #include "fHerdSelect.h"
 #include "uGlobal.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,9 +37,44 @@ std::optional<int> SelectBreed(TdmGlobal& dm, QWidget* parent) {
     return r.Selected_Siu;
 }
 
-std::function<void(const QString&)> Opener(const TImportHooks& hooks) {
+// The text of a file the desktop has no opener for, in a window of its own.
+void ShowTextFile(const QString& path, QWidget* parent) {
+    QFile f(path);
+    const QString text =
+        f.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            : QStringLiteral("The file %1 cannot be read!").arg(path);
+    QDialog d(parent);
+    d.setObjectName(QStringLiteral("frmTextFile"));
+    d.setWindowTitle(QFileInfo(path).fileName());
+    auto* v = new QVBoxLayout(&d);
+    auto* name = new QLabel(QDir::toNativeSeparators(path), &d);
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(name);
+    auto* memo = new QPlainTextEdit(&d);
+    memo->setObjectName(QStringLiteral("memoText"));
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setPlainText(text);
+    v->addWidget(memo, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), &d);
+    close->setObjectName(QStringLiteral("btnClose"));
+    QObject::connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(close);
+    v->addLayout(row);
+    d.resize(720, 420);
+    d.exec();
+}
+
+// The desktop's viewer; where it has none, the file's text in a window.
+std::function<void(const QString&)> Opener(const TImportHooks& hooks, QWidget* parent) {
     if (hooks.openFile) return hooks.openFile;
-    return [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    return [parent](const QString& path) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) ShowTextFile(path, parent);
+    };
 }
 
 QButtonGroup* LinkGroup(QWidget* owner, QVBoxLayout* into, const QString& title, const QString& name) {
@@ -114,9 +154,30 @@ TfrmImportRegistrations::TfrmImportRegistrations(TdmGlobal& dm, IMainWindow* mai
     setMinimumWidth(360);
     v->addWidget(ListView1_);
 
+    auto* exitRow = new QHBoxLayout();
+    exitRow->addStretch(1);
+    auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+    exit->setObjectName(QStringLiteral("btnExit"));
+    exit->setAutoDefault(false);
+    exitRow->addWidget(exit);
+    v->addLayout(exitRow);
+
     connect(boxSIU_, &QComboBox::currentIndexChanged, this, [this] { boxSIUChange(); });
     connect(BitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(exit, &QPushButton::clicked, this, &TfrmImportRegistrations::reject);
     actDataRefreshExecute();
+}
+
+void TfrmImportRegistrations::reject() {
+    if (importing_) {
+        Dialogs().MessageDlg(
+            ReaderManagerRunning()
+                ? ReaderManagerRunningMessage()
+                : QStringLiteral("Please complete the current operation before closing the form"),
+            MsgType::Information, mbOK);
+        return;
+    }
+    QDialog::reject();
 }
 
 void TfrmImportRegistrations::actDataRefreshExecute() {
@@ -164,16 +225,28 @@ void TfrmImportRegistrations::BitBtn1Click() {
         for (const auto& [name, count] : classes)
             ListView1_->addTopLevelItem(new QTreeWidgetItem({name, QString::number(count)}));
     };
-    in.openFile = Opener(hooks_);
+    in.openFile = Opener(hooks_, this);
+    // The window, its Import and the menu wait for the import's last word.
+    const TMenuOff menuOff(main_);
+    importing_ = true;
+    BitBtn1_->setEnabled(false);
+    struct Done {
+        TfrmImportRegistrations& w;
+        ~Done() {
+            w.importing_ = false;
+            w.BitBtn1_->setEnabled(true);
+        }
+    } done{*this};
     last_ = ImportRegistrations(in);
 }
 
 TRegisterImportResult RunRegisterImport(TdmGlobal& dm, IMainWindow& main, bool departure,
                                         TImportHooks hooks) {
-    TRegisterImportInput in{
-        dm,      DataFolder(), StartOptions().HasParam(QStringLiteral("FILE")), hooks.runReader,
-        nullptr, Opener(hooks)};
+    const TMenuOff menuOff(&main);
     QWidget* parent = main.WindowWidget();
+    TRegisterImportInput in{
+        dm,      DataFolder(),         StartOptions().HasParam(QStringLiteral("FILE")), hooks.runReader,
+        nullptr, Opener(hooks, parent)};
     in.chooseBreed = hooks.chooseBreed
                          ? std::function<std::optional<int>()>([&] { return hooks.chooseBreed(dm); })
                          : std::function<std::optional<int>()>([&] { return SelectBreed(dm, parent); });

@@ -24,9 +24,11 @@ class TdmGlobal;
 // the viewer of error files and the reader manager.
 struct TImportHooks {
     std::function<std::optional<int>(TdmGlobal& dm)>
-        chooseBreed;                                    // empty: the selection window in breed mode
-    std::function<void(const QString& path)> openFile;  // empty: the desktop's viewer
-    TRunReader runReader;                               // empty: the real reader manager
+        chooseBreed;  // empty: the selection window in breed mode
+    // empty: the desktop's viewer, or the file's text in a window where the
+    // desktop has none
+    std::function<void(const QString& path)> openFile;
+    TRunReader runReader;  // empty: the real reader manager
 };
 
 class TfrmImportRegistrations : public QDialog {
@@ -39,7 +41,12 @@ public:
     void BitBtn1Click();
     const TRegistrationImportResult& LastResult() const { return last_; }
 
+    // Every way of closing (Exit, the window's close, Escape): refused while
+    // an import runs, so none is abandoned half-way.
+    void reject() override;
+
 private:
+    bool importing_ = false;
     TdmGlobal& dm_;
     IMainWindow* main_;
     bool ImportFromExcel_;

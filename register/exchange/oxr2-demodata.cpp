@@ -1,20 +1,23 @@
-// oxr2-demodata <data folder> [run file folder]
-// Applies the demo reference data set (default: testdata/static-demo of the
-// source tree) to STATIC.FDB in the data folder, the way the static data
-// update applies downloaded runs: the control file and run files are copied
-// into the folder's Import (files already there are kept) and every run the
-// database has not applied yet goes through StaticImport. Runs the database
-// already has are left alone, so running it again changes nothing.
-// Exit status 0 when every run was applied.
+// oxr2-demodata [--register] <data folder> [run file folder]
+// Applies the demo reference data (default: the demo data of this program)
+// to STATIC.FDB in the data folder, the way the static data update applies
+// downloaded runs: the control file and run files are copied into the
+// folder's Import (files already there are kept) and every run the database
+// has not applied yet goes through StaticImport. Runs the database already
+// has are left alone, so running it again changes nothing. With --register
+// the demo register (keepers, herds, animals, tags and registers) is then
+// written into an empty OXRKBV.FDB.
+// Exit status 0 when everything asked for was applied.
 #include "ExchangeProgress.h"
-#include "uStaticUpdate.h"
+#include "InstallLayout.h"
+#include "uDemoData.h"
 
 #include "Dialogs.h"
 #include "dGlobal.h"
+#include "uGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <cstdio>
 
 using namespace oxr;
@@ -34,7 +37,6 @@ public:
     QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString Directory(const QString&, const QString&) override { return {}; }
 
-private:
     static void print(QString text) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -48,70 +50,46 @@ public:
     void AddLogLine(const QString& line) override { std::printf("%s\n", qPrintable(line)); }
 };
 
-bool copyIfMissing(const QString& from, const QString& to) {
-    if (QFile::exists(to)) return true;
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part)) return false;
-    return QFile::rename(part, to);
-}
+constexpr const char* kUsage =
+    "usage: oxr2-demodata [--register] <data folder> [run file folder]\n"
+    "Applies the demo reference data to STATIC.FDB in the data folder; with --register\n"
+    "also writes the demo register (animals, tags, registers) into an empty OXRKBV.FDB.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    UsePrivateFileMode();
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: oxr2-demodata <data folder> [run file folder]\n");
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--help")) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    const bool withRegister = args.value(0) == QLatin1String("--register");
+    if (withRegister) args.removeFirst();
+    if (args.isEmpty() || args.size() > 2 || args[0].startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    const QString source =
-        QDir(args.size() > 2 ? args[2] : QStringLiteral(OXR_DEMO_DATA_DEFAULT)).absolutePath();
-    if (!QDir::setCurrent(args[1])) {
-        std::fprintf(stderr, "oxr2-demodata: no folder %s\n", qPrintable(args[1]));
+    const QString source = QDir(args.size() > 1 ? args[1] : DemoStaticDataFolder()).absolutePath();
+    if (!QDir::setCurrent(args[0])) {
+        std::fprintf(stderr, "oxr2-demodata: no folder %s\n", qPrintable(args[0]));
         return 1;
     }
     ConsoleDialogs dialogs;
     SetDialogs(&dialogs);
     ConsoleProgress progress;
 
-    QFile control(source + QStringLiteral("/CONTROL.TXT"));
-    if (!control.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "oxr2-demodata: no CONTROL.TXT in %s\n", qPrintable(source));
-        return 1;
-    }
-    const QString first = QString::fromLatin1(control.readLine()).trimmed();
-    bool ok = false;
-    const int newest = first.left(first.indexOf(QLatin1String("||"))).trimmed().toInt(&ok);
-    if (!ok || !first.contains(QLatin1String("||"))) {
-        std::fprintf(stderr, "oxr2-demodata: %s/CONTROL.TXT names no run\n", qPrintable(source));
-        return 1;
-    }
-
-    TdmGlobal dm;
-    if (!dm.Connect(QString(), QStringLiteral("STATIC.FDB"))) return 1;
-
-    QDir().mkpath(kImportFolder);
-    bool copied = copyIfMissing(control.fileName(), kControlFile);
-    for (int n = 1; n <= newest; ++n)
-        copied = copyIfMissing(source + QLatin1Char('/') + QString::number(n) + QStringLiteral(".OXR"),
-                               RunFilePath(n)) &&
-                 copied;
-    if (!copied)
-        std::fprintf(stderr, "oxr2-demodata: not every file could be copied into %s/Import\n",
-                     qPrintable(args[1]));
-
-    int status = 0;
-    try {
-        for (int n = ReadStaticRun(dm).run + 1; n <= newest; ++n) {
-            if (!StaticImport(dm, RunFilePath(n), true, progress)) {
-                status = 1;
-                break;
-            }
+    int status = 1;
+    {
+        TdmGlobal dm;
+        if (dm.Connect(withRegister ? QStringLiteral("OXRKBV.FDB") : QString(),
+                       QStringLiteral("STATIC.FDB"))) {
+            TDemoOutcome done = ApplyDemoReferenceData(dm, source, progress);
+            if (done.ok && withRegister) done = ApplyDemoRegister(dm);
+            if (!done.error.isEmpty()) ConsoleDialogs::print(done.error);
+            status = done.ok ? 0 : 1;
         }
-    } catch (const FbError& e) {
-        std::fprintf(stderr, "oxr2-demodata: %s\n", qPrintable(e.message()));
-        status = 1;
     }
     SetDialogs(nullptr);
     return status;

@@ -1,12 +1,15 @@
 #include "uImportDataMars.h"
 
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 
@@ -43,21 +46,17 @@ TListEntries2 Entries(const ResultSet& r, const char* text, const char* key) {
     return out;
 }
 
-bool Digits(const QString& s, int n) {
-    return s.size() == n && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// Outcome of one data line.
+// What a session file's national number is to the register.
 struct TConverted {
-    enum class Kind { Ignored, Refused, Reading } kind = Kind::Ignored;
+    bool refused = false;
     QString reason;
-    TDataMarsReading reading;
+    QString tag;  // empty when its check digit failed
 };
 
 class TConverter {
 public:
     explicit TConverter(TdmGlobal& dm) : dm_(dm) {}
-    TConverted Convert(int lineNo, const QString& line);
+    TConverted Convert(const QString& number);
 
 private:
     QString area(const QString& areaId);
@@ -76,49 +75,29 @@ QString TConverter::area(const QString& areaId) {
     return it->second;
 }
 
-TConverted TConverter::Convert(int lineNo, const QString& line) {
+TConverted TConverter::Convert(const QString& number) {
     TConverted c;
-    const QStringList f = SetSourceString(line);
-    QString tag = f.value(2);
-    tag.remove(u' ');
-    const qsizetype at = tag.indexOf(QStringLiteral("555"));
-    if (at < 0) return c;  // another country's animal: not ours to list
-    tag = tag.mid(at, 15);
-    c.kind = TConverted::Kind::Refused;
-    if (!Digits(tag, 15)) {
-        c.reason = QStringLiteral("the tag has no 15 digits from \"555\"");
-        return c;
-    }
-    const QString date = f.value(0).trimmed(), time = f.value(1).trimmed();
-    const QString readTime = date.mid(4, 4) + u'/' + date.mid(2, 2) + u'/' + date.left(2) +
-                             QStringLiteral("  ") + time.left(2) + u':' + time.mid(2, 2) + u':' +
-                             time.mid(4, 2);
-    if (!Digits(date, 8) || !Digits(time, 6) || !DataMarsReadTime(readTime).isValid()) {
-        c.reason = QStringLiteral("the date or time is not valid (DDMMYYYY, HHMMSS)");
-        return c;
-    }
-    QString result;
-    if (tag.mid(4, 2) != QLatin1String("00")) {
-        const QString sbArea = area(tag.mid(4, 2));
+    if (number.mid(4, 2) != QLatin1String("00")) {
+        const QString sbArea = area(number.mid(4, 2));
+        c.refused = true;
         if (sbArea.isEmpty()) {
-            c.reason = QStringLiteral("area ") + tag.mid(4, 2) + QStringLiteral(" is unknown");
+            c.reason = QStringLiteral("area ") + number.mid(4, 2) + QStringLiteral(" is unknown");
             return c;
         }
-        result = sbArea + tag.mid(9, 6);
         // The register's area-coded tags are two letters and six digits.
-        if (result.size() != 8) {
+        c.tag = sbArea + number.mid(9, 6);
+        if (c.tag.size() != 8) {
             c.reason = QStringLiteral("area ") + sbArea + QStringLiteral(" gives no 8-character tag");
             return c;
         }
-    } else {
-        result = tag.mid(7, 8);
-        if (!CheckCheckDigit(dm_, result)) {
-            Dialogs().Warning(result + QStringLiteral(" is invalid, it will not be loaded"));
-            result.clear();
-        }
+        c.refused = false;
+        return c;
     }
-    c.kind = TConverted::Kind::Reading;
-    c.reading = {lineNo, result, readTime};
+    c.tag = number.mid(7, 8);
+    if (!CheckCheckDigit(dm_, c.tag)) {
+        Dialogs().Warning(c.tag + QStringLiteral(" is invalid, it will not be loaded"));
+        c.tag.clear();
+    }
     return c;
 }
 
@@ -168,7 +147,7 @@ int ActiveAnimalOn(TdmGlobal& dm, const QString& tag, const QString& estab) {
 
 class TDataMarsImport {
 public:
-    explicit TDataMarsImport(const TDataMarsImportInput& in) : in_(in), dm_(in.dm) {}
+    explicit TDataMarsImport(const TDataMarsImportInput& in) : in_(in), dm_(in.dm), store_(in.dm) {}
     TDataMarsImportResult Run();
 
 private:
@@ -176,18 +155,16 @@ private:
     void importRow(const TDataMarsRow& row, MovementService& moves);
     int insertAnimal(const TDataMarsRow& row, const QDateTime& read);
     void updateAnimal(int animalNo);
-    void history(int animalNo, int type, const Variant& from, const Variant& to, const QString& fromDescr,
-                 const QString& toDescr);
     QString classDescr(const Variant& cls);
     QString subHerdDescr(const Variant& subHerd);
     void observation(int animalNo, const QDateTime& read);
 
     const TDataMarsImportInput& in_;
     TdmGlobal& dm_;
+    TAnimalStore store_;
     TDataMarsImportResult res_;
     TDataMarsContext ctx_;
     TDataMarsRegister register_;
-    int nextAnimal_ = 0;
 };
 
 void Refuse(const QString& why) {
@@ -241,14 +218,16 @@ bool TDataMarsImport::prepare() {
 int TDataMarsImport::insertAnimal(const TDataMarsRow& row, const QDateTime& read) {
     const THerdContext& h = ctx_.herd;
     const TDataMarsDefaults& d = in_.defaults;
-    const int no = nextAnimal_++;
     const QString tag = row.tag.trimmed();
+    int no = 0;
     try {
-        InsertReadAnimal(dm_, h, TReadAnimal{no, tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
+        no = InsertReadAnimal(store_, h,
+                              TReadAnimal{tag, read, d.breed, d.prodType, d.subHerd, d.animalClass});
     } catch (const FbError& e) {
-        throw TImportWriteFailed{QStringLiteral("Problem with posting of tag: ") + tag +
+        throw TransactionFailed{QStringLiteral("Problem with posting of tag: ") + tag +
                                  QStringLiteral("\r\r") + e.message()};
     }
+    if (no == 0) throw TransactionFailed{QStringLiteral("No key for ANIMAL")};
     ++res_.inserted;
     return no;
 }
@@ -269,25 +248,6 @@ QString TDataMarsImport::subHerdDescr(const Variant& subHerd) {
     return r.rows.empty() ? QString() : r.rows[0][0].toString().trimmed();
 }
 
-void TDataMarsImport::history(int animalNo, int type, const Variant& from, const Variant& to,
-                              const QString& fromDescr, const QString& toDescr) {
-    const ResultSet seq = dm_.SQLMain.Exec(
-        QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"), {{"N", animalNo}});
-    const int next =
-        seq.rows.empty() || seq.rows[0][0].isNull() ? 1 : static_cast<int>(seq.rows[0][0].toInt()) + 1;
-    dm_.SQLMain.Exec(
-        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-        {{"N", animalNo},
-         {"S", next},
-         {"F", from},
-         {"T", to},
-         {"FD", fromDescr},
-         {"TD", toDescr},
-         {"U", DB_Date(Date())},
-         {"Y", type}});
-}
-
 // An animal brought to the defaults. Nothing is written when it already has
 // them, so importing the same file again changes nothing.
 void TDataMarsImport::updateAnimal(int animalNo) {
@@ -297,7 +257,7 @@ void TDataMarsImport::updateAnimal(int animalNo) {
         QStringLiteral("SELECT SUB_HERD_NO, ANIMAL_CLASS, SB_EDI, SB_CDE, LSKEEP_EDI, LSKEEP_KEY, "
                        "ANML_BREED, ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
         {{"N", animalNo}});
-    if (a.rows.empty()) throw TImportWriteFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
+    if (a.rows.empty()) throw TransactionFailed{QStringLiteral("Animal %1 is gone.").arg(animalNo)};
     const auto& r = a.rows[0];
     const Variant newHerd = d.subHerd < 0 ? Variant() : Variant(d.subHerd);
     const Variant newClass = d.animalClass < 0 ? Variant() : Variant(d.animalClass);
@@ -321,10 +281,14 @@ void TDataMarsImport::updateAnimal(int animalNo) {
          {"U", DB_Date(Date())},
          {"N", animalNo}});
     ++res_.updated;
-    if (classChanged) history(animalNo, 2, r[1], newClass, classDescr(r[1]), classDescr(newClass));
-    if (herdChanged) history(animalNo, 3, r[0], newHerd, subHerdDescr(r[0]), subHerdDescr(newHerd));
-    if (keeperChanged) history(animalNo, 4, r[4], h.LsKeep_edi, r[5].toString().trimmed(), h.Lskeep_Key);
-    if (brandChanged) history(animalNo, 5, r[2], h.Sb_Edi, r[3].toString().trimmed(), h.SB_cde);
+    if (classChanged)
+        WriteImportChange(store_, animalNo, 2, r[1], newClass, classDescr(r[1]), classDescr(newClass));
+    if (herdChanged)
+        WriteImportChange(store_, animalNo, 3, r[0], newHerd, subHerdDescr(r[0]), subHerdDescr(newHerd));
+    if (keeperChanged)
+        WriteImportChange(store_, animalNo, 4, r[4], h.LsKeep_edi, r[5].toString().trimmed(), h.Lskeep_Key);
+    if (brandChanged)
+        WriteImportChange(store_, animalNo, 5, r[2], h.Sb_Edi, r[3].toString().trimmed(), h.SB_cde);
 }
 
 // A reading kept once: an existing row of that animal and time keeps its weight.
@@ -349,7 +313,7 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
     }
     const QString tag = row.tag.trimmed();
     auto moved = [&](const MoveResult& m) {
-        if (m.outcome == MoveOutcome::Failed) throw TImportWriteFailed{m.error};
+        if (m.outcome == MoveOutcome::Failed) throw TransactionFailed{m.error};
         if (m.IsLinked())
             ++res_.linked;
         else
@@ -391,9 +355,7 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
             const THerdContext& h = register_.herd;
             // The departure makes the animal inactive: its number is read first.
             const int no = ActiveAnimalOn(dm_, tag, h.Estab_cde);
-            if (moved(moves.Validate_Departure(in_.defaults.departureRegister, tag, h.Estab_cde, h.Lskeep_Key,
-                                               h.SB_cde)) &&
-                no)
+            if (moved(moves.Validate_Departure(in_.defaults.departureRegister, tag, h.Estab_cde)) && no)
                 observation(no, read);
             break;
         }
@@ -404,16 +366,16 @@ void TDataMarsImport::importRow(const TDataMarsRow& row, MovementService& moves)
 
 TDataMarsImportResult TDataMarsImport::Run() {
     if (!prepare()) return res_;
-    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
-        const ResultSet max = dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL"));
-        nextAnimal_ =
-            max.rows.empty() || max.rows[0][0].isNull() ? 1 : static_cast<int>(max.rows[0][0].toInt()) + 1;
-        MovementService moves(dm_);
-        for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
-        return true;
-    });
-    if (done == TImportTransaction::NotStarted) return res_;
-    if (done != TImportTransaction::Committed) {
+    const TransactionOutcome done = RunInTransaction(
+        dm_.SQLMain,
+        [&] {
+            MovementService moves(dm_);
+            for (const TDataMarsRow& row : in_.rows) importRow(row, moves);
+            return true;
+        },
+        TransactionRun{RollbackReport::WithReason});
+    if (done == TransactionOutcome::Refused) return res_;
+    if (done != TransactionOutcome::Committed) {
         res_ = {};
         res_.outcome = TDataMarsImportResult::Outcome::RolledBack;
         return res_;
@@ -434,34 +396,82 @@ TDataMarsImportResult TDataMarsImport::Run() {
 
 }  // namespace
 
-TDataMarsFile ReadDataMarsLines(TdmGlobal& dm, const QStringList& lines) {
+TDataMarsReadings::TDataMarsReadings(std::initializer_list<TDataMarsReading> readings) {
+    for (const TDataMarsReading& r : readings) push_back(r);
+}
+
+void TDataMarsReadings::push_back(const TDataMarsReading& r) {
+    Packed p;
+    p.line = r.line;
+    const QString& t = r.readTime;
+    static const QString kForm = QStringLiteral("9999/99/99  99:99:99");
+    bool timeFits = t.size() == kForm.size();
+    qint64 time = 0;
+    for (qsizetype i = 0; timeFits && i < t.size(); ++i) {
+        if (kForm[i] != u'9') {
+            timeFits = t[i] == kForm[i];
+        } else {
+            timeFits = t[i].isDigit() && t[i].unicode() < 128;
+            time = time * 10 + (t[i].unicode() - u'0');
+        }
+    }
+    const bool tagFits = r.tag.size() <= 8 && std::all_of(r.tag.begin(), r.tag.end(), [](QChar c) {
+                             return c.unicode() > 0 && c.unicode() < 256;
+                         });
+    if (timeFits && tagFits) {
+        p.time = time;
+        p.tagSize = static_cast<qint8>(r.tag.size());
+        for (qsizetype i = 0; i < r.tag.size(); ++i) p.tag[i] = static_cast<char>(r.tag[i].unicode());
+    } else {
+        other_.insert(packed_.size(), {r.tag, r.readTime});
+    }
+    packed_.push_back(p);
+}
+
+TDataMarsReading TDataMarsReadings::operator[](size_t i) const {
+    const Packed& p = packed_[i];
+    if (p.tagSize < 0) {
+        const auto& o = other_[i];
+        return {p.line, o.first, o.second};
+    }
+    const QString d = QStringLiteral("%1").arg(p.time, 14, 10, QLatin1Char('0'));
+    return {p.line, QString::fromLatin1(p.tag, p.tagSize),
+            d.left(4) + u'/' + d.mid(4, 2) + u'/' + d.mid(6, 2) + QStringLiteral("  ") + d.mid(8, 2) + u':' +
+                d.mid(10, 2) + u':' + d.mid(12, 2)};
+}
+
+TDataMarsFile ReadDataMarsSession(TdmGlobal& dm, QIODevice& device) {
     TDataMarsFile file;
     TConverter converter(dm);
-    bool first = true;
-    int lineNo = 0;
-    for (const QString& raw : lines) {
-        ++lineNo;
-        const QString line = raw.trimmed();
-        if (line.isEmpty()) continue;
-        if (first) {
-            first = false;
-            if (line != QLatin1String(kDataMarsHeader)) {
-                Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
-                return file;
+    TSessionFile session(device);
+    TSessionRecord r;
+    while (session.Next(r)) {
+        if (r.kind == TSessionRecord::Kind::Foreign) continue;
+        if (r.kind == TSessionRecord::Kind::Reading) {
+            const TConverted c = converter.Convert(r.number);
+            if (!c.refused) {
+                file.readings.push_back({r.line, c.tag, r.readTime});
+                continue;
             }
-            file.compatible = true;
-            continue;
+            r.reason = c.reason;
         }
-        if (line == QLatin1String(kDataMarsHeader)) continue;  // a further session in the same file
-        const TConverted c = converter.Convert(lineNo, line);
-        if (c.kind == TConverted::Kind::Reading) file.readings.push_back(c.reading);
-        if (c.kind == TConverted::Kind::Refused)
-            file.refused << QStringLiteral("Line %1: %2 - %3").arg(lineNo).arg(line, c.reason);
+        file.refused << QStringLiteral("Line %1: %2 - %3").arg(r.line).arg(r.text, r.reason);
     }
-    if (first) Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
+    file.compatible = session.Compatible();
+    if (!file.compatible) {
+        Dialogs().Warning(QStringLiteral("This seems not to be a compatible data file!"));
+        return TDataMarsFile{};
+    }
     if (!file.refused.isEmpty())
         Dialogs().Warning(QStringLiteral("These lines cannot be loaded:\r\r") + file.refused.join(u'\r'));
     return file;
+}
+
+TDataMarsFile ReadDataMarsLines(TdmGlobal& dm, const QStringList& lines) {
+    QByteArray bytes = lines.join(u'\n').toLatin1();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadDataMarsSession(dm, buffer);
 }
 
 TDataMarsFile ReadDataMarsFile(TdmGlobal& dm, const QString& path) {
@@ -470,19 +480,17 @@ TDataMarsFile ReadDataMarsFile(TdmGlobal& dm, const QString& path) {
         Dialogs().Warning(QStringLiteral("The file %1 cannot be read!").arg(path));
         return {};
     }
-    QString text = QString::fromLatin1(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return ReadDataMarsLines(dm, text.split(u'\n'));
+    return ReadDataMarsSession(dm, f);
 }
 
-std::vector<TDataMarsRow> BuildList(const std::vector<TDataMarsReading>& readings, bool showDuplicates) {
+std::vector<TDataMarsRow> BuildList(const TDataMarsReadings& readings, bool showDuplicates) {
     std::vector<TDataMarsRow> rows;
     if (showDuplicates) {
-        for (const TDataMarsReading& r : readings) rows.push_back({r.tag, r.readTime});
+        for (const TDataMarsReading r : readings) rows.push_back({r.tag, r.readTime});
         return rows;
     }
     std::map<QString, size_t> at;
-    for (const TDataMarsReading& r : readings) {
+    for (const TDataMarsReading r : readings) {
         if (r.tag.size() != 8) continue;
         const auto [it, added] = at.emplace(r.tag, rows.size());
         if (added)

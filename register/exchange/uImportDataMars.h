@@ -5,19 +5,22 @@
 // defaults, or puts them on an open arrival or departure register, with an
 // observation (a weighing row without weight) for every reading imported.
 // One transaction per import.
+#include "IndexIterator.h"
+#include "SessionFile.h"
 #include "uImportRegistrations.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace oxr {
 
 class TdmGlobal;
-
-inline constexpr char kDataMarsHeader[] = "DATE,TIME,TAG";
 
 // The items of "Action to be performed", in their order.
 enum class TDataMarsAction { ListOnly = 0, NewAnimals = 1, AllAnimals = 2, Arrival = 3, Departure = 4 };
@@ -29,15 +32,47 @@ struct TDataMarsReading {
     QString readTime;  // "YYYY/MM/DD  HH:MM:SS": sorts in time order as text
 };
 
+// The readings of a file, packed: a large session file holds a million of
+// them. Reads back as TDataMarsReading values.
+class TDataMarsReadings {
+public:
+    using const_iterator = TIndexIterator<TDataMarsReadings, TDataMarsReading>;
+
+    TDataMarsReadings() = default;
+    TDataMarsReadings(std::initializer_list<TDataMarsReading> readings);
+    void push_back(const TDataMarsReading& r);
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    TDataMarsReading operator[](size_t i) const;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    // A tag of up to eight Latin-1 characters and a read time in BuildList's
+    // form fit the row; anything else is kept whole beside it.
+    struct Packed {
+        qint64 time = -1;  // the read time's fourteen digits as a number; -1: in other_
+        qint32 line = 0;
+        qint8 tagSize = -1;  // -1: in other_
+        char tag[8] = {};
+    };
+    std::deque<Packed> packed_;
+    QHash<size_t, std::pair<QString, QString>> other_;  // tag, read time
+};
+
 struct TDataMarsFile {
     bool compatible = false;  // the first line is "DATE,TIME,TAG"
-    std::vector<TDataMarsReading> readings;
+    TDataMarsReadings readings;
     QStringList refused;  // "Line n: <line> - <reason>", one per line refused
 };
 
-// Converts the lines of a session file. Warns about a wrong first line, a tag
-// whose check digit fails (besides CheckCheckDigit's own message) and, in one
-// message, every line refused for its date, time, tag or area.
+// Converts a session file read a line at a time: its records' national
+// numbers become the register's tags (area codes through the reference data,
+// the check digit through CheckCheckDigit). Warns about a wrong first line, a
+// tag whose check digit fails (besides CheckCheckDigit's own message) and, in
+// one message, every line refused for its date, time, tag or area.
+TDataMarsFile ReadDataMarsSession(TdmGlobal& dm, QIODevice& device);
+// The same for the lines of a file as text.
 TDataMarsFile ReadDataMarsLines(TdmGlobal& dm, const QStringList& lines);
 // The same for a file; an unreadable file is reported and is not compatible.
 TDataMarsFile ReadDataMarsFile(TdmGlobal& dm, const QString& path);
@@ -52,7 +87,7 @@ struct TDataMarsRow {
 // Without duplicates: one row per tag of 8 characters with its latest read
 // time, in the order the tags first appear. With duplicates: every reading in
 // file order.
-std::vector<TDataMarsRow> BuildList(const std::vector<TDataMarsReading>& readings, bool showDuplicates);
+std::vector<TDataMarsRow> BuildList(const TDataMarsReadings& readings, bool showDuplicates);
 
 // A row's read time; invalid when the text is not one of BuildList's.
 QDateTime DataMarsReadTime(const QString& readTime);

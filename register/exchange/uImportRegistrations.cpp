@@ -1,7 +1,9 @@
 #include "uImportRegistrations.h"
 
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -27,34 +29,10 @@ QString TextOf(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
 }
 
-// Field positions of one line (-1: the layout has no such field). Grep
-// kObservationTable in ReaderPrograms.cpp when the observation programs change.
-struct TLayout {
-    int tor = 4, wght = 5, rpl = -1, cmt = -1, est = -1, lsk = -1, sb = -1;
-    int vid = -1, dob = -1, rmk = -1, dam = -1, bry = -1;
-    int minFields = 4;
-    bool extended = false, kcr = false;
-};
+using TLayout = TObservationLayout;
 
 TLayout LayoutOf(const QStringList& f, bool excel, bool kcr) {
-    TLayout l;
-    if (excel) {
-        l.tor = -1;
-        l.wght = -1;
-        l.minFields = 4;
-    } else if (kcr) {
-        l.kcr = true;
-        l.rpl = 6, l.bry = 7, l.est = 8, l.lsk = 9, l.sb = 10;
-        l.minFields = 11;
-    } else if (f.size() >= 13) {
-        l.extended = true;
-        l.vid = 6, l.sb = 7, l.dob = 8, l.cmt = 9, l.rmk = 10, l.rpl = 12, l.est = 13, l.lsk = 14, l.dam = 15;
-        l.minFields = 15;
-    } else {
-        l.rpl = 6, l.cmt = 7, l.est = 8, l.lsk = 9, l.sb = 10;
-        l.minFields = 11;
-    }
-    return l;
+    return ObservationLayout(f, excel, kcr);
 }
 
 QString Field(const QStringList& f, int i) {
@@ -73,150 +51,146 @@ bool ZeroTag(const QString& tag) {
     return tag == QLatin1String("00000000") || tag == QLatin1String("000000000");
 }
 
+// One line of the file as the import reads it, again in each pass.
 struct TLine {
+    size_t record = 0;  // its place among the file's lines that hold something
     QString raw;
     QStringList f;
     TLayout layout;
-    THerdContext herd;
-    QString tag;
-    int existingNo = 0;           // the active animal the line updates
-    const TLine* same = nullptr;  // an earlier line of the same animal: this one only weighs it
-    int animalNo = 0;             // set once written
+    const THerdContext* herd = nullptr;
+    QString tag;  // once checked
 };
 
+// An animal the file writes: a new one, registered by its first line, or an
+// active one its first line updates. Its later lines only weigh it.
+struct TAnimalEntry {
+    QString tag;
+    const THerdContext* herd = nullptr;
+    QString herdName, className;  // fields 1 and 2 of its first line
+    size_t record = 0;            // its first line
+    int existingNo = 0;           // the active animal updated; 0 for a new one
+    int animalNo = 0;             // once written
+};
+
+// The file is read again for each step rather than held: a line's place in
+// the file ties it to what the first pass decided for it.
 class TImport {
 public:
-    explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm) {}
+    explicit TImport(const TRegistrationImportInput& in) : in_(in), dm_(in.dm), store_(in.dm) {}
     TRegistrationImportResult Run();
 
 private:
-    bool readLines(const QString& path, std::vector<TLine>& lines);
-    void firstPass(std::vector<TLine>& lines);
-    THerdContext lineHerd(const TLine& l);
+    void forEachLine(const std::function<void(TLine&)>& work);
+    void firstPass();
+    const THerdContext* lineHerd(const TLine& l);
     bool replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd);
-    void takeExisting(TLine& l, int animalNo);
+    int newEntry(const TLine& l, int existingNo);
+    void takeExisting(const TLine& l, int animalNo);
+    void takeNew(const TLine& l);
     void writeErrorFile();
     bool validate();
-    void insertNew(TLine& l);
-    void updateExisting(TLine& l);
+    void insertNew(TLine& l, TAnimalEntry& a);
+    void updateExisting(TLine& l, TAnimalEntry& a);
     QDateTime readTime(const TLine& l) const;
     int damOf(const TLine& l);
     int subHerd(const QString& estab, const QString& name);
     int classNo(const QString& name);
-    void history(int animalNo, int type, const Variant& from, const Variant& to, const QString& fromDescr,
-                 const QString& toDescr);
 
     const TRegistrationImportInput& in_;
     TdmGlobal& dm_;
+    TAnimalStore store_;
+    TReaderFile* file_ = nullptr;
     TRegistrationImportResult res_;
-    std::vector<TLine*> AList, GList, weighOnly_;
+    std::vector<TAnimalEntry> animals_;
+    std::vector<int> AList, GList;  // new and existing animals, by their first line
+    std::vector<int> lineAnimal_;   // per line: the animal it writes or weighs, -1 none
     QStringList CheckDigitError, PrevOnEstabError, EList;
     std::vector<std::pair<QString, int>> SList;
     QSet<QString> seen_, replaced_;
-    std::map<int, const TLine*> existing_;  // active animals taken by a line, by ANIMAL_NO
-    QHash<QString, const TLine*> byTag_;    // the line that writes the animal of a tag
+    std::map<int, int> existing_;  // active animals taken by a line, by ANIMAL_NO
+    QHash<QString, int> byTag_;    // the animal a tag's lines write
     THerdContext selected_;
-    int nextAnimal_ = 0;
     std::map<std::pair<QString, QString>, int> herdNos_;
     std::map<QString, int> classNos_;
     std::map<QString, THerdContext> herds_;
 };
 
-bool TImport::readLines(const QString& path, std::vector<TLine>& lines) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Dialogs().Warning(QStringLiteral("The file %1 cannot be read!").arg(path));
-        return false;
-    }
-    const QString text = QString::fromLatin1(f.readAll());
+void TImport::forEachLine(const std::function<void(TLine&)>& work) {
+    if (!file_->Open()) throw TransactionFailed{file_->Error()};
     const bool reader = !in_.ImportFromExcel;
-    // rdx ends every line with the separator and CR LF: anything else was cut.
-    if (reader && !text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
-        Dialogs().Warning(QStringLiteral("The reader file %1 is incomplete: its last line is cut off. "
-                                         "Nothing was imported.")
-                              .arg(path));
-        return false;
-    }
-    QStringList all = text.split(u'\n');
-    int n = 0;
-    for (QString line : all) {
-        ++n;
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.trimmed().isEmpty()) continue;
-        const QChar sep = line.contains(u';') ? u';' : u',';
-        if (reader && line.startsWith(u'0') && line.indexOf(sep) == 9) line.remove(0, 1);
+    TReaderRecord r;
+    for (size_t k = 0; file_->Next(r); ++k) {
         TLine l;
-        l.raw = line;
-        l.f = SplitReaderLine(line);
-        l.layout = LayoutOf(l.f, in_.ImportFromExcel, in_.kcr);
-        if (reader && (!line.endsWith(sep) || l.f.size() < l.layout.minFields)) {
-            Dialogs().Warning(
-                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
-                    .arg(n)
-                    .arg(path, line));
-            return false;
+        l.record = k;
+        l.raw = r.text;
+        l.f = r.fields;
+        // A ten-character tag with a leading "0" loses it.
+        const QChar sep = l.raw.contains(u';') ? u';' : u',';
+        if (reader && l.raw.startsWith(u'0') && l.raw.indexOf(sep) == 9) {
+            l.raw.remove(0, 1);
+            l.f = SplitReaderLine(l.raw);
         }
-        lines.push_back(l);
+        l.layout = LayoutOf(l.f, in_.ImportFromExcel, in_.kcr);
+        work(l);
     }
-    return true;
+    if (file_->Failed()) throw TransactionFailed{file_->Error()};
 }
 
 // A file names few herds: each is read once from the reference data, not per
 // line (every lookup there is a transaction of its own).
-THerdContext TImport::lineHerd(const TLine& l) {
-    if (in_.ImportFromExcel) return selected_;
+const THerdContext* TImport::lineHerd(const TLine& l) {
+    if (in_.ImportFromExcel) return &selected_;
     const QString estab = Field(l.f, l.layout.est), keeper = Field(l.f, l.layout.lsk),
                   brand = Field(l.f, l.layout.sb);
     const QString key = estab + u'|' + keeper + u'|' + brand;
     auto it = herds_.find(key);
     if (it == herds_.end()) it = herds_.emplace(key, HerdByCodes(dm_, estab, keeper, brand)).first;
-    return it->second;
+    return &it->second;
 }
 
-void TImport::firstPass(std::vector<TLine>& lines) {
+void TImport::firstPass() {
     const bool excel = in_.ImportFromExcel;
-    for (TLine& l : lines) {
+    forEachLine([&](TLine& l) {
         const QString oldTag = Field(l.f, l.layout.rpl);
         if (Field(l.f, 1) == QLatin1String("*Do not Use*") || Field(l.f, 3).isEmpty() ||
             (!excel && Field(l.f, 4).isEmpty()))
-            continue;
+            return;
         QString tag = NormaliseTag(l.f.value(0), true);
         if (ZeroTag(tag) || tag.trimmed().isEmpty()) {
             CheckDigitError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         if (!CheckCheckDigit(dm_, tag)) {
             CheckDigitError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         l.tag = tag;
         l.f[0] = tag;
         l.herd = lineHerd(l);
-        if (!l.herd.valid) {
+        if (!l.herd->valid) {
             Dialogs().Warning(QStringLiteral("New Animal: ") + tag + QStringLiteral(" cannot be processed!") +
                               QStringLiteral("\r\r") +
                               QStringLiteral("An invalid combination of Livestock Keeper (") +
-                              l.herd.Lskeep_Key + QStringLiteral(") and Stockbrand (") + l.herd.SB_cde +
+                              l.herd->Lskeep_Key + QStringLiteral(") and Stockbrand (") + l.herd->SB_cde +
                               QStringLiteral(") have been selected on the reader for Establishment (") +
-                              l.herd.Estab_cde + QStringLiteral(")") + QStringLiteral("\r\r") +
+                              l.herd->Estab_cde + QStringLiteral(")") + QStringLiteral("\r\r") +
                               QStringLiteral("Find and rectify the record on the reader and try again."));
             ++res_.refused;
-            continue;
+            return;
         }
         // A tag met again in this file is one animal: its later lines only weigh it.
         if (seen_.contains(tag)) {
-            l.same = byTag_.value(tag);
-            weighOnly_.push_back(&l);
-            continue;
+            lineAnimal_[l.record] = byTag_.value(tag, -1);
+            return;
         }
         if (replaced_.contains(tag)) {
             Dialogs().Warning(tag +
                               QStringLiteral(" was replaced by another tag in this import - it cannot be "
                                              "registered/updated again!!"));
             ++res_.refused;
-            continue;
+            return;
         }
         const ResultSet rows = dm_.SQLMain.Exec(
             QStringLiteral(
@@ -240,14 +214,14 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                              "cannot be registered/updated again!!"));
             PrevOnEstabError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
-        if (activeEstab != -1 && activeEstab != l.herd.Estab_Edi) {
+        if (activeEstab != -1 && activeEstab != l.herd->Estab_Edi) {
             Dialogs().Warning(tag + QStringLiteral(" is currently on another Establishment - it cannot be "
                                                    "registered/updated!!"));
             PrevOnEstabError << l.raw;
             ++res_.refused;
-            continue;
+            return;
         }
         if (Field(l.f, 1).isEmpty() || Field(l.f, 2).isEmpty()) {
             Dialogs().Warning(
@@ -255,7 +229,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                 QStringLiteral(" is incomplete - the OXR herd and or OXR Animal class is missing. It "
                                "will be ignored!"));
             ++res_.refused;
-            continue;
+            return;
         }
         seen_.insert(tag);
         if (active > 0) {
@@ -266,7 +240,7 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                              "apply the tag manualy!!"));
             ++res_.refused;
         } else if (oldTag.size() >= 8 && !ZeroTag(oldTag)) {
-            if (replaceTag(oldTag, tag, l.herd)) {
+            if (replaceTag(oldTag, tag, *l.herd)) {
                 takeExisting(l, IntOf(dm_.SQLMain.Exec(
                                           QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND "
                                                          "ANIMAL_ACTIVE = 'A'"),
@@ -281,16 +255,14 @@ void TImport::firstPass(std::vector<TLine>& lines) {
                                "animal on OXR!") +
                            QStringLiteral("\r\r") + QStringLiteral("Do you want to import tag: ") + tag +
                            QStringLiteral("?"))) {
-                AList.push_back(&l);
-                byTag_.insert(l.tag, &l);
+                takeNew(l);
             } else {
                 ++res_.refused;
             }
         } else {
-            AList.push_back(&l);
-            byTag_.insert(l.tag, &l);
+            takeNew(l);
         }
-    }
+    });
 }
 
 bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THerdContext& herd) {
@@ -306,21 +278,38 @@ bool TImport::replaceTag(const QString& oldTag, const QString& newTag, const THe
     return true;
 }
 
+int TImport::newEntry(const TLine& l, int existingNo) {
+    TAnimalEntry a;
+    a.tag = l.tag;
+    a.herd = l.herd;
+    a.herdName = Field(l.f, 1);
+    a.className = Field(l.f, 2);
+    a.record = l.record;
+    a.existingNo = existingNo;
+    animals_.push_back(a);
+    const int at = static_cast<int>(animals_.size() - 1);
+    byTag_.insert(l.tag, at);
+    lineAnimal_[l.record] = at;
+    return at;
+}
+
 // An animal is updated by the first line that reaches it, under whichever of
 // its tags; a later line (its old tag read before the replacement line, say)
 // only weighs it.
-void TImport::takeExisting(TLine& l, int animalNo) {
-    l.existingNo = animalNo;
+void TImport::takeExisting(const TLine& l, int animalNo) {
     const auto it = existing_.find(animalNo);
     if (it != existing_.end()) {
-        l.same = it->second;
-        byTag_.insert(l.tag, l.same);
-        weighOnly_.push_back(&l);
+        byTag_.insert(l.tag, it->second);
+        lineAnimal_[l.record] = it->second;
         return;
     }
-    existing_.emplace(animalNo, &l);
-    byTag_.insert(l.tag, &l);
-    GList.push_back(&l);
+    const int at = newEntry(l, animalNo);
+    existing_.emplace(animalNo, at);
+    GList.push_back(at);
+}
+
+void TImport::takeNew(const TLine& l) {
+    AList.push_back(newEntry(l, 0));
 }
 
 void TImport::writeErrorFile() {
@@ -368,10 +357,11 @@ int TImport::classNo(const QString& name) {
 // Every line's own keeper, herd and class: a line refers to its own herd.
 bool TImport::validate() {
     QSet<QString> keepers, herds, classes;
-    std::vector<TLine*> all = AList;
+    std::vector<int> all = AList;
     all.insert(all.end(), GList.begin(), GList.end());
-    for (TLine* l : all) {
-        const QString key = l->herd.Lskeep_Key;
+    for (int i : all) {
+        const TAnimalEntry* l = &animals_[static_cast<size_t>(i)];
+        const QString key = l->herd->Lskeep_Key;
         if (!keepers.contains(key)) {
             keepers.insert(key);
             if (dm_.SQLMain
@@ -382,12 +372,13 @@ bool TImport::validate() {
         }
     }
     if (!EList.isEmpty()) return false;
-    for (TLine* l : all) {
-        const QString name = Field(l->f, 1);
-        if (name == QLatin1String("Not Assigned") || herds.contains(l->herd.Estab_cde + u'|' + name))
+    for (int i : all) {
+        const TAnimalEntry* l = &animals_[static_cast<size_t>(i)];
+        const QString& name = l->herdName;
+        if (name == QLatin1String("Not Assigned") || herds.contains(l->herd->Estab_cde + u'|' + name))
             continue;
-        herds.insert(l->herd.Estab_cde + u'|' + name);
-        if (subHerd(l->herd.Estab_cde, name) < 0)
+        herds.insert(l->herd->Estab_cde + u'|' + name);
+        if (subHerd(l->herd->Estab_cde, name) < 0)
             EList << QStringLiteral("OXR Herd: ") + name + QStringLiteral(" not found!");
     }
     if (!EList.isEmpty()) return false;
@@ -428,14 +419,14 @@ int TImport::damOf(const TLine& l) {
     return no;
 }
 
-void TImport::insertNew(TLine& l) {
+void TImport::insertNew(TLine& l, TAnimalEntry& a) {
     const QDateTime read = readTime(l);
-    const THerdContext& h = l.herd;
+    const THerdContext& h = *l.herd;
     const int herdNo = subHerd(h.Estab_cde, Field(l.f, 1));
     const int cls = classNo(Field(l.f, 2));
-    const int no = nextAnimal_++;
-    InsertReadAnimal(dm_, h, TReadAnimal{no, l.tag, read, in_.breed, 102, herdNo, cls});
-    l.animalNo = no;
+    const int no = InsertReadAnimal(store_, h, TReadAnimal{l.tag, read, in_.breed, 102, herdNo, cls});
+    if (no == 0) throw TransactionFailed{QStringLiteral("No key for ANIMAL")};
+    a.animalNo = no;
     ++res_.inserted;
     const TLayout& y = l.layout;
     if (y.extended) {
@@ -456,28 +447,8 @@ void TImport::insertNew(TLine& l) {
                          {{"V", KcrIdentifier(Field(l.f, y.bry), Field(l.f, y.wght))}, {"N", no}});
 }
 
-void TImport::history(int animalNo, int type, const Variant& from, const Variant& to,
-                      const QString& fromDescr, const QString& toDescr) {
-    const int seq =
-        IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(TRN_SEQ) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N"),
-                               {{"N", animalNo}}),
-              0, 0) +
-        1;
-    dm_.SQLMain.Exec(
-        QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, FROM_REF, TO_REF, FROM_DESCR, TO_DESCR, "
-                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, :S, :F, :T, :FD, :TD, :U, :Y)"),
-        {{"N", animalNo},
-         {"S", seq},
-         {"F", from},
-         {"T", to},
-         {"FD", fromDescr},
-         {"TD", toDescr},
-         {"U", DB_Date(Date())},
-         {"Y", type}});
-}
-
-void TImport::updateExisting(TLine& l) {
-    const THerdContext& h = l.herd;
+void TImport::updateExisting(TLine& l, TAnimalEntry& e) {
+    const THerdContext& h = *l.herd;
     const ResultSet a = dm_.SQLMain.Exec(
         QStringLiteral(
             "SELECT ANIMAL.ANIMAL_NO, ANIMAL.SUB_HERD_NO, ANIMAL.ANIMAL_CLASS, ANIMAL.SB_EDI, "
@@ -485,9 +456,9 @@ void TImport::updateExisting(TLine& l) {
             "SUB_HERD.SHORT_DESC FROM ANIMAL LEFT OUTER JOIN ANML_CLASS ON (ANIMAL.ANIMAL_CLASS = "
             "ANML_CLASS.CLASS_NO) LEFT OUTER JOIN SUB_HERD ON (ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO "
             "AND SUB_HERD.ESTAB_CDE = :E) WHERE ANIMAL.ANIMAL_NO = :N AND ANIMAL.ANIMAL_ACTIVE = 'A'"),
-        {{"N", l.existingNo}, {"E", h.Estab_cde}});
+        {{"N", e.existingNo}, {"E", h.Estab_cde}});
     if (a.rows.empty())
-        throw TImportWriteFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
+        throw TransactionFailed{QStringLiteral("Animal ") + l.tag + QStringLiteral(" is gone.")};
     const auto& r = a.rows[0];
     const int no = static_cast<int>(r[0].toInt());
     const int oldHerd = r[1].isNull() ? -1 : static_cast<int>(r[1].toInt());
@@ -527,7 +498,7 @@ void TImport::updateExisting(TLine& l) {
          {"C", cls < 0 ? Variant() : Variant(cls)},
          {"U", DB_Date(Date())},
          {"N", no}});
-    l.animalNo = no;
+    e.animalNo = no;
     ++res_.updated;
     const TLayout& y = l.layout;
     if (y.kcr && !Field(l.f, y.bry).isEmpty())
@@ -547,13 +518,15 @@ void TImport::updateExisting(TLine& l) {
         if (dam >= 0) set("DAM_NO", dam);
     }
     if (cls != oldClass)
-        history(no, 2, oldClass < 0 ? Variant() : Variant(oldClass), cls, oldClassName, Field(l.f, 2));
+        WriteImportChange(store_, no, 2, oldClass < 0 ? Variant() : Variant(oldClass), cls, oldClassName,
+                          Field(l.f, 2));
     if (herdNo != oldHerd)
-        history(no, 3, oldHerd < 0 ? Variant() : Variant(oldHerd), herdNo, oldHerdName, Field(l.f, 1));
+        WriteImportChange(store_, no, 3, oldHerd < 0 ? Variant() : Variant(oldHerd), herdNo, oldHerdName,
+                          Field(l.f, 1));
     if (r[5].toString() != QString::number(h.LsKeep_edi))
-        history(no, 4, r[5], h.LsKeep_edi, r[6].toString().trimmed(), h.Lskeep_Key);
+        WriteImportChange(store_, no, 4, r[5], h.LsKeep_edi, r[6].toString().trimmed(), h.Lskeep_Key);
     if (r[3].toString() != QString::number(h.Sb_Edi))
-        history(no, 5, r[3], h.Sb_Edi, r[4].toString().trimmed(), h.SB_cde);
+        WriteImportChange(store_, no, 5, r[3], h.Sb_Edi, r[4].toString().trimmed(), h.SB_cde);
 }
 
 TRegistrationImportResult TImport::Run() {
@@ -568,75 +541,106 @@ TRegistrationImportResult TImport::Run() {
         path =
             QDir(QDir(in_.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
     }
-    std::vector<TLine> lines;
-    if (!readLines(path, lines)) return res_;
+    // rdx ends every line with the separator and CR LF: anything else was cut.
+    TReaderFile file(path, excel ? TReaderLayout{} : TReaderLayout([this](const QStringList& f) {
+        return LayoutOf(f, false, in_.kcr).minFields;
+    }));
+    if (!file.Check()) {
+        Dialogs().Warning(file.Error(QStringLiteral("The file %1 cannot be read!")));
+        return res_;
+    }
+    file_ = &file;
+    lineAnimal_.assign(static_cast<size_t>(file.Records()), -1);
 
-    const TImportTransaction done = RunImportTransaction(dm_.SQLMain, [&] {
-        nextAnimal_ = std::max(
-            1, IntOf(dm_.SQLMain.Exec(QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")), 0, 0) + 1);
-        firstPass(lines);
-        for (const std::vector<TLine*>* list : {&AList, &GList})
-            for (TLine* l : *list) {
-                const QString cls = Field(l->f, 2);
-                auto it =
-                    std::find_if(SList.begin(), SList.end(), [&](const auto& e) { return e.first == cls; });
-                if (it == SList.end()) {
-                    if (SList.size() >= 1001)
-                        throw TImportWriteFailed{QStringLiteral("More than 1001 animal classes.")};
-                    SList.emplace_back(cls, 1);
-                } else {
-                    ++it->second;
+    const TransactionOutcome done = RunInTransaction(
+        dm_.SQLMain,
+        [&] {
+            firstPass();
+            for (const std::vector<int>* list : {&AList, &GList})
+                for (int i : *list) {
+                    const QString& cls = animals_[static_cast<size_t>(i)].className;
+                    auto it = std::find_if(SList.begin(), SList.end(),
+                                           [&](const auto& e) { return e.first == cls; });
+                    if (it == SList.end()) {
+                        if (SList.size() >= 1001)
+                            throw TransactionFailed{QStringLiteral("More than 1001 animal classes.")};
+                        SList.emplace_back(cls, 1);
+                    } else {
+                        ++it->second;
+                    }
                 }
-            }
-        if (in_.showClasses) in_.showClasses(SList);
-        writeErrorFile();
-        if (!validate()) {
-            QString text = QStringLiteral(
-                "Sorry, the dataset was not created with a compatible version RDX "
-                "application!\r\rThe import cannot continue. Check the following problems:");
-            for (const QString& e : EList) text += QStringLiteral("\r\r") + e;
-            Dialogs().MessageDlg(text, MsgType::Custom, mbOK);
-        } else if (AList.empty() && GList.empty()) {
-            Dialogs().MessageDlg(QStringLiteral("Nothing to Import!"), MsgType::Custom, mbOK);
-        } else if (!Dialogs().Confirm(
-                       QStringLiteral("A total of ") + QString::number(AList.size()) +
-                       QStringLiteral(" new tagged and ") + QString::number(GList.size()) +
-                       QStringLiteral(" existing animals in ") + QString::number(SList.size()) +
-                       QStringLiteral(" classes have been detected!") + QStringLiteral("\r\r") +
-                       QStringLiteral("Do you want to continue with the import?"))) {
-            res_.outcome = TRegistrationImportResult::Outcome::Cancelled;
-        } else {
-            if (excel && !GList.empty())
-                Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
-                                     mbOK);
-            for (TLine* l : AList) insertNew(*l);
-            if (!excel) {
-                for (TLine* l : GList) updateExisting(*l);
-                std::vector<TLine*> weigh = AList;
-                weigh.insert(weigh.end(), GList.begin(), GList.end());
-                for (TLine* l : weighOnly_)
-                    if (l->same) l->animalNo = l->same->animalNo;
-                weigh.insert(weigh.end(), weighOnly_.begin(), weighOnly_.end());
-                for (TLine* l : weigh) {
-                    if (!l->animalNo) continue;
-                    const bool kcr = l->layout.kcr;
-                    const int w = kcr ? 0 : ReadWeight(Field(l->f, l->layout.wght));
-                    const QString remark = kcr ? QString() : Field(l->f, l->layout.cmt);
-                    if (WriteWeighing(dm_, l->animalNo, readTime(*l), w, remark)) ++res_.weighings;
+            if (in_.showClasses) in_.showClasses(SList);
+            writeErrorFile();
+            if (!validate()) {
+                QString text = QStringLiteral(
+                    "Sorry, the dataset was not created with a compatible version RDX "
+                    "application!\r\rThe import cannot continue. Check the following problems:");
+                for (const QString& e : EList) text += QStringLiteral("\r\r") + e;
+                Dialogs().MessageDlg(text, MsgType::Custom, mbOK);
+            } else if (AList.empty() && GList.empty()) {
+                Dialogs().MessageDlg(QStringLiteral("Nothing to Import!"), MsgType::Custom, mbOK);
+            } else if (!Dialogs().Confirm(
+                           QStringLiteral("A total of ") + QString::number(AList.size()) +
+                           QStringLiteral(" new tagged and ") + QString::number(GList.size()) +
+                           QStringLiteral(" existing animals in ") + QString::number(SList.size()) +
+                           QStringLiteral(" classes have been detected!") + QStringLiteral("\r\r") +
+                           QStringLiteral("Do you want to continue with the import?"))) {
+                res_.outcome = TRegistrationImportResult::Outcome::Cancelled;
+            } else {
+                if (excel && !GList.empty())
+                    Dialogs().MessageDlg(QStringLiteral("Existing animals will be ignored"), MsgType::Custom,
+                                         mbOK);
+                // New animals first, then the existing ones, each by its first
+                // line; then every line's weighing, a later reading of the same
+                // time winning.
+                auto firstLineOf = [&](const TLine& l, bool isNew) -> TAnimalEntry* {
+                    const int at = lineAnimal_[l.record];
+                    if (at < 0) return nullptr;
+                    TAnimalEntry& a = animals_[static_cast<size_t>(at)];
+                    return a.record == l.record && (a.existingNo == 0) == isNew ? &a : nullptr;
+                };
+                auto withEntry = [&](TLine& l, const TAnimalEntry& a) {
+                    l.tag = a.tag;
+                    l.herd = a.herd;
+                    l.f[0] = a.tag;
+                };
+                forEachLine([&](TLine& l) {
+                    if (TAnimalEntry* a = firstLineOf(l, true)) {
+                        withEntry(l, *a);
+                        insertNew(l, *a);
+                    }
+                });
+                if (!excel) {
+                    forEachLine([&](TLine& l) {
+                        if (TAnimalEntry* a = firstLineOf(l, false)) {
+                            withEntry(l, *a);
+                            updateExisting(l, *a);
+                        }
+                    });
+                    forEachLine([&](TLine& l) {
+                        const int at = lineAnimal_[l.record];
+                        if (at < 0) return;
+                        const int animalNo = animals_[static_cast<size_t>(at)].animalNo;
+                        if (!animalNo) return;
+                        const bool kcr = l.layout.kcr;
+                        const int w = kcr ? 0 : ReadWeight(Field(l.f, l.layout.wght));
+                        const QString remark = kcr ? QString() : Field(l.f, l.layout.cmt);
+                        if (WriteWeighing(dm_, animalNo, readTime(l), w, remark)) ++res_.weighings;
+                    });
                 }
+                return true;
             }
-            return true;
-        }
-        return false;
-    });
-    if (done == TImportTransaction::RolledBack) {
+            return false;
+        },
+        TransactionRun{RollbackReport::WithReason, true});
+    if (done == TransactionOutcome::RolledBack) {
         const int refused = res_.refused;
         res_ = {};
         res_.refused = refused;
         res_.outcome = TRegistrationImportResult::Outcome::RolledBack;
         return res_;
     }
-    if (done != TImportTransaction::Committed) return res_;
+    if (done != TransactionOutcome::Committed) return res_;
     res_.outcome = TRegistrationImportResult::Outcome::Committed;
     Dialogs().MessageDlg(QStringLiteral("Import completed") +
                              QStringLiteral("\r\rNew animals inserted: %1\rExisting animals updated: %2\r"
@@ -651,28 +655,41 @@ TRegistrationImportResult TImport::Run() {
 
 }  // namespace
 
-void InsertReadAnimal(TdmGlobal& dm, const THerdContext& h, const TReadAnimal& a) {
-    dm.SQLMain.Exec(
-        QStringLiteral(
-            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ESTAB_EDI, ANIMAL_STAT, LSKEEP_KEY, "
-            "LSKEEP_EDI, SB_CDE, SB_EDI, TAG_DATE, SRC_REF, ANML_BREED, PRODTN_TYPE, ANIMAL_ACTIVE, "
-            "SUB_HERD_NO, ANIMAL_CLASS, ANIMAL_TYPE, TAG_TYPE, UPD_DATE_TIME, QTY) VALUES (:N, :T, :E, "
-            ":EE, 'A', :K, :KE, :S, :SE, :TD, :SR, :B, :P, 'A', :H, :C, 1, 1, :U, 1)"),
-        {{"N", a.animalNo},
-         {"T", a.tag},
-         {"E", h.Estab_cde},
-         {"EE", h.Estab_Edi},
-         {"K", h.Lskeep_Key},
-         {"KE", h.LsKeep_edi},
-         {"S", h.SB_cde},
-         {"SE", h.Sb_Edi},
-         {"TD", DB_DateTime(a.read)},
-         {"SR", QLocale::c().toString(a.read.date(), QStringLiteral("dd-MMM-yyyy"))},
-         {"B", a.breed},
-         {"P", a.prodType},
-         {"H", a.subHerd < 0 ? Variant() : Variant(a.subHerd)},
-         {"C", a.animalClass < 0 ? Variant() : Variant(a.animalClass)},
-         {"U", DB_Date(Date())}});
+int InsertReadAnimal(TAnimalStore& store, const THerdContext& h, const TReadAnimal& a) {
+    return store.InsertAnimal(
+        {{QStringLiteral("TAG_NO"), a.tag},
+         {QStringLiteral("ESTAB_CDE"), h.Estab_cde},
+         {QStringLiteral("ESTAB_EDI"), h.Estab_Edi},
+         {QStringLiteral("ANIMAL_STAT"), QStringLiteral("A")},
+         {QStringLiteral("LSKEEP_KEY"), h.Lskeep_Key},
+         {QStringLiteral("LSKEEP_EDI"), h.LsKeep_edi},
+         {QStringLiteral("SB_CDE"), h.SB_cde},
+         {QStringLiteral("SB_EDI"), h.Sb_Edi},
+         {QStringLiteral("TAG_DATE"), DB_DateTime(a.read)},
+         {QStringLiteral("SRC_REF"), QLocale::c().toString(a.read.date(), QStringLiteral("dd-MMM-yyyy"))},
+         {QStringLiteral("ANML_BREED"), a.breed},
+         {QStringLiteral("PRODTN_TYPE"), a.prodType},
+         {QStringLiteral("ANIMAL_ACTIVE"), QStringLiteral("A")},
+         {QStringLiteral("SUB_HERD_NO"), a.subHerd < 0 ? Variant() : Variant(a.subHerd)},
+         {QStringLiteral("ANIMAL_CLASS"), a.animalClass < 0 ? Variant() : Variant(a.animalClass)},
+         {QStringLiteral("ANIMAL_TYPE"), 1},
+         {QStringLiteral("TAG_TYPE"), 1},
+         {QStringLiteral("UPD_DATE_TIME"), DB_Date(Date())},
+         {QStringLiteral("QTY"), 1}});
+}
+
+void WriteImportChange(TAnimalStore& store, int animalNo, int type, const Variant& from, const Variant& to,
+                       const QString& fromDescr, const QString& toDescr) {
+    TAnimalTrnRow row;
+    row.animalNo = animalNo;
+    row.trnType = type;
+    row.fromRef = from;
+    row.toRef = to;
+    row.fromDescr = fromDescr;
+    row.toDescr = toDescr;
+    row.updDate = DB_Date(Date());
+    if (!store.AppendChange(row))
+        throw TransactionFailed{QStringLiteral("No history number left for animal %1").arg(animalNo)};
 }
 
 THerdContext HerdByEdi(TdmGlobal& dm, int herdEdi) {

@@ -12,6 +12,7 @@
 namespace oxr {
 
 class TdmGlobal;
+class TAnimalStore;
 
 // The items of the radio groups "Changes to OXR Herd link" and
 // "Changes to OXR Animal Class link", in their order.
@@ -32,7 +33,6 @@ THerdContext HerdByCodes(TdmGlobal& dm, const QString& estab, const QString& kee
 // A new animal registered from a reading: active, ear-tagged, of the herd's
 // keeper, establishment and brand, tagged when it was read.
 struct TReadAnimal {
-    int animalNo = 0;
     QString tag;
     QDateTime read;
     int breed = 0;
@@ -40,8 +40,14 @@ struct TReadAnimal {
     int subHerd = -1;      // none
     int animalClass = -1;  // none
 };
-// Throws FbError.
-void InsertReadAnimal(TdmGlobal& dm, const THerdContext& herd, const TReadAnimal& a);
+// Writes it through the animal store; its key, 0 when none was left. Throws FbError.
+int InsertReadAnimal(TAnimalStore& store, const THerdContext& herd, const TReadAnimal& a);
+
+// A change of class (2), management herd (3), keeper (4) or stock brand (5)
+// an import made to an existing animal, dated today. Throws FbError, or
+// TransactionFailed when the animal's history numbers are used up.
+void WriteImportChange(TAnimalStore& store, int animalNo, int type, const Variant& from, const Variant& to,
+                       const QString& fromDescr, const QString& toDescr);
 
 using TListEntries2 = std::vector<std::pair<QString, int>>;  // text, key
 // The Velmora herds of the register's keepers, less the excluded ones,

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "FtpClient.h"
 #include "VelmoraServer.h"
+#include "VersionNote.h"
 #include "uGlobFunc.h"
 #include "uVersion.h"
 
@@ -39,20 +40,6 @@ QString firstLine(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromLatin1(f.readLine(1024)).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-}
-
-// What the downloaded program says of itself.
-QString reportedVersion(const QString& program) {
-    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner | QFile::ExeUser);
-    QProcess p;
-    p.start(program, {QStringLiteral("--version")});
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return {};
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 }  // namespace
@@ -129,9 +116,10 @@ bool bbrMenuCheckProgramUpdates(const TProgramUpdateInput& in) {
                     in.IdFTP1.Get(QStringLiteral("OXR2.EXE"), newProgram, true);
                     in.IdFTP1.Disconnect();
                     // The program is replaced only by one of the announced size
-                    // that runs and names the announced version.
+                    // whose version note names the announced version. Nothing
+                    // downloaded runs before the user chose to install it.
                     if (FileSize(newProgram) != size ||
-                        CompareVersions(reportedVersion(newProgram), server) != 0) {
+                        CompareVersions(EmbeddedVersion(newProgram), server) != 0) {
                         QFile::remove(newProgram);
                         Dialogs().Warning(kDownloadFailed);
                     } else if (Dialogs().MessageDlg(

@@ -1,7 +1,6 @@
 #include "uReaderFile.h"
 
-#include "TTransaction.h"
-
+#include "AnimalStore.h"
 #include "Dialogs.h"
 #include "TSQLQuery.h"
 #include "dGlobal.h"
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 #include <cstdio>
 
 namespace oxr {
@@ -57,78 +55,6 @@ bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& r
     return true;
 }
 
-QStringList SplitReaderLine(const QString& line) {
-    return line.contains(u';') ? SetSourceStringCommaPoint(line) : SetSourceString(line);
-}
-
-TReaderLines ReadReaderFile(const QString& path, int minFields) {
-    TReaderLines r;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = QStringLiteral("The reader file %1 cannot be read!").arg(path);
-        return r;
-    }
-    const QString text = QString::fromLatin1(f.readAll());
-    if (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n"))) {
-        r.error = QStringLiteral(
-                      "The reader file %1 is incomplete: its last line is cut off. "
-                      "Nothing was imported.")
-                      .arg(path);
-        return r;
-    }
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();  // after the last CR LF
-    int n = 0;
-    for (const QString& line : lines) {
-        ++n;
-        if (line.trimmed().isEmpty()) continue;
-        const QChar sep = line.contains(u';') ? u';' : u',';
-        const QStringList fields = SplitReaderLine(line);
-        if (!line.endsWith(sep) || fields.size() < minFields) {
-            r.error =
-                QStringLiteral("Line %1 of the reader file %2 is incomplete: \"%3\". Nothing was imported.")
-                    .arg(n)
-                    .arg(path, line);
-            r.lines.clear();
-            r.raw.clear();
-            return r;
-        }
-        r.lines.push_back(fields);
-        r.raw.push_back(line);
-    }
-    r.ok = true;
-    return r;
-}
-
-QString NormaliseReaderTag(const QString& field) {
-    QString tag = field.trimmed();
-    if (tag.size() == 9 && tag.startsWith(u'0')) tag.remove(0, 1);
-    if (tag.size() < 8) tag = tag.rightJustified(8, u'0');
-    bool allZero = true;
-    for (QChar c : tag)
-        if (c != u'0') allZero = false;
-    return allZero ? QString() : tag;
-}
-
-QDateTime ReadDateTime(const QString& date, const QString& time) {
-    const QDate d = QDate::fromString(date.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    const QString t = time.trimmed();
-    QTime tm(0, 0);
-    if (!t.isEmpty()) {
-        tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
-        if (!tm.isValid()) tm = QTime::fromString(t, QStringLiteral("HH:mm"));
-    }
-    if (!d.isValid() || !tm.isValid()) return {};
-    return QDateTime(d, tm);
-}
-
-int ReadWeight(const QString& text) {
-    bool ok = false;
-    const double w = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(w) || std::fabs(w) > 2e9) return 0;
-    return static_cast<int>(w);
-}
-
 bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weight, const QString& remark) {
     // One statement per reading; the old values tell a new or changed row from
     // a reading imported before.
@@ -163,33 +89,6 @@ bool WriteTextFile(const QString& path, const QStringList& lines) {
         return false;
     }
     return true;
-}
-
-void ShowRollback(const QString& engineText) {
-    QString text = QStringLiteral("Post Error! Rollback occurred!");
-    if (!engineText.trimmed().isEmpty()) text += QStringLiteral("\r\r") + engineText.trimmed();
-    Dialogs().Warning(text);
-}
-
-TImportTransaction RunImportTransaction(FbDatabase& db, const std::function<bool()>& work) {
-    TTransaction t(db);
-    if (!t.Begin()) return TImportTransaction::NotStarted;
-    QString failure;
-    try {
-        if (!work()) {
-            t.Rollback(false);
-            return TImportTransaction::Declined;
-        }
-        if (t.Commit()) return TImportTransaction::Committed;
-        failure = t.LastError();
-    } catch (const FbError& e) {
-        failure = e.message();
-    } catch (const TImportWriteFailed& e) {
-        failure = e.text;
-    }
-    t.Rollback(false);
-    ShowRollback(failure);
-    return TImportTransaction::RolledBack;
 }
 
 bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldTag) {
@@ -239,14 +138,7 @@ bool ReplaceReaderTag(TdmGlobal& dm, const TTagReplacement& r, QString* usedOldT
             QStringLiteral(" is not active on this Establishment! Tag replacement not allowed!"));
         return false;
     }
-    db.Exec(QStringLiteral("UPDATE ANIMAL SET TAG_NO = :T WHERE ANIMAL_NO = :N"),
-            {{QStringLiteral("T"), r.newTag}, {QStringLiteral("N"), animalNo}});
-    db.Exec(QStringLiteral(
-                "INSERT INTO TAG_REPL (OLD_TAG, ANIMAL_NO, NEW_TAG, REPL_DATE) VALUES (:O, :N, :T, :D)"),
-            {{QStringLiteral("O"), oldTag},
-             {QStringLiteral("N"), animalNo},
-             {QStringLiteral("T"), r.newTag},
-             {QStringLiteral("D"), DB_Date(Date())}});
+    TAnimalStore(dm).ReplaceTag(animalNo, oldTag, r.newTag, DB_Date(Date()));
     return true;
 }
 

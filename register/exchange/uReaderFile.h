@@ -1,7 +1,8 @@
 #pragma once
-// What every import of the reader's captures shares: fetching "RDX.$$$$"
-// with `rdx -g`, keeping its copy in RdxHist, reading it line by line with
-// the completeness check, tag normalisation, read times and weighing rows.
+// What every import of the reader's captures shares besides reading the file
+// (ReaderFile.h): fetching "RDX.$$$$" with `rdx -g`, keeping its copy in
+// RdxHist, weighing rows and tag replacements.
+#include "ReaderFile.h"
 #include "ReaderTransfer.h"
 #include "Variant.h"
 
@@ -13,7 +14,6 @@
 
 namespace oxr {
 
-class FbDatabase;
 class TdmGlobal;
 
 inline constexpr char kReaderReceiveFile[] = "RDX.$$$$";
@@ -31,33 +31,6 @@ QStringList ReceiveArguments(const QString& folder);
 // and the existing file is used; its absence is reported too.
 bool ReceiveReaderFile(const QString& folder, bool fileOnly, const TRunReader& runReader);
 
-// The lines of a reader file, each split into its fields. rdx ends every field
-// with the separator and every line with CR LF, so a last line without them
-// or a line with fewer than minFields fields means the file was cut: error
-// names the line and no line is returned.
-struct TReaderLines {
-    bool ok = false;
-    QString error;
-    std::vector<QStringList> lines;
-    std::vector<QString> raw;  // the lines as read, without CR LF
-};
-TReaderLines ReadReaderFile(const QString& path, int minFields);
-
-// Fields of a line: ";" when the line holds one, else ",".
-QStringList SplitReaderLine(const QString& line);
-
-// The reader's tag as the register keeps it: trimmed, a nine-character tag
-// with a leading "0" loses it, shorter tags are padded with "0" to 8.
-// Empty when nothing usable remains (empty or all zeros).
-QString NormaliseReaderTag(const QString& field);
-
-// "DD/MM/YYYY" and "HH:MM:SS" (or "HH:MM", or no time): invalid when either is
-// not a date or time.
-QDateTime ReadDateTime(const QString& date, const QString& time);
-
-// The integer part of a weight as read; 0 when it is not a number.
-int ReadWeight(const QString& text);
-
 // Writes the weighing of animalNo at when: updates the row of that animal and
 // time (the last reading wins), else inserts one. Throws FbError.
 // Returns true when a row was inserted or changed.
@@ -65,23 +38,6 @@ bool WriteWeighing(TdmGlobal& dm, int animalNo, const QDateTime& when, int weigh
 
 // Writes lines (each followed by CR LF) to path through a temporary file.
 bool WriteTextFile(const QString& path, const QStringList& lines);
-
-// The rollback message with the engine's text.
-void ShowRollback(const QString& engineText);
-
-// A write an import cannot go on after: the whole file is rolled back.
-struct TImportWriteFailed {
-    QString text;
-};
-
-enum class TImportTransaction { NotStarted, Declined, Committed, RolledBack };
-
-// The one transaction of an import file on `db`. `work` returns false when
-// the user declined or nothing is to be written (rolled back, nothing shown).
-// An engine error, TImportWriteFailed or a failed commit rolls everything
-// back and shows "Post Error! Rollback occurred!" with the reason. NotStarted:
-// a transaction was already open ("Cannot Post! Transaction exist!" shown).
-TImportTransaction RunImportTransaction(FbDatabase& db, const std::function<bool()>& work);
 
 // A reading's old tag replaced by the tag read. The two imports check the same
 // things in their own order and on their own establishment column; each

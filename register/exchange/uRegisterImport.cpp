@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "MovementService.h"
 #include "TSQLQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
@@ -16,14 +17,8 @@ namespace oxr {
 
 namespace {
 
-// Field positions of the reader programs' TABLE sections; grep kDeparture in
-// ReaderPrograms.cpp if the programs change.
-namespace dep {
-constexpr int Permit = 0, Eid = 1, Dor = 2, Tor = 3, Wght = 4, Rpl = 5, Cmt = 6, Count = 7;
-}
-namespace arr {
-constexpr int Permit = 0, Eid = 1, Class = 2, Herd = 3, Dor = 4, Tor = 5, Wght = 6, Cmt = 8, Count = 9;
-}
+namespace dep = DepartureField;
+namespace arr = ArrivalField;
 
 QString Text(const ResultSet& r, int col = 0) {
     return r.rows.empty() ? QString() : r.rows[0][static_cast<size_t>(col)].toString().trimmed();
@@ -68,7 +63,7 @@ PermitState ResolvePermit(TdmGlobal& dm, const QString& permit, const QString& t
     return PermitState::Open;
 }
 
-// One reading kept for the import.
+// One reading of the file with what the import made of it.
 struct TReading {
     QStringList f;
     QString tag;
@@ -76,27 +71,41 @@ struct TReading {
     TPermitContext* permit = nullptr;
 };
 
+// The readings are not kept: each pass over them reads the file again and
+// finds, by its place in the file, what the sorting made of each line.
 struct TPrepared {
-    std::vector<TReading> readings;
     std::map<QString, TPermitContext> permits;
-    QStringList permitOrder;  // first seen
+    QStringList permitOrder;         // first seen
+    std::vector<int> permitOf;       // per record of the file: its permit in permitOrder, -1 left out
+    int kept = 0;
     QStringList errors;
 };
 
+TReading ReadingOf(const TReaderRecord& r, bool departure) {
+    TReading t;
+    t.f = r.fields;
+    t.tag = NormaliseReaderTag(r.fields[departure ? dep::Eid : arr::Eid]);
+    t.read = departure ? ReadDateTime(r.fields[dep::Dor], r.fields[dep::Tor])
+                       : ReadDateTime(r.fields[arr::Dor], r.fields[arr::Tor]);
+    return t;
+}
+
 // Sorts the readings out: those of an open register whose herd resolves, with
 // a tag and a readable time, are kept; the others are listed.
-void Prepare(TdmGlobal& dm, const TReaderLines& file, bool departure, TPrepared& p) {
+bool Prepare(TdmGlobal& dm, TReaderFile& file, bool departure, TPrepared& p) {
     const QString type = departure ? QStringLiteral("D") : QStringLiteral("A");
     const QString kind = departure ? QStringLiteral("Departure") : QStringLiteral("Arrival");
     std::map<QString, PermitState> states;
-    for (size_t i = 0; i < file.lines.size(); ++i) {
-        const QStringList& f = file.lines[i];
-        TReading r;
-        r.f = f;
-        r.tag = NormaliseReaderTag(f[departure ? dep::Eid : arr::Eid]);
+    if (!file.Open()) return false;
+    p.permitOf.reserve(static_cast<size_t>(file.Records()));
+    TReaderRecord record;
+    while (file.Next(record)) {
+        p.permitOf.push_back(-1);
+        const QStringList& f = record.fields;
+        const TReading r = ReadingOf(record, departure);
         const QString permit = f[0].trimmed();
         if (r.tag.isEmpty()) {
-            p.errors << file.raw[i] + QStringLiteral(" -> No tag was read, the reading cannot be imported!");
+            p.errors << record.text + QStringLiteral(" -> No tag was read, the reading cannot be imported!");
             continue;
         }
         auto st = states.find(permit);
@@ -114,16 +123,33 @@ void Prepare(TdmGlobal& dm, const TReaderLines& file, bool departure, TPrepared&
             p.errors << r.tag + QStringLiteral(" -> Permit ") + permit + QStringLiteral(" not availabe");
             continue;
         }
-        r.read = departure ? ReadDateTime(f[dep::Dor], f[dep::Tor]) : ReadDateTime(f[arr::Dor], f[arr::Tor]);
         if (!r.read.isValid()) {
             p.errors << r.tag + QStringLiteral(" -> Invalid date or time of read: ") +
                             (departure ? f[dep::Dor] + u' ' + f[dep::Tor] : f[arr::Dor] + u' ' + f[arr::Tor]);
             continue;
         }
-        r.permit = &p.permits.at(permit);
         if (!p.permitOrder.contains(permit)) p.permitOrder << permit;
-        p.readings.push_back(r);
+        p.permitOf.back() = static_cast<int>(p.permitOrder.indexOf(permit));
+        ++p.kept;
     }
+    return !file.Failed();
+}
+
+// Reads the file again and hands over each kept reading, of `permit` only
+// when it is given; a file that changed meanwhile rolls the import back.
+void ForEachReading(TReaderFile& file, TPrepared& p, bool departure, const QString* permit,
+                    const std::function<void(TReading&)>& work) {
+    if (!file.Open()) throw TransactionFailed{file.Error()};
+    const int only = permit ? static_cast<int>(p.permitOrder.indexOf(*permit)) : -1;
+    TReaderRecord record;
+    for (size_t k = 0; file.Next(record); ++k) {
+        const int of = p.permitOf[k];
+        if (of < 0 || (permit && of != only)) continue;
+        TReading r = ReadingOf(record, departure);
+        r.permit = &p.permits.at(p.permitOrder[of]);
+        work(r);
+    }
+    if (file.Failed()) throw TransactionFailed{file.Error()};
 }
 
 int ActiveAnimal(TdmGlobal& dm, const QString& tag) {
@@ -161,6 +187,17 @@ bool Replace_Tag(TdmGlobal& dm, const QString& oldTag, const QString& newTag, co
     return ReplaceReaderTag(dm, r);
 }
 
+// The reading's replacement was recorded by an earlier import of the same
+// readings: nothing to replace, and nothing to complain about.
+bool ReplacementRecorded(TdmGlobal& dm, const QString& oldTag, const QString& newTag) {
+    QString old = oldTag.trimmed().left(9);
+    if (old.size() < 8) old = old.rightJustified(8, u'0');
+    return !dm.SQLMain
+                .Exec(QStringLiteral("SELECT ANIMAL_NO FROM TAG_REPL WHERE OLD_TAG = :O AND NEW_TAG = :N"),
+                      {{"O", old}, {"N", newTag}})
+                .rows.empty();
+}
+
 void Count(TRegisterImportResult& r, const MoveResult& m) {
     switch (m.outcome) {
         case MoveOutcome::Linked:
@@ -176,7 +213,7 @@ void Count(TRegisterImportResult& r, const MoveResult& m) {
             ++r.refused;
             break;
         case MoveOutcome::Failed:
-            throw TImportWriteFailed{m.error};
+            throw TransactionFailed{m.error};
     }
 }
 
@@ -220,27 +257,24 @@ bool OpenPermitsExist(TdmGlobal& dm, const char* type) {
 }
 
 // Receive, read, sort out and ask; the readings kept, or nullopt to stop.
-std::optional<TPrepared> Gather(const TRegisterImportInput& in, bool departure, TRegisterImportResult& res) {
+std::optional<TPrepared> Gather(const TRegisterImportInput& in, TReaderFile& file, bool departure,
+                                TRegisterImportResult& res) {
     if (!OpenPermitsExist(in.dm, departure ? "D" : "A")) return std::nullopt;
     if (!ReceiveReaderFile(in.folder, in.fileOnly, in.runReader)) return std::nullopt;
-    const QString path =
-        QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile));
-    const TReaderLines file = ReadReaderFile(path, departure ? dep::Count : arr::Count);
-    if (!file.ok) {
-        Dialogs().Warning(file.error);
+    TPrepared p;
+    if (!file.Check() || !Prepare(in.dm, file, departure, p)) {
+        Dialogs().Warning(file.Error());
         return std::nullopt;
     }
-    TPrepared p;
-    Prepare(in.dm, file, departure, p);
     res.refused = static_cast<int>(p.errors.size());
-    if (p.readings.empty()) {
+    if (p.kept == 0) {
         Dialogs().Warning(QStringLiteral(
             "None of the permits retrieved from the RDX are available\r\rNothing will be imported!"));
         res.errors = p.errors;
         ReportErrors(in, p.errors);
         return std::nullopt;
     }
-    if (!Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(p.readings.size()) +
+    if (!Dialogs().Confirm(QStringLiteral("A total of ") + QString::number(p.kept) +
                            QStringLiteral(" tags linked to available permits have been detected!") +
                            QStringLiteral("\r\r") +
                            QStringLiteral("Do you want to continue with the import?"))) {
@@ -250,25 +284,35 @@ std::optional<TPrepared> Gather(const TRegisterImportInput& in, bool departure, 
     return p;
 }
 
+// The reader file of the folder, checked for the layout of the import.
+TReaderFile ReaderFileOf(const TRegisterImportInput& in, bool departure) {
+    return TReaderFile(
+        QDir(QDir(in.folder).absolutePath()).absoluteFilePath(QString::fromLatin1(kReaderReceiveFile)),
+        [departure](const QStringList&) { return departure ? dep::Count : arr::Count; });
+}
+
 // Runs work in the one transaction of the file; reports the rollback with the
 // engine's text, or commits and lists the refusals.
 bool RunImport(const TRegisterImportInput& in, TRegisterImportResult& res,
                const std::function<void()>& work) {
-    switch (RunImportTransaction(in.dm.SQLMain, [&] {
-        work();
-        return true;
-    })) {
-        case TImportTransaction::Committed:
+    switch (RunInTransaction(
+        in.dm.SQLMain,
+        [&] {
+            work();
+            return true;
+        },
+        TransactionRun{RollbackReport::WithReason})) {
+        case TransactionOutcome::Committed:
             res.outcome = TRegisterImportResult::Outcome::Committed;
             return true;
-        case TImportTransaction::RolledBack: {
+        case TransactionOutcome::RolledBack: {
             const int refusedBefore = res.refused;
             res = {};
             res.refused = refusedBefore;
             break;
         }
-        case TImportTransaction::NotStarted:
-        case TImportTransaction::Declined:
+        case TransactionOutcome::Refused:
+        case TransactionOutcome::Declined:
             break;
     }
     res.outcome = TRegisterImportResult::Outcome::RolledBack;
@@ -279,15 +323,13 @@ bool RunImport(const TRegisterImportInput& in, TRegisterImportResult& res,
 
 TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
     TRegisterImportResult res;
-    std::optional<TPrepared> p = Gather(in, true, res);
+    TReaderFile file = ReaderFileOf(in, true);
+    std::optional<TPrepared> p = Gather(in, file, true, res);
     if (!p) return res;
     QStringList errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
         for (const QString& permit : p->permitOrder) {
-            std::vector<TReading*> lines;
-            for (TReading& r : p->readings)
-                if (r.permit == &p->permits.at(permit)) lines.push_back(&r);
             const TPermitContext& ctx = p->permits.at(permit);
             QSet<QString> notActive;
             // The active animals of the establishment in one read (the lowest
@@ -307,9 +349,10 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
             }
             // Each tag's active animal before this permit's departures make it inactive.
             QHash<QString, int> animalOf;
-            for (TReading* r : lines) {
+            ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
+                const TReading* r = &reading;
                 const QString old = r->f[dep::Rpl].trimmed();
-                if (!old.isEmpty()) {
+                if (!old.isEmpty() && !ReplacementRecorded(in.dm, old, r->tag)) {
                     if (Replace_Tag(in.dm, old, r->tag, ctx.Estab_cde)) {
                         ++res.replaced;
                         activeOf.remove(old);
@@ -327,7 +370,7 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                                         QStringLiteral(" not replaced with ") + old);
                     }
                 }
-                if (animalOf.contains(r->tag) || notActive.contains(r->tag)) continue;
+                if (animalOf.contains(r->tag) || notActive.contains(r->tag)) return;
                 const auto found = activeOf.constFind(r->tag);
                 if (found == activeOf.cend()) {
                     notActive.insert(r->tag);
@@ -336,18 +379,18 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
                 } else {
                     animalOf.insert(r->tag, *found);
                 }
-            }
-            for (TReading* r : lines) {
-                if (notActive.contains(r->tag)) continue;
+            });
+            ForEachReading(file, *p, true, &permit, [&](TReading& reading) {
+                const TReading* r = &reading;
+                if (notActive.contains(r->tag)) return;
                 const int animalNo = animalOf.value(r->tag);
-                const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde,
-                                                              ctx.LSKeep_Key, ctx.sb_cde);
+                const MoveResult m = moves.Validate_Departure(ctx.Register_no, r->tag, ctx.Estab_cde);
                 Count(res, m);
-                if (!m.IsLinked()) continue;
+                if (!m.IsLinked()) return;
                 if (animalNo && WriteWeighing(in.dm, animalNo, r->read, ReadWeight(r->f[dep::Wght]),
                                               r->f.value(dep::Cmt).trimmed()))
                     ++res.weighings;
-            }
+            });
         }
     });
     if (!ok) return res;
@@ -360,7 +403,8 @@ TRegisterImportResult bbrMenuIportNewRegisters(const TRegisterImportInput& in) {
 
 TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& in) {
     TRegisterImportResult res;
-    std::optional<TPrepared> p = Gather(in, false, res);
+    TReaderFile file = ReaderFileOf(in, false);
+    std::optional<TPrepared> p = Gather(in, file, false, res);
     if (!p) return res;
     std::optional<int> breed = in.chooseBreed ? in.chooseBreed() : std::nullopt;
     if (!breed) {
@@ -370,7 +414,7 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
     QStringList errors = p->errors;
     const bool ok = RunImport(in, res, [&] {
         MovementService moves(in.dm);
-        for (TReading& r : p->readings) {
+        ForEachReading(file, *p, false, nullptr, [&](TReading& r) {
             const TPermitContext& ctx = *r.permit;
             const QString herdName = r.f[arr::Herd].trimmed();
             const QString className = r.f[arr::Class].trimmed();
@@ -388,7 +432,7 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
                                                  : QStringLiteral(" -> OXR Animal Class: ") + className) +
                               QStringLiteral(" not found!");
                 ++res.refused;
-                continue;
+                return;
             }
             const ResultSet key = in.dm.SQLMain.Exec(
                 QStringLiteral("SELECT ANIMAL.ANIMAL_NO FROM ANIMAL INNER JOIN ANIMAL_TRN ON "
@@ -413,12 +457,12 @@ TRegisterImportResult bbrMenuIportArrivalRegisters(const TRegisterImportInput& i
             a.add_mode = a.Key == 0;
             const MoveResult m = moves.Validate_Arrival(a);
             Count(res, m);
-            if (m.outcome != MoveOutcome::Linked && m.outcome != MoveOutcome::Changed) continue;
+            if (m.outcome != MoveOutcome::Linked && m.outcome != MoveOutcome::Changed) return;
             const int animalNo = ActiveAnimal(in.dm, r.tag);
             if (animalNo && WriteWeighing(in.dm, animalNo, r.read, ReadWeight(r.f[arr::Wght]),
                                           r.f.value(arr::Cmt).trimmed()))
                 ++res.weighings;
-        }
+        });
     });
     if (!ok) return res;
     res.errors = errors;

@@ -4,6 +4,7 @@
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
+#include "uUpload.h"
 
 namespace oxr {
 

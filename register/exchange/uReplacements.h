@@ -2,7 +2,7 @@
 // Tag replacements the Velmora server has not been told of (TAG_REPL rows
 // with no UP_LOAD_RUN): one file per keeper, uploaded and marked in one
 // transaction, before any control list may go.
-#include "uUpload.h"
+#include "TUploadContext.h"
 
 #include <QDate>
 #include <vector>

@@ -206,8 +206,8 @@ protected:
         return {};
     }
 
-    QString Row(const TRunBlock&, const QString& line) override {
-        const QStringList values = RunFileValues(line);
+    QString Row(const TRunBlock&, const TRunRow& row) override {
+        const QStringList& values = row.values;
         if (values.size() != fields_.size()) return {};  // the applying pass reports the line
         for (qsizetype i = 0; i < values.size(); ++i) {
             int& longest = current_->longest[fields_[i]];
@@ -427,23 +427,22 @@ protected:
         return {};
     }
 
-    QString Row(const TRunBlock& b, const QString& line) override {
+    QString Row(const TRunBlock& b, const TRunRow& row) override {
         bool ok = false;
         try {
-            ok = applyRow(b, line);
+            ok = applyRow(b, row.values);
         } catch (const std::exception&) {
             ok = false;  // a row that raised is a row that failed
         }
         if (ok) return {};
-        return QStringLiteral("Error with line\r\n") + line + QStringLiteral(" :") +
-               QStringLiteral("Line: ") + QString::number(LinesRead());
+        return QStringLiteral("Error with line\r\n") + row.text + QStringLiteral(" :") +
+               QStringLiteral("Line: ") + QString::number(row.line);
     }
 
     void TableNamed(int blocks) override { progress_.SetGaugeValue(blocks); }
 
 private:
-    bool applyRow(const TRunBlock& b, const QString& line) {
-        const QStringList items = RunFileValues(line);
+    bool applyRow(const TRunBlock& b, const QStringList& items) {
         if (items.size() != b.fields.size()) return false;
         VariantArray values;
         values.reserve(static_cast<size_t>(items.size()));

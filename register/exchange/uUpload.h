@@ -7,47 +7,21 @@
 //   Export/<time>_<key><run>.OXM   movement file of one herd (also replacements)
 //   Export/<time>_<key>.OXC        control list; <time>_<key>.LOCK on the server while it goes up
 //   req.txt, access.txt            request and access list, deleted after use
-#include "ExchangeProgress.h"
+#include "TUploadContext.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace oxr {
 
-class TdmGlobal;
-class TFtpClient;
-
 inline const QString kExportFolder = QStringLiteral("Export");
 
-// The contact row (SYS_ADDR, ADDR_NO 0).
-struct TContactValues {
-    bool exists = false;
-    QString NAME, TEL_HOME, TEL_WRK, CELL_NO, E_MAIL, OXR_KEY, ADDR_1, ADDR_2, ADDR_3, POST_CDE, FAX_NO;
-
-    // A name, an e-mail address and at least one telephone number.
-    bool Complete() const;
-    // The work number, else the mobile, else the home number.
-    QString Phone() const;
-    // The eleven values in the order the request file sends them.
-    QStringList Values() const;
-};
 // Throws FbError.
 TContactValues ReadContactValues(TdmGlobal& dm);
 
 // Eight hexadecimal digits of a new GUID.
 QString NewAccessKey();
-
-// What the upload commands need of the main window.
-struct TUploadContext {
-    TdmGlobal& dm;
-    IExchangeProgress& progress;
-    TFtpClient& IdFTP1;
-    // The contact form (bbrMenuMemberDetail), shown modally; true when a
-    // contact row exists afterwards. The commands read the row again themselves.
-    std::function<bool()> openContactForm;
-};
 
 // "Export closed Arrivals, Departures, Terminations".
 void bbrMenuSections3Items1Click(const TUploadContext& ctx);

@@ -10,6 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace oxr {
 
@@ -28,7 +35,9 @@ bool runGbak(const QString& gbak, QStringList args, QString& error) {
     QFile::remove(log);
     args << QStringLiteral("-Y") << log;
     int code = -1;
-    const bool started = ExecAppWait(gbak, args, false, &code);
+    // gbak ends with the register: a backup of a register that was killed is
+    // never renamed, and a restore is never swapped in.
+    const bool started = ExecAppWaitTied(gbak, args, &code);
     QFile f(log);
     const QString out =
         f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
@@ -96,6 +105,19 @@ TBackupResult BackupDatabase(const TBackupInput& in) {
         r.error = QStringLiteral("the folder Backup cannot be created");
         return r;
     }
+    // One backup at a time in a data folder (another register may share it);
+    // while this one holds the lock, a partial file can only be the leftover
+    // of a backup that was killed.
+    QLockFile lock(QString::fromLatin1(kBackupFolder) + QStringLiteral("/.backup.lock"));
+    lock.setStaleLockTime(0);  // only a lock whose process is gone is stale
+    if (!lock.tryLock(0)) {
+        r.error = QStringLiteral("another backup is under way");
+        return r;
+    }
+    QDir backups(QString::fromLatin1(kBackupFolder));
+    for (const QString& stale : backups.entryList({QStringLiteral(".*.partial")}, QDir::Files | QDir::Hidden))
+        backups.remove(stale);
+
     const QDateTime started = Now();
     const QString name = stamp(started) + QStringLiteral(".BCK_") + EscapeIllegalChars(in.comment.trimmed());
     const QString target = QString::fromLatin1(kBackupFolder) + QLatin1Char('/') + name;
@@ -211,6 +233,41 @@ bool checkRestored(const FbDatabase& live, const QString& path, QString& error) 
     return true;
 }
 
+// Attachments to the live database other than this connection's: another
+// register on the same data folder, a workstation through a server, isql.
+// MON$ATTACHMENTS lists every one to SYSDBA; the engine's own do not count.
+// -1 when they cannot be counted.
+int otherAttachments(FbDatabase& db) {
+    try {
+        if (!db.Connected()) db.Open();
+        const ResultSet r = db.Exec(QStringLiteral(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+            "AND COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+        return r.rows.empty() ? -1 : static_cast<int>(r.rows[0][0].toInt());
+    } catch (const FbError&) {
+        return -1;
+    }
+}
+
+QString othersMessage(int others) {
+    return QStringLiteral(
+               "Other users or programs have the register open (%1 other connection(s)): nothing was "
+               "restored. Close the register everywhere else and restore again.")
+        .arg(others);
+}
+
+// Data and name of a file reach the disk before the next step relies on them.
+void syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString systemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 }  // namespace
 
 TRestoreResult RestoreDatabase(const TRestoreInput& in) {
@@ -228,6 +285,11 @@ TRestoreResult RestoreDatabase(const TRestoreInput& in) {
         r.error = QStringLiteral("The backup file %1 does not exist.").arg(backup);
         return r;
     }
+    // Before the long part, so that nobody waits for a restore that is refused.
+    if (const int others = otherAttachments(in.db); others > 0) {
+        r.error = othersMessage(others);
+        return r;
+    }
     const QString fresh = live + QStringLiteral(".restore");
     QFile::remove(fresh);
     QStringList args{QStringLiteral("-C"), backup, fresh};
@@ -238,20 +300,33 @@ TRestoreResult RestoreDatabase(const TRestoreInput& in) {
         r.error = QStringLiteral("The backup file %1 could not be restored:\r\n%2").arg(backup, why);
         return r;
     }
+    // Anyone attached now would go on writing into the file that is put aside.
+    if (const int others = otherAttachments(in.db); others > 0) {
+        QFile::remove(fresh);
+        r.error = othersMessage(others);
+        return r;
+    }
 
+    // The live name holds a whole database at every moment: the live file
+    // gets its kept name as a second link, then the restored file takes the
+    // live name in one rename.
     in.db.Close();
+    syncFile(fresh);
     const QString kept = live + QStringLiteral(".BEFORE_RESTORE_") + stamp(Now());
-    if (QFileInfo::exists(live) && !QFile::rename(live, kept)) {
+    const QByteArray liveName = QFile::encodeName(live), keptName = QFile::encodeName(kept);
+    if (::link(liveName.constData(), keptName.constData()) != 0) {
+        r.error = QStringLiteral("%1 cannot be kept as %2: %3").arg(live, kept, systemError());
         QFile::remove(fresh);
-        r.error = QStringLiteral("%1 cannot be renamed to %2").arg(live, kept);
         return r;
     }
-    if (!QFile::rename(fresh, live)) {
-        QFile::rename(kept, live);
+    if (in.betweenSteps && !in.betweenSteps()) return r;
+    if (::rename(QFile::encodeName(fresh).constData(), liveName.constData()) != 0) {
+        r.error = QStringLiteral("%1 cannot be renamed to %2: %3").arg(fresh, live, systemError());
+        QFile::remove(kept);
         QFile::remove(fresh);
-        r.error = QStringLiteral("%1 cannot be renamed to %2").arg(fresh, live);
         return r;
     }
+    syncFile(QFileInfo(live).absolutePath());
     QFile::remove(QString::fromLatin1(kDataCheckMarker));
     QFile::remove(QString::fromLatin1(kDataCheckCfg));
     r.ok = true;

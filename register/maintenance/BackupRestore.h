@@ -9,6 +9,7 @@
 // server is backed up online through that server and is never restored here.
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace oxr {
@@ -65,6 +66,10 @@ struct TRestoreInput {
     FbDatabase& db;    // the register connection; closed when the file is swapped
     QString fileName;  // inside "Backup"
     QString gbak = QStringLiteral("gbak");
+    // Called between the two steps of the swap (the live file has its kept
+    // name as well, the new file is not in place yet); false stops the
+    // restore right there, as if the program had been killed (tests).
+    std::function<bool()> betweenSteps = {};
 };
 
 struct TRestoreResult {
@@ -74,10 +79,14 @@ struct TRestoreResult {
 };
 
 // Restores into a temporary file beside the live one, opens and checks it
-// (every register table present and readable), and only then renames the live
-// file aside as "<name>.BEFORE_RESTORE_<time stamp>" and the new one in.
-// Removes "invalid_data_check.lk" and ".cfg" after a restore. On failure the
-// live database is as it was. The connection is left closed in either case.
+// (every register table present and readable), and only then swaps it in:
+// the live file gets a second name "<name>.BEFORE_RESTORE_<time stamp>"
+// (kept), and the new file is renamed over the live name in one step, so the
+// live name holds a whole database at every moment. Refused, with nothing
+// changed, while other processes are attached to the live database (counted
+// before the restore and again before the swap). Removes
+// "invalid_data_check.lk" and ".cfg" after a restore. On failure the live
+// database is as it was. The connection is left closed after a swap.
 TRestoreResult RestoreDatabase(const TRestoreInput& in);
 
 // Deletes a backup file of the list; false when it is not there.

@@ -1,6 +1,8 @@
 #include "KeeperLinks.h"
 
+#include "Dialogs.h"
 #include "MaintenanceQuery.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uSQLStateMents.h"
 
@@ -203,6 +205,23 @@ bool ExcludeHerd(TdmGlobal& dm, int herdEdi) {
         dm.SQLMain, QStringLiteral("INSERT INTO HERD_EXCLUDE (HERD_ID, LSKEEP_KEY) VALUES (:HERD, :KEY)"),
         {{QStringLiteral("HERD"), field(q, "HERD_ID")}, {QStringLiteral("KEY"), field(q, "LSKEEP_KEY")}});
     return true;
+}
+
+namespace {
+
+void deleteLink(TdmGlobal& dm, const std::function<bool()>& write) {
+    if (RunInTransaction(dm.SQLMain, write, false) == TransactionOutcome::RolledBack)
+        Dialogs().Warning(QStringLiteral("Post Error! Rollback occurred!"));
+}
+
+}  // namespace
+
+void DeleteKeeperLink(TdmGlobal& dm, int lsKeepEdi) {
+    deleteLink(dm, [&] { return UnlinkKeeper(dm, lsKeepEdi) == 1; });
+}
+
+void DeleteHerdLink(TdmGlobal& dm, int herdEdi) {
+    deleteLink(dm, [&] { return ExcludeHerd(dm, herdEdi); });
 }
 
 }  // namespace oxr

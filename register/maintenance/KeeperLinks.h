@@ -57,4 +57,10 @@ int UnlinkKeeper(TdmGlobal& dm, int lsKeepEdi);
 // False when the herd is not in the static data.
 bool ExcludeHerd(TdmGlobal& dm, int herdEdi);
 
+// Delete in the keeper window: unlinks the keeper, or excludes the herd, in a
+// transaction of its own. A row that had gone or a failed write keeps nothing
+// and warns "Post Error! Rollback occurred!".
+void DeleteKeeperLink(TdmGlobal& dm, int lsKeepEdi);
+void DeleteHerdLink(TdmGlobal& dm, int herdEdi);
+
 }  // namespace oxr

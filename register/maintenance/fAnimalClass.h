@@ -1,49 +1,18 @@
 #pragma once
-// "Animal Class Maintenance": the keeper's animal classes.
-#include "ManagementTables.h"
-#include "fRecordForm.h"
-
-class QComboBox;
-class QLineEdit;
-class QListWidget;
+// "Animal Class Maintenance": the keeper's animal classes, a keyed list.
+#include "fKeyedList.h"
 
 namespace oxr {
 
-class TfrmAnimalClass : public TfrmRecord {
+// ANML_CLASS: descriptions and short descriptions unique over all classes,
+// each with a gender, a report group and the Velmora class it stands for.
+TKeyedListTable AnimalClassTable();
+
+class TfrmAnimalClass : public TfrmKeyedList {
     Q_OBJECT
 public:
-    explicit TfrmAnimalClass(TdmGlobal& dm, IMainWindow* mainWindow = nullptr);
-
-    void Display_Data(bool Edit);
-
-protected:
-    void RefreshList() override;
-    int EntryCount() const override;
-    int SelectedIndex() const override;
-    void SelectEntry(int index) override;
-    void ShowSelected() override;
-    void ClearDetail() override;
-    bool WriteRecord() override;
-    void DeleteRecord() override;
-    void SetLabels() override;
-    QString FailureMessage() const override;
-    void EditingChanged(bool editing) override;
-
-private:
-    TAnimalClass fromFields() const;
-    int selectedKey() const;
-    void saveChecked();
-
-    QLabel* lblHeader_;
-    QListWidget* spSkinListBox1_;
-    QLineEdit* edDesc_;
-    QComboBox* boxGender_;
-    QLineEdit* edShort_;
-    QLineEdit* spSkinEdit1_;
-    QComboBox* boxVelmoraClass_;
-    int savedKey_ = -1;
-    int deletedIndex_ = -1;
-    bool filling_ = false;
+    explicit TfrmAnimalClass(TdmGlobal& dm, IMainWindow* mainWindow = nullptr)
+        : TfrmKeyedList(dm, AnimalClassTable(), mainWindow) {}
 };
 
 }  // namespace oxr

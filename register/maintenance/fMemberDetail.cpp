@@ -15,9 +15,9 @@ namespace oxr {
 TfrmMemberdetail::TfrmMemberdetail(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("CMP"), mainWindow) {
     setWindowTitle(QStringLiteral("Morvast"));
-    for (QAction* a :
-         {actDataAdd, actDataCopy, actDataDelete, actNavFirst, actNavPrior, actNavNext, actNavLast})
-        a->setVisible(false);
+    using A = TRecordAction;
+    for (A a : {A::Add, A::Copy, A::Delete, A::First, A::Prior, A::Next, A::Last})
+        Action(a)->setVisible(false);
     auto* header = NewHeaderLabel(this, QStringLiteral("Maintain Contact Details"));
     Body()->addWidget(header);
 

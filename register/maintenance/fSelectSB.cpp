@@ -1,7 +1,6 @@
 #include "fSelectSB.h"
 
 #include "Dialogs.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 
@@ -20,8 +19,6 @@
 namespace oxr {
 
 namespace {
-
-const QString kPostError = QStringLiteral("Post Error! Rollback occurred!");
 
 QGroupBox* detailGroup(const QString& title, const TDetailFields& fields, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
@@ -69,13 +66,11 @@ QLineEdit* upperEdit(const QString& name, QWidget* parent) {
 TfrmSelectSB::TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow)
     : TfrmRecord(dm, QStringLiteral("CMP"), mainWindow) {
     setWindowTitle(QStringLiteral("Linked Livestock Keepers"));
-    actDataCopy->setVisible(false);
-    actDataModify->setVisible(false);
-    actFind = new QAction(QStringLiteral("Find"), this);
-    actFind->setObjectName(QStringLiteral("actFind"));
-    actFind->setStatusTip(QStringLiteral("Find a record"));
-    toolBar->insertAction(actDataView, actFind);
-    connect(actFind, &QAction::triggered, this, &TfrmSelectSB::actFindExecute);
+    Action(TRecordAction::Copy)->setVisible(false);
+    Action(TRecordAction::Modify)->setVisible(false);
+    actFind_ = AddCommand(
+        "actFind", QStringLiteral("Find"), QStringLiteral("Find a record"), [this] { actFindExecute(); },
+        nullptr, Action(TRecordAction::View));
 
     lblHeader_ = NewHeaderLabel(this);
     Body()->addWidget(lblHeader_);
@@ -291,18 +286,10 @@ bool TfrmSelectSB::WriteRecord() {
 }
 
 void TfrmSelectSB::DeleteRecord() {
-    FbDatabase& db = DataModule().SQLMain;
-    TransactionOutcome outcome;
-    if (lastList_ == 1) {
-        const int edi = keyOf(boxKeepers_);
-        outcome = RunInTransaction(
-            db, [&] { return UnlinkKeeper(DataModule(), edi) == 1; }, false);
-    } else {
-        const int herd = keyOf(boxHerds_);
-        outcome = RunInTransaction(
-            db, [&] { return ExcludeHerd(DataModule(), herd); }, false);
-    }
-    if (outcome == TransactionOutcome::RolledBack) Dialogs().Warning(kPostError);
+    if (lastList_ == 1)
+        DeleteKeeperLink(DataModule(), keyOf(boxKeepers_));
+    else
+        DeleteHerdLink(DataModule(), keyOf(boxHerds_));
 }
 
 void TfrmSelectSB::SetLabels() {
@@ -312,25 +299,22 @@ void TfrmSelectSB::SetLabels() {
 
 void TfrmSelectSB::EditingChanged(bool) {
     // The base sets the common states; this window's own rules follow.
+    using A = TRecordAction;
     const bool adding = AppFunc() == fnAdd;
     pages_->setCurrentWidget(adding ? pnlAdd_ : pnlBrowse_);
-    actDataRefresh->setEnabled(!adding);
-    actFind->setEnabled(!adding);
+    Action(A::Refresh)->setEnabled(!adding);
+    actFind_->setEnabled(!adding);
     if (adding) {
         const int sel = boxAvailable_->currentRow();
         const int n = boxAvailable_->count();
-        actDataAdd->setEnabled(false);
-        actDataDelete->setEnabled(false);
-        actTransCancel->setEnabled(true);
-        actTransSave->setEnabled(SaveAllowed());
-        actNavFirst->setEnabled(false);
-        actNavPrior->setEnabled(false);
-        actNavNext->setEnabled(sel >= 0 && sel < n - 1);
-        actNavLast->setEnabled(sel >= 0 && sel < n - 1);
-        actExit->setEnabled(false);
+        for (A a : {A::Add, A::Delete, A::First, A::Prior, A::Exit}) Action(a)->setEnabled(false);
+        Action(A::Cancel)->setEnabled(true);
+        Action(A::Save)->setEnabled(SaveAllowed());
+        Action(A::Next)->setEnabled(sel >= 0 && sel < n - 1);
+        Action(A::Last)->setEnabled(sel >= 0 && sel < n - 1);
     } else {
-        actTransCancel->setEnabled(lastList_ == 1);
-        actDataDelete->setEnabled(activeList()->currentRow() >= 0);
+        Action(A::Cancel)->setEnabled(lastList_ == 1);
+        Action(A::Delete)->setEnabled(activeList()->currentRow() >= 0);
     }
 }
 

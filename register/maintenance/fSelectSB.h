@@ -19,7 +19,6 @@ public:
     explicit TfrmSelectSB(TdmGlobal& dm, IMainWindow* mainWindow = nullptr);
 
     void actFindExecute();  // "Find": a keeper by his name
-    QAction* actFind = nullptr;
 
 protected:
     void RefreshList() override;
@@ -42,6 +41,7 @@ private:
     void searchFieldsChanged();
     void Search();
 
+    QAction* actFind_;
     QLabel* lblHeader_;
     QStackedWidget* pages_;
     QWidget* pnlBrowse_;

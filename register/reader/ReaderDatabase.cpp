@@ -75,7 +75,7 @@ QStringList KcrRecordLines(const QList<TKcrAnimal>& animals, const TRecordOption
                            {},
                            bry,
                            V(o.establishment),
-                           V(a.lskeepKey),
+                           ReaderKeeperKey(a.lskeepKey),
                            V(a.sbCde)}
                    .join(u';');
     }
@@ -128,7 +128,7 @@ QStringList ExtendedRecordLines(const QList<TExtendedAnimal>& animals, const TRe
                       V(a.herd).left(10).toUpper(),
                       {},
                       V(o.establishment),
-                      V(a.lskeepKey).left(10).toUpper(),
+                      ReaderKeeperKey(a.lskeepKey),
                       V(a.damTag)};
         if (o.history)
             for (const QString& h : HistoryFields(a, o.today)) f << ReaderValue(h);

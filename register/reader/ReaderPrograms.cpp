@@ -273,8 +273,12 @@ void ObservationTable(QStringList& l, const TObservationProgramInput& in, const 
     const QString firstKeeper = s.keepers.isEmpty() ? QString() : s.keepers.first();
     const QString lsk = s.keepers.size() < 2 ? "  LSK;S;0;0;1;&&&&&&&&&&;" + firstKeeper + ";"
                                              : "  LSK;O;0;1;0;" + keeperList + ";;";
-    const QString sb = s.brands.size() < 2 ? "  SB;S;0;0;1;&&&&&&&&&&;" + firstBrand + ";"
-                                           : "  SB;O;0;1;0;" + brandList + ";;";
+    // Basic and KCR show one brand or none as text; the extended program
+    // shows a single brand as text and offers the choice otherwise, an empty
+    // one included.
+    const bool brandText = extended ? s.brands.size() == 1 : s.brands.size() < 2;
+    const QString sb =
+        brandText ? "  SB;S;0;0;1;&&&&&&&&&&;" + firstBrand + ";" : "  SB;O;0;1;0;" + brandList + ";;";
     l << "TABLE"
       << "  EID;A;1;1;1;" + tagMask + ";;"
       << (extended ? QStringLiteral("  HERD;S;0;1;1;&&&&&&&&&&&&&&&;;")
@@ -414,11 +418,9 @@ void ExtendedMacro(QStringList& l, const TObservationProgramInput& in, const TOb
       << "   PrintText(0,25,1,\"Class:\")"
       << Choice(in.fastPrep && s.classes.size() < 10, "35,25,1", "CLASS", "Class", notes)
       << "   PrintText(0,38,1,\"SB:\")";
-    if (brands < 2) {
-        // The single brand (or none) is shown, not chosen; a quoted text takes
-        // no '"' or ",".
-        const QString brand = brands == 1 ? ReaderValue(s.brands.first(), QStringLiteral("\",")) : QString();
-        l << "   PrintText(35,38,1,\"" + brand + "\")";
+    if (brands == 1) {
+        // The single brand is shown, not chosen; a quoted text takes no '"' or ",".
+        l << "   PrintText(35,38,1,\"" + ReaderValue(s.brands.first(), QStringLiteral("\",")) + "\")";
     } else {
         l << Choice(in.fastPrep && brands < 10, "35,38,1", "SB", "Stockbrand", notes);
     }
@@ -479,13 +481,16 @@ void ExtendedMacro(QStringList& l, const TObservationProgramInput& in, const TOb
       << "end_macro";
 }
 
-void PermitGlobals(QStringList& l, QList<TPermitEntry> permits, int fieldLimit, QStringList& notes) {
+// renumber: the departure program numbers the permits it takes, so one left
+// out leaves no gap; the arrival program keeps each permit's own number.
+void PermitGlobals(QStringList& l, QList<TPermitEntry> permits, int fieldLimit, bool renumber,
+                   QStringList& notes) {
     l << "GLOBAL";
     QStringList tooLong;
     int taken = 0, overLimit = 0;
     for (const TPermitEntry& p : permits) {
         const QString permit = ReaderValue(p.permit).trimmed();
-        const QString entry = QString::number(p.number) + u':' + permit;
+        const QString entry = QString::number(renumber ? taken + 1 : p.number) + u':' + permit;
         // A cut permit would come back from the reader matching no register.
         if (entry.size() > fieldLimit || permit.size() > kPermitFieldLength) {
             tooLong << permit;
@@ -526,6 +531,12 @@ void Add_Mess(const QString& text, QStringList& list) {
     if (!list.contains(t)) list << t;
 }
 
+QString ReaderKeeperKey(const QString& key) {
+    const QString k = key.trimmed();
+    if (k.size() > kKeeperKeyLength || ReaderValue(k, QStringLiteral(",")) != k) return {};
+    return k;
+}
+
 QString ReaderValue(const QString& value, const QString& alsoBlank) {
     QString r = value;
     for (QChar& c : r)
@@ -562,24 +573,23 @@ TReaderProgram ObservationProgram(const TObservationProgramInput& in) {
     TObservationLists s;
     s.classes = Distinct(in.classes, QStringLiteral(","));
     s.brands = Distinct(in.brands, QStringLiteral(",\""));
-    s.keepers = Distinct(in.keepers, QStringLiteral(","));
+    QStringList leftOut;
+    for (const QString& k : in.keepers) {
+        const QString key = ReaderKeeperKey(k);
+        if (key.isEmpty() && !k.trimmed().isEmpty() && !leftOut.contains(k.trimmed())) leftOut << k.trimmed();
+        if (!key.isEmpty() && !s.keepers.contains(key)) s.keepers << key;
+    }
     for (const QString& h : in.herds) s.herds << ReaderValue(h).trimmed();
     s.establishment = ReaderValue(in.establishment).trimmed();
     s.version = ReaderValue(in.version).trimmed();
     s.classes.removeAll(QString());
     s.brands.removeAll(QString());
-    s.keepers.removeAll(QString());
 
-    if (s.keepers.size() > 1) {
-        QStringList cut;
-        for (int i = 0; i < s.keepers.size() && i < kMaxChoices; ++i)
-            if (s.keepers[i].size() > kMaxChoiceLength) cut << s.keepers[i];
-        if (!cut.isEmpty())
-            Add_Mess(QStringLiteral("These Livestock Keeper Keys are shown by their first %1 characters: ")
-                             .arg(kMaxChoiceLength) +
-                         cut.join(QStringLiteral(", ")),
-                     p.notes);
-    }
+    if (!leftOut.isEmpty())
+        Add_Mess(QStringLiteral(
+                     "These Livestock Keeper Keys cannot be written on the reader and were left out: ") +
+                     leftOut.join(QStringLiteral(", ")),
+                 p.notes);
     if (in.nineDigitTagWritten && !in.nineDigit)
         Add_Mess("The reader holds 9 digit tags, so the tag fields take 9 digits", p.notes);
 
@@ -641,7 +651,7 @@ TReaderProgram DepartureProgram(const TDepartureProgramInput& in) {
       << "  RPL;A;1;1;1;#########;;"
       << "  CMT;S;0;0;1;&&&&&&&&&&&&&&&&&&&&;;"
       << "END";
-    PermitGlobals(l, in.permits, kMaxGlobalEntry, p.notes);
+    PermitGlobals(l, in.permits, kMaxGlobalEntry, true, p.notes);
 
     l << "MACRO";
     for (bool key : {false, true}) {
@@ -718,7 +728,7 @@ TReaderProgram ArrivalProgram(const TArrivalProgramInput& in) {
       << "END";
     // The entry goes whole into a global of 23 characters; the PERMIT field
     // holds 15.
-    PermitGlobals(l, in.permits, 23, p.notes);
+    PermitGlobals(l, in.permits, 23, false, p.notes);
 
     l << "MACRO";
     for (bool key : {false, true}) {

@@ -23,6 +23,7 @@ inline constexpr int kMaxGlobalEntry = 16;     // a GLOBAL entry "n:" + name as 
 inline constexpr int kMaxHerdNumber = 98;      // herds "1:" to "98:" in the GLOBAL section
 inline constexpr int kMaxPermits = 99;         // 100 globals; the register programs stop one short
 inline constexpr int kPermitFieldLength = 15;  // the PERMIT column's mask
+inline constexpr int kKeeperKeyLength = 10;    // the LSK column's field
 
 // Switches of the first command-line argument.
 struct TReaderSwitches {
@@ -82,6 +83,12 @@ void Add_Mess(const QString& text, QStringList& list);
 // The value with every ";", carriage return and line feed, and every
 // character of alsoBlank, replaced by a blank.
 QString ReaderValue(const QString& value, const QString& alsoBlank = {});
+
+// A keeper key as the LSK choices and the records both carry it: trimmed,
+// as stored. Empty when the key cannot be written whole (longer than the LSK
+// field, or holding the reader's separators): a cut key would never equal the
+// stored one.
+QString ReaderKeeperKey(const QString& key);
 
 // The permits of the departure program: open departure registers (permit,
 // HERD_ID) in their order, without those whose herd is excluded (an excluded

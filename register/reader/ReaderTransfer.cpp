@@ -45,7 +45,7 @@ TFileStamp Stamp(const QString& path) {
 }  // namespace
 
 bool WriteReaderFiles(const QString& folder, const QByteArray& program,
-                      const std::optional<QByteArray>& database, QString* error) {
+                      const std::optional<QByteArray>& database, bool deleteStale, QString* error) {
     const QDir dir(folder);
     const QString programPath = dir.absoluteFilePath(QString::fromLatin1(kReaderProgramFile));
     const QString databasePath = dir.absoluteFilePath(QString::fromLatin1(kReaderDatabaseFile));
@@ -61,7 +61,7 @@ bool WriteReaderFiles(const QString& folder, const QByteArray& program,
     if (database && !WriteTemporary(databasePath, *database)) return fail(databasePath);
     if (database) {
         if (!Replace(databasePath)) return fail(databasePath);
-    } else if (QFile::exists(databasePath) && !QFile::remove(databasePath)) {
+    } else if (deleteStale && QFile::exists(databasePath) && !QFile::remove(databasePath)) {
         return fail(databasePath);
     }
     if (!Replace(programPath)) return fail(programPath);
@@ -89,8 +89,27 @@ QStringList SendArguments(const QString& folder, bool withDatabase) {
     return args;
 }
 
+namespace {
+int running = 0;  // the UI thread's only: the waits nest only through its event loop
+}  // namespace
+
+bool ReaderManagerRunning() {
+    return running > 0;
+}
+
+QString ReaderManagerRunningMessage() {
+    return QStringLiteral(
+        "Please complete the current operation before closing the form\r\r"
+        "The RDX 3000 reader is being loaded or read: wait until the RDX Manager has finished, or cancel "
+        "the transfer in its window.");
+}
+
 TReaderManagerResult RunReaderManager(const QString& program, const QStringList& arguments,
                                       const QString& dataFolder) {
+    ++running;
+    struct Done {
+        ~Done() { --running; }
+    } done;
     TReaderManagerResult r;
     const QString errorsPath = QDir(dataFolder).absoluteFilePath(QStringLiteral("errors.dat"));
     const TFileStamp before = Stamp(errorsPath);

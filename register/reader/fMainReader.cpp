@@ -23,21 +23,19 @@ QString ReaderVersion() {
 
 // Writes the files and starts the reader manager on them; false (with the
 // error shown) when a file could not be written or the reader manager failed.
-// A failed write starts nothing and keeps the previous files.
-bool SendToReader(IMainWindow& main, const TReaderProgram& program,
-                  const std::optional<QByteArray>& database) {
+// A failed write starts nothing and keeps the previous files. loadsAnimals: a
+// preparation whose database text would hold the animals, so a stale one goes
+// when there are none.
+bool SendToReader(const TReaderProgram& program, const std::optional<QByteArray>& database,
+                  bool loadsAnimals) {
     const QString folder = DataFolder();
     QString error;
-    if (!WriteReaderFiles(folder, ProgramText(program.lines), database, &error)) {
+    if (!WriteReaderFiles(folder, ProgramText(program.lines), database, loadsAnimals, &error)) {
         Dialogs().Error(error);
         return false;
     }
-    // The reader manager runs while the event loop keeps the window painted;
-    // no other command may start meanwhile.
-    main.SetMenuEnabled(false);
     const TReaderManagerResult r = RunReaderManager(
         ReaderManagerPath(), SendArguments(folder, database.has_value()), ReaderManagerDataFolder());
-    main.SetMenuEnabled(true);
     if (!r.ok) {
         Dialogs().Error(r.error);
         return false;
@@ -63,7 +61,8 @@ void KeepOptions(IMainWindow& main, const THerdSelectResult& r) {
     s.Nine_Digit = r.Nine_Digit;
 }
 
-void PrepareObservations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow) {
+void PrepareObservations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow,
+                         const QDate& today) {
     const TStartOptions& options = StartOptions();
     THerdSelectInput input;
     input.kcr = options.kcr;
@@ -112,10 +111,12 @@ void PrepareObservations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect&
     records.establishment = *estabCde;
     records.prepInGroups = PrepInGroups();
     records.history = in.history;
-    records.today = QDate::currentDate();
+    records.today = today;
 
     std::optional<QByteArray> database;
     QStringList tags;
+    const bool loadsAnimals =
+        (in.mode == TObservationMode::Kcr && chosen.Extended_Prep) || in.mode == TObservationMode::Extended;
     if (in.mode == TObservationMode::Kcr && chosen.Extended_Prep) {
         std::optional<int> herd;
         if (Dialogs().MessageDlg(
@@ -143,7 +144,7 @@ void PrepareObservations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect&
     in.nineDigitTagWritten = AnyNineDigitTag(tags, chosen.Nine_Digit);
 
     const TReaderProgram program = ObservationProgram(in);
-    if (!SendToReader(main, program, database)) return;
+    if (!SendToReader(program, database, loadsAnimals)) return;
     Dialogs().Information(PreparationMessage(program.notes));
     if (in.mode == TObservationMode::Extended && chosen.Nine_Digit)
         Dialogs().Warning(
@@ -174,7 +175,7 @@ void PrepareDepartures(TdmGlobal& dm, IMainWindow& main) {
     in.switches = ReaderSwitches(StartOptions().params);
     in.version = ReaderVersion();
     const TReaderProgram program = DepartureProgram(in);
-    if (!SendToReader(main, program, std::nullopt)) return;
+    if (!SendToReader(program, std::nullopt, false)) return;
     Dialogs().Information(PreparationMessage(program.notes));
 }
 
@@ -215,14 +216,17 @@ void PrepareArrivals(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& sel
     in.switches = ReaderSwitches(StartOptions().params);
     in.version = ReaderVersion();
     const TReaderProgram program = ArrivalProgram(in);
-    if (!SendToReader(main, program, std::nullopt)) return;
+    if (!SendToReader(program, std::nullopt, false)) return;
     Dialogs().Information(PreparationMessage(program.notes));
 }
 
 // Database failures end the command with the engine's message; nothing has
-// been written by then.
+// been written by then. The reader manager runs while the event loop keeps
+// the window painted: the menu stays off until the command has said how it
+// ended.
 template <typename F>
-void Guarded(F&& run) {
+void Guarded(IMainWindow& main, F&& run) {
+    const TMenuOff menuOff(&main);
     try {
         run();
     } catch (const FbError& e) {
@@ -239,16 +243,17 @@ QString PreparationMessage(const QStringList& notes) {
     return text;
 }
 
-void bbrMenuPrepRDXRegistrations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow) {
-    Guarded([&] { PrepareObservations(dm, main, selectWindow); });
+void bbrMenuPrepRDXRegistrations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow,
+                                 const QDate& today) {
+    Guarded(main, [&] { PrepareObservations(dm, main, selectWindow, today); });
 }
 
 void bbrMenuPrepRDXDeptRegisters(TdmGlobal& dm, IMainWindow& main) {
-    Guarded([&] { PrepareDepartures(dm, main); });
+    Guarded(main, [&] { PrepareDepartures(dm, main); });
 }
 
 void bbrMenuPrepRDXArrRegisters(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow) {
-    Guarded([&] { PrepareArrivals(dm, main, selectWindow); });
+    Guarded(main, [&] { PrepareArrivals(dm, main, selectWindow); });
 }
 
 }  // namespace oxr

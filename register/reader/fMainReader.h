@@ -6,6 +6,8 @@
 // main window opens TfrmHerdSelect and tests answer it themselves.
 #include "HerdSelectModes.h"
 
+#include <QDate>
+
 #include <functional>
 
 namespace oxr {
@@ -16,7 +18,9 @@ class IMainWindow;
 // Shows the selection window in mode Select_What and returns what it left.
 using TRunHerdSelect = std::function<THerdSelectResult(int Select_What, const THerdSelectInput& input)>;
 
-void bbrMenuPrepRDXRegistrations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow);
+// today: the date the animals' ages in "RDX.$$$" are counted to.
+void bbrMenuPrepRDXRegistrations(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow,
+                                 const QDate& today);
 void bbrMenuPrepRDXDeptRegisters(TdmGlobal& dm, IMainWindow& main);
 void bbrMenuPrepRDXArrRegisters(TdmGlobal& dm, IMainWindow& main, const TRunHerdSelect& selectWindow);
 

@@ -16,6 +16,17 @@ constexpr double kCellPad = 0.005;
 // A cell's box reaches this share of the line height above the baseline; the
 // rest lies below it.
 constexpr double kBoxAscent = 0.8;
+// A text too wide for its cell is set down to this share of the font's size;
+// one that would need less is shortened instead, so body text stays
+// readable. A code of up to kCodeLength characters is always set to fit: a
+// part of it means nothing.
+constexpr double kMinShrink = 0.6;
+constexpr qsizetype kCodeLength = 3;
+// A text set smaller keeps this much more room on each side (inches): it
+// fills its cell, and would otherwise touch the next cell's text.
+constexpr double kShrunkPad = 0.008;
+// A line above a cell keeps this far below the descenders of the line above (inches).
+constexpr double kLineGap = 0.01;
 }  // namespace
 
 TReportCanvas::TReportCanvas(QPaintDevice& device, std::function<bool()> newPage)
@@ -72,6 +83,7 @@ void TReportCanvas::GotoXY(double x, double y) {
     x_ = x;
     y_ = y;
     nextTab_ = 0;
+    aboveBottom_ = lineBottom_ = 0;
 }
 
 void TReportCanvas::ClearTabs() {
@@ -83,23 +95,9 @@ void TReportCanvas::SetTab(double pos, int justify, double width, TBoxLines line
     tabs_.push_back({pos, justify, width, lines});
 }
 
-QString TReportCanvas::clipped(const QString& text, double widthPx) {
-    if (widthPx <= 0) return {};
-    if (metrics_->horizontalAdvance(text) <= widthPx) return text;
-    // The longest prefix that fits.
-    qsizetype lo = 0, hi = text.size();
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi + 1) / 2;
-        if (metrics_->horizontalAdvance(text.left(mid)) <= widthPx)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return text.left(lo);
-}
-
-void TReportCanvas::drawText(double xPx, const QString& text) {
+void TReportCanvas::drawText(double xPx, const QString& text, const QFontMetricsF& metrics) {
     painter_.drawText(QPointF(xPx, py(y_)), text);
+    lineBottom_ = std::max(lineBottom_, y_ + metrics.descent() / dpiY_);
 }
 
 void TReportCanvas::PrintTab(const QString& text) {
@@ -107,8 +105,11 @@ void TReportCanvas::PrintTab(const QString& text) {
     const TTabStop& t = tabs_[nextTab_++];
     const double left = px(t.pos), right = px(t.pos + t.width);
     if (t.lines != TBoxLines::None) {
-        const double top = py(y_ - LineHeight() * kBoxAscent);
+        double top = py(y_ - LineHeight() * kBoxAscent);
         const double bottom = py(y_ + LineHeight() * (1 - kBoxAscent));
+        // A line above the cell never runs through the text of the line above,
+        // whatever font that line was printed in.
+        if (t.lines != TBoxLines::Bottom) top = std::min(bottom, std::max(top, py(aboveBottom_ + kLineGap)));
         if (t.lines == TBoxLines::All || t.lines == TBoxLines::Top)
             painter_.drawLine(QPointF(left, top), QPointF(right, top));
         if (t.lines == TBoxLines::All || t.lines == TBoxLines::Bottom)
@@ -120,27 +121,55 @@ void TReportCanvas::PrintTab(const QString& text) {
     }
     if (text.isEmpty()) return;
     const double pad = px(kCellPad);
-    const QString s = clipped(text, right - left - 2 * pad);
-    if (s.isEmpty()) return;
-    double x = left + pad;
+    const double room = right - left - 2 * pad;
+    if (room <= 0) return;
+    QString s = text;
+    QFont font = font_;
+    std::unique_ptr<QFontMetricsF> smaller;
+    const QFontMetricsF* metrics = metrics_.get();
+    const double width = metrics_->horizontalAdvance(text);
+    if (width > room) {
+        const double shrunkRoom = std::max(room / 2, room - 2 * px(kShrunkPad));
+        double scale = shrunkRoom / width;
+        if (scale >= kMinShrink || text.size() <= kCodeLength) {
+            // Widths do not shrink quite in proportion (hinting, rounding):
+            // a few steps down until it fits.
+            for (int step = 0; step < 8; ++step) {
+                font.setPointSizeF(font_.pointSizeF() * scale);
+                smaller = std::make_unique<QFontMetricsF>(font, &device_);
+                if (smaller->horizontalAdvance(text) <= shrunkRoom) break;
+                scale *= 0.97;
+            }
+            metrics = smaller.get();
+            painter_.setFont(font);
+        } else {
+            s = metrics_->elidedText(text, Qt::ElideRight, room);
+            if (s.isEmpty()) return;
+        }
+    }
+    const double inset = pad + (smaller ? px(kShrunkPad) : 0);
+    double x = left + inset;
     if (t.justify == pjRight)
-        x = right - pad - metrics_->horizontalAdvance(s);
+        x = right - inset - metrics->horizontalAdvance(s);
     else if (t.justify != pjLeft)
-        x = (left + right - metrics_->horizontalAdvance(s)) / 2;
-    drawText(x, s);
+        x = (left + right - metrics->horizontalAdvance(s)) / 2;
+    drawText(x, s, *metrics);
+    if (smaller) painter_.setFont(font_);
 }
 
 void TReportCanvas::PrintLeft(const QString& text, double x) {
-    drawText(px(x), text);
+    drawText(px(x), text, *metrics_);
 }
 
 void TReportCanvas::PrintCenter(const QString& text, double x) {
-    drawText(px(x) - metrics_->horizontalAdvance(text) / 2, text);
+    drawText(px(x) - metrics_->horizontalAdvance(text) / 2, text, *metrics_);
 }
 
 void TReportCanvas::NewLine() {
     y_ += LineHeight();
     nextTab_ = 0;
+    aboveBottom_ = lineBottom_;
+    lineBottom_ = 0;
 }
 
 int TReportCanvas::LinesLeft() const {
@@ -159,6 +188,7 @@ void TReportCanvas::NewPage() {
     x_ = 0;
     y_ = 0;
     nextTab_ = 0;
+    aboveBottom_ = lineBottom_ = 0;
 }
 
 }  // namespace oxr

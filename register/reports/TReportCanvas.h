@@ -61,7 +61,9 @@ public:
 
     void ClearTabs();
     void SetTab(double pos, int justify, double width, TBoxLines lines = TBoxLines::None);
-    // Prints in the next tab of the line (clipped to the tab) and moves on to the one after.
+    // Prints in the next tab of the line and moves on to the one after. A text
+    // wider than its cell never runs past it: a short one (a heading, a code)
+    // is set smaller until it fits, a long one is shortened with an ellipsis.
     void PrintTab(const QString& text);
     void PrintLeft(const QString& text, double x);
     void PrintCenter(const QString& text, double x);
@@ -76,8 +78,7 @@ private:
     double px(double inches) const { return inches * dpiX_; }
     double py(double inches) const { return inches * dpiY_; }
     void applyFont();
-    QString clipped(const QString& text, double widthPx);
-    void drawText(double xPx, const QString& text);
+    void drawText(double xPx, const QString& text, const QFontMetricsF& metrics);
 
     QPaintDevice& device_;
     std::function<bool()> newPage_;
@@ -87,6 +88,9 @@ private:
     double dpiX_ = 72, dpiY_ = 72;
     double pageWidth_ = 0, pageHeight_ = 0;
     double x_ = 0, y_ = 0;
+    // How far below the page's top the text of this line and of the line
+    // above reaches (their descenders), in inches.
+    double lineBottom_ = 0, aboveBottom_ = 0;
     int page_ = 1;
     std::vector<TTabStop> tabs_;
     size_t nextTab_ = 0;

@@ -11,41 +11,20 @@
 namespace oxr {
 
 bool TRvSystem::Prepare() {
-    draw_ = nullptr;
+    draw_ = {};
     error_.clear();
-    const TReportHeading h{Get_Report_Heading(), Now()};
+    if (ReportToPrint() == 0) {
+        error_ = QStringLiteral("There is no report to print.");
+        return false;
+    }
     try {
-        switch (ReportToPrint) {
-            case 1:
-                draw_ = Active_Animals(dm_, dm_.QueryN(1), ActiveAnimals, h);
-                break;
-            case 2:
-            case 3:
-            case 4:
-                draw_ = Arrival_Departure_Register(dm_, dm_.QueryReport, ReportToPrint, RegisterDoc, h);
-                break;
-            case 5:
-                draw_ = Termination_Register(dm_, dm_.QueryReport, RegisterDoc, h);
-                break;
-            case 6:
-                draw_ = Sum_Animals(dm_, dm_.QueryN(5), Selection, h);
-                break;
-            case 7:
-                draw_ = Register_Summary(dm_, dm_.QueryN(1), Selection, h);
-                break;
-            case 8:
-                draw_ = Animal_Movement_History(dm_, dm_.QueryN(1), h);
-                break;
-            default:
-                error_ = QStringLiteral("There is no report %1.").arg(ReportToPrint);
-                return false;
-        }
+        draw_ = ReadReport(dm_, Request, {Get_Report_Heading(), Now()});
     } catch (const FbError& e) {
         error_ = e.message();
     } catch (const TReportError& e) {
         error_ = e.Text();
     }
-    if (!error_.isEmpty()) draw_ = nullptr;
+    if (!error_.isEmpty()) draw_ = {};
     return Prepared();
 }
 
@@ -53,7 +32,7 @@ void TRvSystem::RvSystemPrint(TReportCanvas& canvas) {
     pages_ = 0;
     if (!draw_)
         throw TReportError(error_.isEmpty() ? QStringLiteral("The report was not prepared.") : error_);
-    draw_(canvas);
+    draw_.paint(canvas);
     pages_ = canvas.CurrentPage();
 }
 

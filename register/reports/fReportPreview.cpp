@@ -70,7 +70,7 @@ void TfrmReportPreview::SaveAsPdf() {
 
 void ShowReportPreview(TRvSystem& rv, QWidget* parent) {
     rv.PageSize = DefaultReportPageSize();
-    if (!rv.Prepare()) {
+    if (!rv.Prepared() && !rv.Prepare()) {
         Dialogs().Error(rv.FailureMessage());
         return;
     }

@@ -3,6 +3,7 @@
 #include "FbDatabase.h"
 #include "TSQLQuery.h"
 #include "dGlobal.h"
+#include "uGlobFunc.h"
 #include "uSQLStateMents.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <array>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 namespace oxr {
 
@@ -188,40 +190,69 @@ QString ReportTitle(int ReportToPrint) {
     }
 }
 
+// The numbers the reports had in the menu's dispatch are the alternatives' indexes.
+template <size_t N, class T>
+constexpr bool kReportNumber = std::is_same_v<std::variant_alternative_t<N, TReportRequest>, T>;
+static_assert(kReportNumber<1, TActiveAnimalsReport> && kReportNumber<2, TArrivalRegisterReport> &&
+              kReportNumber<3, TDepartureRegisterReport> && kReportNumber<4, TInventoryRegisterReport> &&
+              kReportNumber<5, TTerminationRegisterReport> && kReportNumber<6, TAnimalSummaryReport> &&
+              kReportNumber<7, TRegisterSummaryReport> && kReportNumber<8, TMovementHistoryReport>);
+
+int ReportToPrint(const TReportRequest& request) {
+    return static_cast<int>(request.index());
+}
+
+TReportRequest RegisterDocument(const QString& registerType, const TRegisterDocInput& doc) {
+    if (registerType == u"A") return TArrivalRegisterReport{doc};
+    if (registerType == u"D") return TDepartureRegisterReport{doc};
+    if (registerType == u"I") return TInventoryRegisterReport{doc};
+    if (registerType == u"T") return TTerminationRegisterReport{doc};
+    return {};
+}
+
 // --- Active animals ------------------------------------------------------------
 
-TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimalsInput& in,
-                           const TReportHeading& h) {
+TReportDraw Active_Animals(TdmGlobal& dm, const TActiveAnimalsReport& in, const TReportHeading& h) {
     struct Row {
         int animalNo;
         std::array<QString, 6> cells;
     };
+    const bool notObserved = in.filter.action == obsNotObserved;
+    // The window's list query for the same filters: the animals it lists.
+    const TActiveQuery list = BuildSql(in.filter);
     std::vector<Row> rows;
-    rows.reserve(static_cast<size_t>(query.RecordCount()));
     TLookupCache lookup(dm);
     int lo = 0, hi = -1;
-    const int cNo = NeedCol(query, "ANIMAL_NO"), cBreed = NeedCol(query, "ANML_BREED"),
-              cTag = Col(query, "TAG_NO"), cClass = Col(query, "CLASS_DESC"),
-              cSub = Col(query, "SUB_HERD_DESC"), cRef = Col(query, "SRC_REF");
-    QHash<qint64, QString> breeds;
-    for (query.First(); !query.Eof(); query.Next()) {
-        Row r;
-        r.animalNo = static_cast<int>(query.Field(cNo).toInt());
-        const Variant& breed = query.Field(cBreed);
-        auto known = breed.isNumber() ? breeds.constFind(breed.toInt()) : breeds.constEnd();
-        const QString breedText =
-            known != breeds.constEnd()
-                ? *known
-                : lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
-                             QStringLiteral("BREED_DESC"));
-        if (breed.isNumber()) breeds.insert(breed.toInt(), breedText);
-        r.cells = {At(query, cTag), {},
-                   breedText,       At(query, cClass),
-                   At(query, cSub), in.notObserved ? QString() : At(query, cRef)};
-        if (hi < lo) lo = hi = r.animalNo;
-        lo = std::min(lo, r.animalNo);
-        hi = std::max(hi, r.animalNo);
-        rows.push_back(std::move(r));
+    // Without an establishment the window lists nothing, and neither does the report.
+    if (list.variant > 0) {
+        TSQLQuery query(QStringLiteral("ActiveAnimalsReport"), &dm.SQLMain);
+        query.SQL = list.SQL;
+        for (const auto& [name, value] : list.params) query.SetParam(name, value);
+        query.Open();
+        rows.reserve(static_cast<size_t>(query.RecordCount()));
+        const int cNo = NeedCol(query, "ANIMAL_NO"), cBreed = NeedCol(query, "ANML_BREED"),
+                  cTag = Col(query, "TAG_NO"), cClass = Col(query, "CLASS_DESC"),
+                  cSub = Col(query, "SUB_HERD_DESC"), cRef = Col(query, "SRC_REF");
+        QHash<qint64, QString> breeds;
+        for (query.First(); !query.Eof(); query.Next()) {
+            Row r;
+            r.animalNo = static_cast<int>(query.Field(cNo).toInt());
+            const Variant& breed = query.Field(cBreed);
+            auto known = breed.isNumber() ? breeds.constFind(breed.toInt()) : breeds.constEnd();
+            const QString breedText =
+                known != breeds.constEnd()
+                    ? *known
+                    : lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
+                                 QStringLiteral("BREED_DESC"));
+            if (breed.isNumber()) breeds.insert(breed.toInt(), breedText);
+            r.cells = {At(query, cTag), {},
+                       breedText,       At(query, cClass),
+                       At(query, cSub), notObserved ? QString() : At(query, cRef)};
+            if (hi < lo) lo = hi = r.animalNo;
+            lo = std::min(lo, r.animalNo);
+            hi = std::max(hi, r.animalNo);
+            rows.push_back(std::move(r));
+        }
     }
     // The VIDs and the latest readings of the listed animals, each in one
     // query over the range of their keys; of the active animals only (all
@@ -234,7 +265,7 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
                            "ANIMAL_ACTIVE = 'A'"),
             {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
         for (const auto& r : vids.rows) vid.insert(static_cast<int>(r.at(0).toInt()), Cell(r.at(1)));
-        if (in.notObserved) {
+        if (notObserved) {
             // "+ 0": from the animals into their readings, never the other
             // way round through every reading in key order.
             const ResultSet seen = dm.SQLMain.Exec(
@@ -252,7 +283,7 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
         }
         for (Row& r : rows) {
             r.cells[1] = vid.value(r.animalNo);
-            if (in.notObserved) r.cells[5] = lastSeen.value(r.animalNo, QStringLiteral("Unknown"));
+            if (notObserved) r.cells[5] = lastSeen.value(r.animalNo, QStringLiteral("Unknown"));
         }
     }
 
@@ -262,10 +293,11 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
         {2.25, 2.0, pjLeft, QStringLiteral("Breed")},
         {4.25, 1.0, pjLeft, QStringLiteral("Class")},
         {5.25, 1.5, pjLeft, QStringLiteral("OXR Herd")},
-        {6.75, 1.25, pjRight, in.notObserved ? QStringLiteral("Last Seen") : QStringLiteral("Reference")}};
+        {6.75, 1.25, pjRight, notObserved ? QStringLiteral("Last Seen") : QStringLiteral("Reference")}};
     const QString selection = QStringLiteral("Selection: ") + in.estabText + QStringLiteral(", ") +
                               in.classText + QStringLiteral(", ") + in.campText;
-    return [rows = std::move(rows), cols, selection, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(rows.size())};
+    draw.paint = [rows = std::move(rows), cols, selection, h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(1), false);
         p.Header();
         c.SetFontSize(12);
@@ -285,6 +317,7 @@ TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimals
         c.SetBold(false);
         p.Footer();
     };
+    return draw;
 }
 
 // --- Register documents ----------------------------------------------------------
@@ -334,8 +367,18 @@ void HeaderBoxes(TReportCanvas& c, const QStringList& boxes) {
 
 }  // namespace
 
-TReportDraw Arrival_Departure_Register(TdmGlobal& dm, TSQLQuery& query, int ReportToPrint,
-                                       const TRegisterDocInput& in, const TReportHeading& h) {
+namespace {
+// The animals of a register (statement Register_Animals), read by the register documents.
+void OpenRegisterAnimals(TSQLQuery& query, int registerNo) {
+    BuildSQLStatements(query.SQL, SqlStatement::Register_Animals, registerNo);
+    query.Open();
+}
+}  // namespace
+
+TReportDraw Arrival_Departure_Register(TdmGlobal& dm, int ReportToPrint, const TRegisterDocInput& in,
+                                       const TReportHeading& h) {
+    TSQLQuery query(QStringLiteral("RegisterReport"), &dm.SQLMain);
+    OpenRegisterAnimals(query, in.registerNo);
     using Animal = std::array<QString, 4>;
     std::vector<Animal> animals;
     animals.reserve(static_cast<size_t>(query.RecordCount()));
@@ -399,7 +442,9 @@ TReportDraw Arrival_Departure_Register(TdmGlobal& dm, TSQLQuery& query, int Repo
             "I declare that I have removed the cattle as detailed above. All information "
             "that I have recorded above is true and correct.");
 
-    return [animals = std::move(animals), boxes, cols, declaration, ReportToPrint, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(animals.size())};
+    draw.paint = [animals = std::move(animals), boxes, cols, declaration, ReportToPrint,
+                  h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(ReportToPrint), true);
         p.Header();
         if (ReportToPrint != 4) {
@@ -437,22 +482,26 @@ TReportDraw Arrival_Departure_Register(TdmGlobal& dm, TSQLQuery& query, int Repo
         }
         RegisterSumFooter(p, cols, declaration, static_cast<int>(animals.size()), subHeader);
     };
+    return draw;
 }
 
-TReportDraw Termination_Register(TdmGlobal& dm, TSQLQuery& query, const TRegisterDocInput& in,
-                                 const TReportHeading& h) {
+TReportDraw Termination_Register(TdmGlobal& dm, const TRegisterDocInput& in, const TReportHeading& h) {
+    TSQLQuery query(QStringLiteral("RegisterReport"), &dm.SQLMain);
+    OpenRegisterAnimals(query, in.registerNo);
     using Animal = std::array<QString, 5>;
     std::vector<Animal> animals;
     TLookupCache lookup(dm);
-    // The reasons are few: read table "DEATH" of CDETAB once.
+    // The reasons are few: read table "DEATH" of CDETAB once. A code without
+    // a row prints what a lookup without a row gives, "NULL".
     QHash<qint64, QString> reasons;
     const ResultSet death =
         dm.SQLMain.Exec(QStringLiteral("SELECT CDE_NO, DESCR FROM CDETAB WHERE TAB_NO = 'DEATH'"));
     for (const auto& r : death.rows) reasons.insert(r.at(0).toInt(), Cell(r.at(1)));
+    const QString noRow = QStringLiteral("NULL");
     for (query.First(); !query.Eof(); query.Next()) {
         const Variant& d = query.FieldByName(QStringLiteral("DEATH"));
         animals.push_back({FieldText(query, QStringLiteral("TAG_NO")),
-                           d.isNull() ? QString() : reasons.value(d.toInt()),
+                           d.isNull() ? noRow : reasons.value(d.toInt(), noRow),
                            FieldText(query, QStringLiteral("POST_MORTUM")), QString(),
                            FieldText(query, QStringLiteral("REMARKS"))});
     }
@@ -470,7 +519,8 @@ TReportDraw Termination_Register(TdmGlobal& dm, TSQLQuery& query, const TRegiste
                            {2.5, 2.0, pjLeft, QStringLiteral("Post Mortem findings")},
                            {4.5, 1.0, pjLeft, QStringLiteral("Signature of Vet")},
                            {5.5, 2.5, pjLeft, QStringLiteral("Comments")}};
-    return [animals = std::move(animals), keeper, boxes, cols, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(animals.size())};
+    draw.paint = [animals = std::move(animals), keeper, boxes, cols, h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(5), true);
         p.Header();
         c.SetFontSize(7);
@@ -503,13 +553,13 @@ TReportDraw Termination_Register(TdmGlobal& dm, TSQLQuery& query, const TRegiste
             QStringLiteral("I declare that all information that I have recorded above is true and correct."),
             static_cast<int>(animals.size()), subHeader);
     };
+    return draw;
 }
 
 // --- Animal summary ------------------------------------------------------------------
 
-TReportDraw Sum_Animals(TdmGlobal& dm, TSQLQuery& query, const TReportSelection& sel,
-                        const TReportHeading& h) {
-    (void)dm;
+TReportDraw Sum_Animals(TdmGlobal& dm, const TReportSelection& sel, const TReportHeading& h) {
+    TSQLQuery query(QStringLiteral("SumAnimals"), &dm.SQLMain);
     struct Row {
         QString subHerd, group, cls;
         qint64 qty;
@@ -527,17 +577,21 @@ TReportDraw Sum_Animals(TdmGlobal& dm, TSQLQuery& query, const TReportSelection&
         });
         return rows;
     };
+    // By sub-herd (variant 1), then by class over the establishment (variant 2).
+    auto open = [&](int variant) {
+        query.Close();
+        BuildSQLStatements(query.SQL, SqlStatement::Sum_Animals, variant);
+        query.SetParam(QStringLiteral("ESTAB_EDI"), sel.Convert_SIU);
+        query.Open();
+    };
+    open(1);
     const std::vector<Row> herds = read(true);
-    QStringList sql;
-    BuildSQLStatements(sql, SqlStatement::Sum_Animals, 2);
-    query.Close();
-    query.SQL = sql;
-    query.SetParam(QStringLiteral("ESTAB_EDI"), sel.Convert_SIU);
-    query.Open();
+    open(2);
     const std::vector<Row> classes = read(false);
 
     const QString selection = QStringLiteral("Selection: ") + sel.Report_Selection;
-    return [herds, classes, selection, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(herds.size() + classes.size())};
+    draw.paint = [herds, classes, selection, h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(6), false);
         auto columns = [](const QString& first) {
             return TColumns{{0.5, 2.0, pjLeft, first},
@@ -611,12 +665,64 @@ TReportDraw Sum_Animals(TdmGlobal& dm, TSQLQuery& query, const TReportSelection&
         c.NewLine();
         p.Footer();
     };
+    return draw;
 }
 
 // --- Register summary ------------------------------------------------------------------
 
-TReportDraw Register_Summary(TdmGlobal& dm, TSQLQuery& query, const TReportSelection& sel,
-                             const TReportHeading& h) {
+namespace {
+
+// The registers of `herdEdis` in a period with their animal counts.
+QStringList RegisterSummaryStatement(const QList<int>& herdEdis) {
+    QStringList herds;
+    for (int e : herdEdis) herds << QString::number(e);
+    if (herds.isEmpty()) herds << QStringLiteral("NULL");  // lists nothing
+    // DEP_DATE holds a time of day as well: the period ends before the day
+    // after its last day.
+    return {"SELECT ",
+            "  REGISTER.REGISTER_TYPE, ",
+            "  REGISTER.HERD_EDI, ",
+            "  REGISTER.DEP_DATE, ",
+            "  REGISTER.PERMIT_NO, REGISTER.REF_HERD_ID, ",
+            "  COUNT(ANIMAL_TRN.ANIMAL_NO) AS QTY, ",
+            "  REGISTER.REF_ESTAB_CDE ",
+            "FROM ",
+            "  REGISTER ",
+            "  INNER JOIN ANIMAL_TRN ON (REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) ",
+            "  AND (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) ",
+            "WHERE ",
+            "   (REGISTER.DEP_DATE >=  :FROM_DATE) AND ",
+            "   (REGISTER.DEP_DATE <  :TO_DATE) AND ",
+            "   (REGISTER.HERD_EDI IN (" + herds.join(QStringLiteral(", ")) + ")) ",
+            "GROUP BY ",
+            "  REGISTER.REGISTER_TYPE, ",
+            "  REGISTER.HERD_EDI, ",
+            "  REGISTER.DEP_DATE, ",
+            "  REGISTER.PERMIT_NO, ",
+            "  REGISTER.REF_ESTAB_CDE, REGISTER.REF_HERD_ID ",
+            "ORDER BY ",
+            "  REGISTER.REGISTER_TYPE, ",
+            "  REGISTER.HERD_EDI, ",
+            "  REGISTER.DEP_DATE, ",
+            "  REGISTER.PERMIT_NO "};
+}
+
+}  // namespace
+
+TReportDraw Register_Summary(TdmGlobal& dm, const TReportSelection& sel, const TReportHeading& h) {
+    // Only the registers of the chosen establishment's herds are listed.
+    QList<int> herdEdis;
+    const ResultSet herdRows = dm.SQLLookup.Exec(
+        QStringLiteral("SELECT DISTINCT LIT_HERD.HERD_EDI FROM LIT_HERD "
+                       "INNER JOIN LIT_ESTAB ON (LIT_HERD.ESTAB_CDE = LIT_ESTAB.ESTAB_CDE) "
+                       "WHERE (LIT_ESTAB.ESTAB_EDI = :ESTAB_EDI) AND (LIT_HERD.HERD_EDI IS NOT NULL)"),
+        {{QStringLiteral("ESTAB_EDI"), sel.Convert_SIU}});
+    for (const auto& row : herdRows.rows) herdEdis << static_cast<int>(row.at(0).toInt());
+    TSQLQuery query(QStringLiteral("RegisterSummary"), &dm.SQLMain);
+    query.SQL = RegisterSummaryStatement(herdEdis);
+    query.SetParam(QStringLiteral("FROM_DATE"), DB_Date(sel.From_Date));
+    query.SetParam(QStringLiteral("TO_DATE"), DB_Date(sel.To_Date.addDays(1)));
+    query.Open();
     struct Row {
         QString type, herd, refHerd, refEstabCde, date, permit, refEstab;
         qint64 qty;
@@ -650,7 +756,8 @@ TReportDraw Register_Summary(TdmGlobal& dm, TSQLQuery& query, const TReportSelec
         {0.5, 1.0, pjLeft, QStringLiteral("Type")},  {1.5, 1.0, pjLeft, QStringLiteral("Herd/Estab")},
         {2.5, 1.0, pjRight, QStringLiteral("Date")}, {3.5, 1.0, pjRight, QStringLiteral("Permit No")},
         {4.5, 1.0, pjRight, QStringLiteral("Qty")},  {5.5, 2.0, pjRight, QStringLiteral("From/To")}};
-    return [rows = std::move(rows), selection, period, cols, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(rows.size())};
+    draw.paint = [rows = std::move(rows), selection, period, cols, h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(7), false);
         p.Header();
         c.SetFontSize(12);
@@ -701,6 +808,7 @@ TReportDraw Register_Summary(TdmGlobal& dm, TSQLQuery& query, const TReportSelec
         p.ClosingRow(cols, {QStringLiteral("Total"), {}, {}, {}, QString::number(net), {}});
         p.Footer();
     };
+    return draw;
 }
 
 // --- Animal movement history ------------------------------------------------------------
@@ -711,7 +819,28 @@ struct THerdOwner {
 };
 }  // namespace
 
-TReportDraw Animal_Movement_History(TdmGlobal& dm, TSQLQuery& query, const TReportHeading& h) {
+TReportDraw Animal_Movement_History(TdmGlobal& dm, const QString& tag, const TReportHeading& h) {
+    TSQLQuery query(QStringLiteral("MovementHistory"), &dm.SQLMain);
+    query.SQL = QStringList{"SELECT ",
+                            "  ANIMAL.TAG_NO, ANIMAL_TRN.REGISTER_TYPE, ",
+                            "  ANIMAL_TRN.TRN_SEQ, ",
+                            "  REGISTER.PERMIT_NO, ",
+                            "  REGISTER.DEP_DATE, ",
+                            "  REGISTER.REF_HERD_ID, ",
+                            "  REGISTER.REF_ESTAB_CDE, ",
+                            "  REGISTER.REF_ESTAB_TYPE, ",
+                            "  REGISTER.HERD_ID, ",
+                            "  ANIMAL.ANIMAL_ACTIVE ",
+                            "FROM ",
+                            "  ANIMAL ",
+                            "  INNER JOIN ANIMAL_TRN ON (ANIMAL.ANIMAL_NO = ANIMAL_TRN.ANIMAL_NO) ",
+                            "  INNER JOIN REGISTER ON (ANIMAL_TRN.REGISTER_NO = REGISTER.REGISTER_NO) ",
+                            "WHERE ",
+                            "  (ANIMAL.TAG_NO = :TAG_NO) ",
+                            "ORDER BY ",
+                            "  ANIMAL_TRN.TRN_SEQ DESC "};
+    query.SetParam(QStringLiteral("TAG_NO"), tag);
+    query.Open();
     std::map<QString, THerdOwner> owners;
     TSQLQuery owner(QStringLiteral("LQuery1"), &dm.SQLLookup);
     owner.SQL << QStringLiteral("SELECT LIT_LSKEEP.FULL_NAME, LIT_ESTAB.ESTAB_NAME, LIT_HERD.SB_CDE ")
@@ -779,7 +908,8 @@ TReportDraw Animal_Movement_History(TdmGlobal& dm, TSQLQuery& query, const TRepo
                            {3.0, 0.8, pjLeft, QStringLiteral("Date")},
                            {3.8, 0.8, pjLeft, QStringLiteral("Permit No")},
                            {4.6, 3.5, pjRight, QStringLiteral("From/To")}};
-    return [rows = std::move(rows), intro, outOfSequence, cols, h](TReportCanvas& c) {
+    TReportDraw draw{{}, static_cast<int>(rows.size())};
+    draw.paint = [rows = std::move(rows), intro, outOfSequence, cols, h](TReportCanvas& c) {
         TPages p(c, h, ReportTitle(8), false);
         // The notes stand on every page once the dates were found out of
         // order; the check is made while reading, so it covers every row.
@@ -824,6 +954,38 @@ TReportDraw Animal_Movement_History(TdmGlobal& dm, TSQLQuery& query, const TRepo
         }
         footer();
     };
+    return draw;
+}
+
+TReportDraw ReadReport(TdmGlobal& dm, const TReportRequest& request, const TReportHeading& h) {
+    struct Read {
+        TdmGlobal& dm;
+        const TReportHeading& h;
+        TReportDraw operator()(std::monostate) const { return {}; }
+        TReportDraw operator()(const TActiveAnimalsReport& r) const { return Active_Animals(dm, r, h); }
+        TReportDraw operator()(const TArrivalRegisterReport& r) const {
+            return Arrival_Departure_Register(dm, 2, r.doc, h);
+        }
+        TReportDraw operator()(const TDepartureRegisterReport& r) const {
+            return Arrival_Departure_Register(dm, 3, r.doc, h);
+        }
+        TReportDraw operator()(const TInventoryRegisterReport& r) const {
+            return Arrival_Departure_Register(dm, 4, r.doc, h);
+        }
+        TReportDraw operator()(const TTerminationRegisterReport& r) const {
+            return Termination_Register(dm, r.doc, h);
+        }
+        TReportDraw operator()(const TAnimalSummaryReport& r) const {
+            return Sum_Animals(dm, r.selection, h);
+        }
+        TReportDraw operator()(const TRegisterSummaryReport& r) const {
+            return Register_Summary(dm, r.selection, h);
+        }
+        TReportDraw operator()(const TMovementHistoryReport& r) const {
+            return Animal_Movement_History(dm, r.tag, h);
+        }
+    };
+    return std::visit(Read{dm, h}, request);
 }
 
 }  // namespace oxr

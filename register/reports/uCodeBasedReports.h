@@ -1,29 +1,30 @@
 #pragma once
-// The printed reports of the register. Each procedure reads everything its
-// report prints from the query its caller filled (and the lookups it needs,
+// The printed reports of the register. A report is asked for with a request
+// value (the kind of report and its inputs); each procedure reads everything
+// its report prints through queries of its own (and the lookups it needs,
 // each key read once) and returns the drawing, which only paints: a report
 // that cannot be read fails before its first page exists.
+#include "ActiveAnimals.h"
 #include "TReportCanvas.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <variant>
 
 namespace oxr {
 
 class TdmGlobal;
-class TSQLQuery;
 
-using TReportDraw = std::function<void(TReportCanvas&)>;
+// A report read and ready to be drawn.
+struct TReportDraw {
+    std::function<void(TReportCanvas&)> paint;
+    int rows = 0;  // the data rows read
+    explicit operator bool() const { return static_cast<bool>(paint); }
+};
 
 // Every text of the reports is in this face; a metric-compatible one stands in for it.
 inline const QString kReportFont = QStringLiteral("Arial");
-
-// What the active animals window shows next to its list.
-struct TActiveAnimalsInput {
-    QString estabText, classText, campText;  // "Selection: " estab, class, camp
-    bool notObserved = false;                // its observation check is "Animal NOT Observed"
-};
 
 // What the registers window knows of the register it prints.
 struct TRegisterDocInput {
@@ -49,26 +50,65 @@ struct TReportHeading {
     QDateTime printed;
 };
 
-// The report titles by ReportToPrint (empty for a value that prints nothing).
+// --- Requests: one kind per report, with its inputs. The alternative's index
+// in TReportRequest is the report's number (ReportToPrint), 1 to 8.
+
+// 1: the animals the active animals window lists for its filters.
+struct TActiveAnimalsReport {
+    TActiveFilter filter;
+    QString estabText, classText, campText;  // "Selection: " estab, class, camp
+};
+struct TArrivalRegisterReport {  // 2
+    TRegisterDocInput doc;
+};
+struct TDepartureRegisterReport {  // 3
+    TRegisterDocInput doc;
+};
+struct TInventoryRegisterReport {  // 4
+    TRegisterDocInput doc;
+};
+struct TTerminationRegisterReport {  // 5
+    TRegisterDocInput doc;
+};
+// 6: the animals of the chosen establishment by sub-herd and class.
+struct TAnimalSummaryReport {
+    TReportSelection selection;
+};
+// 7: the registers of the chosen establishment's herds in the period.
+struct TRegisterSummaryReport {
+    TReportSelection selection;
+};
+// 8: the movements of one tag, newest first.
+struct TMovementHistoryReport {
+    QString tag;
+};
+
+using TReportRequest =
+    std::variant<std::monostate, TActiveAnimalsReport, TArrivalRegisterReport, TDepartureRegisterReport,
+                 TInventoryRegisterReport, TTerminationRegisterReport, TAnimalSummaryReport,
+                 TRegisterSummaryReport, TMovementHistoryReport>;
+
+// The report's number, 0 for no report.
+int ReportToPrint(const TReportRequest& request);
+// The register document of a register of type "A", "D", "I" or "T"; no
+// report for another type.
+TReportRequest RegisterDocument(const QString& registerType, const TRegisterDocInput& doc);
+
+// The report titles by number (empty for a number that prints nothing).
 QString ReportTitle(int ReportToPrint);
 
-// ReportToPrint 1: the rows of `query` (statement Act_Anml as the active animals window left it).
-TReportDraw Active_Animals(TdmGlobal& dm, TSQLQuery& query, const TActiveAnimalsInput& in,
-                           const TReportHeading& h);
-// ReportToPrint 2 (arrival), 3 (departure), 4 (inventory): statement Register_Animals in `query`.
-TReportDraw Arrival_Departure_Register(TdmGlobal& dm, TSQLQuery& query, int ReportToPrint,
-                                       const TRegisterDocInput& in, const TReportHeading& h);
-// ReportToPrint 5.
-TReportDraw Termination_Register(TdmGlobal& dm, TSQLQuery& query, const TRegisterDocInput& in,
-                                 const TReportHeading& h);
-// ReportToPrint 6: `query` holds Sum_Animals variant 1 of the establishment; the
-// class summary (variant 2) is read into it afterwards.
-TReportDraw Sum_Animals(TdmGlobal& dm, TSQLQuery& query, const TReportSelection& sel,
-                        const TReportHeading& h);
-// ReportToPrint 7: the registers of the period with their counts.
-TReportDraw Register_Summary(TdmGlobal& dm, TSQLQuery& query, const TReportSelection& sel,
-                             const TReportHeading& h);
-// ReportToPrint 8: the movements of one tag, newest first.
-TReportDraw Animal_Movement_History(TdmGlobal& dm, TSQLQuery& query, const TReportHeading& h);
+// The report procedures, one per kind; ReadReport picks the one of a request.
+TReportDraw Active_Animals(TdmGlobal& dm, const TActiveAnimalsReport& r, const TReportHeading& h);
+// 2 (arrival), 3 (departure), 4 (inventory): the animals of the register.
+TReportDraw Arrival_Departure_Register(TdmGlobal& dm, int ReportToPrint, const TRegisterDocInput& in,
+                                       const TReportHeading& h);
+TReportDraw Termination_Register(TdmGlobal& dm, const TRegisterDocInput& in, const TReportHeading& h);
+TReportDraw Sum_Animals(TdmGlobal& dm, const TReportSelection& sel, const TReportHeading& h);
+TReportDraw Register_Summary(TdmGlobal& dm, const TReportSelection& sel, const TReportHeading& h);
+TReportDraw Animal_Movement_History(TdmGlobal& dm, const QString& tag, const TReportHeading& h);
+
+// Reads the report of a request (nothing for no report). Throws FbError when
+// its rows cannot be read, TReportError when it cannot be drawn.
+TReportDraw ReadReport(TdmGlobal& dm, const TReportRequest& request, const TReportHeading& h);
 
 }  // namespace oxr

@@ -4,7 +4,6 @@
 #include "FbDatabase.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
-#include "uSQLStateMents.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,48 +23,23 @@ bool HasKeeper(TdmGlobal& dm, const QString& sql) {
     return !q.IsEmpty();
 }
 
-void Run(TdmGlobal& dm, const TReportHooks& hooks, int reportToPrint, const TReportSelection& sel) {
+void Run(TdmGlobal& dm, const TReportHooks& hooks, TReportRequest request) {
     TRvSystem rv(dm);
-    rv.ReportToPrint = reportToPrint;
-    rv.Selection = sel;
+    rv.Request = std::move(request);
     if (hooks.RunReport) hooks.RunReport(rv);
 }
 
-}  // namespace
-
-QStringList RegisterSummaryStatement(const QList<int>& herdEdis) {
-    QStringList herds;
-    for (int e : herdEdis) herds << QString::number(e);
-    if (herds.isEmpty()) herds << QStringLiteral("NULL");  // lists nothing
-    // DEP_DATE holds a time of day as well: the period ends before the day
-    // after its last day.
-    return {"SELECT ",
-            "  REGISTER.REGISTER_TYPE, ",
-            "  REGISTER.HERD_EDI, ",
-            "  REGISTER.DEP_DATE, ",
-            "  REGISTER.PERMIT_NO, REGISTER.REF_HERD_ID, ",
-            "  COUNT(ANIMAL_TRN.ANIMAL_NO) AS QTY, ",
-            "  REGISTER.REF_ESTAB_CDE ",
-            "FROM ",
-            "  REGISTER ",
-            "  INNER JOIN ANIMAL_TRN ON (REGISTER.REGISTER_TYPE = ANIMAL_TRN.REGISTER_TYPE) ",
-            "  AND (REGISTER.REGISTER_NO = ANIMAL_TRN.REGISTER_NO) ",
-            "WHERE ",
-            "   (REGISTER.DEP_DATE >=  :FROM_DATE) AND ",
-            "   (REGISTER.DEP_DATE <  :TO_DATE) AND ",
-            "   (REGISTER.HERD_EDI IN (" + herds.join(QStringLiteral(", ")) + ")) ",
-            "GROUP BY ",
-            "  REGISTER.REGISTER_TYPE, ",
-            "  REGISTER.HERD_EDI, ",
-            "  REGISTER.DEP_DATE, ",
-            "  REGISTER.PERMIT_NO, ",
-            "  REGISTER.REF_ESTAB_CDE, REGISTER.REF_HERD_ID ",
-            "ORDER BY ",
-            "  REGISTER.REGISTER_TYPE, ",
-            "  REGISTER.HERD_EDI, ",
-            "  REGISTER.DEP_DATE, ",
-            "  REGISTER.PERMIT_NO "};
+// Runs a report that has rows to show; false, with nothing shown, when it has
+// none. A report that cannot be read goes to the delivery, which says why.
+bool RunWithRows(TdmGlobal& dm, const TReportHooks& hooks, TReportRequest request) {
+    TRvSystem rv(dm);
+    rv.Request = std::move(request);
+    if (rv.Prepare() && rv.RowCount() == 0) return false;
+    if (hooks.RunReport) hooks.RunReport(rv);
+    return true;
 }
+
+}  // namespace
 
 void AnimalSummaryClick(TdmGlobal& dm, const TReportHooks& hooks) {
     try {
@@ -75,12 +49,7 @@ void AnimalSummaryClick(TdmGlobal& dm, const TReportHooks& hooks) {
         }
         const std::optional<TReportSelection> sel = hooks.SelectHerd ? hooks.SelectHerd(4) : std::nullopt;
         if (!sel) return;
-        TSQLQuery& q = dm.QueryN(5);
-        q.Close();
-        BuildSQLStatements(q.SQL, SqlStatement::Sum_Animals, 1);
-        q.SetParam(QStringLiteral("ESTAB_EDI"), sel->Convert_SIU);
-        q.Open();
-        Run(dm, hooks, 6, *sel);
+        Run(dm, hooks, TAnimalSummaryReport{*sel});
     } catch (const FbError&) {
         // The command ends without a report, as when nothing was chosen.
     }
@@ -94,21 +63,7 @@ void MovementHistoryClick(TdmGlobal& dm, const TReportHooks& hooks) {
         }
         const std::optional<TReportSelection> sel = hooks.SelectHerd ? hooks.SelectHerd(5) : std::nullopt;
         if (!sel) return;
-        QList<int> herds;
-        const ResultSet r = dm.SQLLookup.Exec(
-            QStringLiteral("SELECT DISTINCT LIT_HERD.HERD_EDI FROM LIT_HERD "
-                           "INNER JOIN LIT_ESTAB ON (LIT_HERD.ESTAB_CDE = LIT_ESTAB.ESTAB_CDE) "
-                           "WHERE (LIT_ESTAB.ESTAB_EDI = :ESTAB_EDI) AND (LIT_HERD.HERD_EDI IS NOT NULL)"),
-            {{QStringLiteral("ESTAB_EDI"), sel->Convert_SIU}});
-        for (const auto& row : r.rows) herds << static_cast<int>(row.at(0).toInt());
-        TSQLQuery& q = dm.QueryN(1);
-        q.Close();
-        q.SQL = RegisterSummaryStatement(herds);
-        q.SetParam(QStringLiteral("FROM_DATE"), DB_Date(sel->From_Date));
-        q.SetParam(QStringLiteral("TO_DATE"), DB_Date(sel->To_Date.addDays(1)));
-        q.Open();
-        if (q.IsEmpty()) return;
-        Run(dm, hooks, 7, *sel);
+        RunWithRows(dm, hooks, TRegisterSummaryReport{*sel});
     } catch (const FbError&) {}
 }
 
@@ -119,38 +74,13 @@ void AnimalMovementHistoryClick(TdmGlobal& dm, const TReportHooks& hooks) {
     if (tag.size() <= 7) tag = tag.rightJustified(8, QLatin1Char('0'));
     if (!CheckCheckDigit(dm, tag)) return;
     try {
-        const ResultSet newest = dm.SQLMain.Exec(
-            QStringLiteral(
-                "SELECT MAX(ANIMAL_NO) AS ANIMAL_NO FROM ANIMAL \nWHERE \n  ANIMAL.TAG_NO = :TAG_NO "),
-            {{QStringLiteral("TAG_NO"), tag}});
+        const ResultSet newest =
+            dm.SQLMain.Exec(QStringLiteral("SELECT FIRST 1 ANIMAL_NO FROM ANIMAL \nWHERE \n  ANIMAL.TAG_NO = "
+                                           ":TAG_NO ORDER BY ANIMAL_NO + 0 DESC"),
+                            {{QStringLiteral("TAG_NO"), tag}});
         const qint64 animalNo = newest.rows.empty() ? 0 : newest.rows.at(0).at(0).toInt();
 
-        TSQLQuery& q = dm.QueryN(1);
-        q.Close();
-        q.SQL = QStringList{"SELECT ",
-                            "  ANIMAL.TAG_NO, ANIMAL_TRN.REGISTER_TYPE, ",
-                            "  ANIMAL_TRN.TRN_SEQ, ",
-                            "  REGISTER.PERMIT_NO, ",
-                            "  REGISTER.DEP_DATE, ",
-                            "  REGISTER.REF_HERD_ID, ",
-                            "  REGISTER.REF_ESTAB_CDE, ",
-                            "  REGISTER.REF_ESTAB_TYPE, ",
-                            "  REGISTER.HERD_ID, ",
-                            "  ANIMAL.ANIMAL_ACTIVE ",
-                            "FROM ",
-                            "  ANIMAL ",
-                            "  INNER JOIN ANIMAL_TRN ON (ANIMAL.ANIMAL_NO = ANIMAL_TRN.ANIMAL_NO) ",
-                            "  INNER JOIN REGISTER ON (ANIMAL_TRN.REGISTER_NO = REGISTER.REGISTER_NO) ",
-                            "WHERE ",
-                            "  (ANIMAL.TAG_NO = :TAG_NO) ",
-                            "ORDER BY ",
-                            "  ANIMAL_TRN.TRN_SEQ DESC "};
-        q.SetParam(QStringLiteral("TAG_NO"), tag);
-        q.Open();
-        if (!q.IsEmpty()) {
-            Run(dm, hooks, 8, {});
-            return;
-        }
+        if (RunWithRows(dm, hooks, TMovementHistoryReport{tag})) return;
         const ResultSet a =
             dm.SQLMain.Exec(QStringLiteral("SELECT \n  ANIMAL_STAT, ANIMAL_ACTIVE, ESTAB_CDE \nFROM \n"
                                            "  ANIMAL \nWHERE \n  (ANIMAL.ANIMAL_NO = :ANIMAL_NO) "),

@@ -21,10 +21,6 @@ struct TReportHooks {
     std::function<void(const QString& path)> OpenTextFile;
 };
 
-// The register summary's statement for the period; `herdEdis` are the herds of
-// the chosen establishment, the only registers listed.
-QStringList RegisterSummaryStatement(const QList<int>& herdEdis);
-
 void AnimalSummaryClick(TdmGlobal& dm, const TReportHooks& hooks);
 void MovementHistoryClick(TdmGlobal& dm, const TReportHooks& hooks);
 void AnimalMovementHistoryClick(TdmGlobal& dm, const TReportHooks& hooks);

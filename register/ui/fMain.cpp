@@ -1,8 +1,8 @@
 #include "fMain.h"
 
+#include "AdminQuery.h"
 #include "Dialogs.h"
 #include "QtDialogs.h"
-#include "TTransaction.h"
 #include "dGlobal.h"
 #include "fAnimalClass.h"
 #include "fImportDataMars.h"
@@ -11,6 +11,7 @@
 #include "ContactDetails.h"
 #include "fHerdSelect.h"
 #include "fMainReader.h"
+#include "ReaderTransfer.h"
 #include "fMemberDetail.h"
 #include "fRegisterTags.h"
 #include "fActiveAnimals.h"
@@ -18,7 +19,9 @@
 #include "fRestoreDB.h"
 #include "fSelectSB.h"
 #include "fSiuCamps.h"
+#include "InstallLayout.h"
 #include "uActivation.h"
+#include "uGlobFunc.h"
 #include "uProgramUpdate.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
@@ -226,8 +229,9 @@ TMenuTable MainMenuTable() {
             return w.Result();
         };
     };
-    item("Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations",
-         [herdSelect](TfrmMain& m) { bbrMenuPrepRDXRegistrations(m.DataModule(), m, herdSelect(m)); });
+    item(
+        "Prepare RDX 3000 Reader", "Prepare RDX for Animal Observations ", "bbrMenuPrepRDXRegistrations",
+        [herdSelect](TfrmMain& m) { bbrMenuPrepRDXRegistrations(m.DataModule(), m, herdSelect(m), Date()); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Departure Regsiters",
          "bbrMenuPrepRDXDeptRegisters", [](TfrmMain& m) { bbrMenuPrepRDXDeptRegisters(m.DataModule(), m); });
     item("Prepare RDX 3000 Reader", "Prepare RDX for capture of Arrival Registers",
@@ -281,12 +285,22 @@ TMenuTable MainMenuTable() {
          [](TfrmMain& m) { m.bbrMenuSections5Items0Click(); });
     item("Help", "Admin Query", "bbrMenuSections5Items1Click",
          [](TfrmMain& m) { m.bbrMenuSections5Items1Click(); });
+    item(
+        "Help", "User Guide", "bbrMenuUserGuide", [](TfrmMain& m) { m.bbrMenuUserGuide(); },
+        "The clerk's guide to the daily tasks, in the web browser");
     return t;
 }
 
 std::function<void(const QString&)>& TfrmMain::OpenTextFileHook() {
     static std::function<void(const QString&)> hook = [](const QString& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    };
+    return hook;
+}
+
+std::function<bool(const QString&)>& TfrmMain::OpenDocumentHook() {
+    static std::function<bool(const QString&)> hook = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return hook;
 }
@@ -474,6 +488,13 @@ void TfrmMain::OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Ending now would leave the reader manager running on its own, its
+    // result never read.
+    if (ReaderManagerRunning()) {
+        event->ignore();
+        Dialogs().MessageDlg(ReaderManagerRunningMessage(), MsgType::Information, mbOK);
+        return;
+    }
     event->accept();
     QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
 }
@@ -551,6 +572,7 @@ void TfrmMain::bbrMenuCheckProgramUpdates(bool silent) {
     in.silent = silent;
     in.programFile = QCoreApplication::applicationFilePath();
     in.registerPid = QCoreApplication::applicationPid();
+    in.upgradeProgram = HelperProgram(QStringLiteral("oxr2-upgrade"));
     // The new program takes this one's place once it has ended.
     if (oxr::bbrMenuCheckProgramUpdates(in)) close();
 }
@@ -562,55 +584,23 @@ void TfrmMain::bbrMenuSections5Items0Click() {
     Dialogs().MessageDlg(Get_Version(*dm_, false), MsgType::Information, mbOK);
 }
 
-namespace {
-
-// Runs one statement the administrator types, in its own read-committed
-// transaction, into `q`; success is reported only once it is committed.
-void runAdminQuery(TSQLQuery& q, FbDatabase& db, const QString& failed) {
-    TTransaction t(db);
-    if (!t.Begin(true)) {
-        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
+void TfrmMain::bbrMenuUserGuide() {
+    const QString guide = UserGuideFile();
+    if (!QFileInfo::exists(guide)) {
+        Dialogs().Warning(QStringLiteral("The user guide was not found:\r\n") + guide);
         return;
     }
-    q.Close();
-    q.SQL.clear();
-    q.SQL << Dialogs().InputBox(QStringLiteral("Run Admin Query"),
-                                QStringLiteral("Enter the query to be executed: "), QString());
-    bool ok = false;
-    try {
-        q.ExecSQL();
-        ok = t.Commit();
-    } catch (const FbError&) {}
-    if (!ok) {
-        t.Rollback();
-        Dialogs().MessageDlg(failed, MsgType::Warning, mbOK);
-        return;
-    }
-    Dialogs().MessageDlg(QStringLiteral("Chap Chap!!!"), MsgType::Warning, mbOK);
+    if (!OpenDocumentHook()(guide))
+        Dialogs().Information(
+            QStringLiteral("No web browser could be started. The user guide is the file\r\n") + guide);
 }
 
-}  // namespace
-
 void TfrmMain::bbrMenuSections5Items1Click() {
-    FbDatabase& db = dm_->SQLMain;
-    if (db.InTransaction()) {
-        try {
-            db.Rollback();
-        } catch (const FbError&) {}
-    }
-    TSQLQuery q(QStringLiteral("SQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed!!!"));
+    RunAdminQuery(dm_->SQLMain, {QStringLiteral("SQLQ"), QStringLiteral("Query have failed!!!"), true});
 }
 
 void TfrmMain::Action1Execute() {
-    FbDatabase& db = dm_->SQLMain;
-    if (db.InTransaction()) {
-        Dialogs().MessageDlg(QStringLiteral("DB in Transaction. Cannot run SQL now!"), MsgType::Warning,
-                             mbOK);
-        return;
-    }
-    TSQLQuery q(QStringLiteral("USQLQ"), &db);
-    runAdminQuery(q, db, QStringLiteral("Query have failed"));
+    RunAdminQuery(dm_->SQLMain, {QStringLiteral("USQLQ"), QStringLiteral("Query have failed"), false});
 }
 
 }  // namespace oxr

@@ -100,6 +100,9 @@ public:
     std::function<std::optional<TReportSelection>(int Select_What)> SelectHerdForReport;
     // How a text report is opened: the desktop's viewer, unless a test records it.
     static std::function<void(const QString& path)>& OpenTextFileHook();
+    // How the user guide is opened: the desktop's browser (false when none
+    // could be started), unless a test records it.
+    static std::function<bool(const QString& path)>& OpenDocumentHook();
     // Prepares and previews a report (Print and Save as PDF in the preview).
     void RunReport(TRvSystem& rv);
 
@@ -120,7 +123,8 @@ public:
     std::function<bool()> OpenContactForm;
     void bbrMenuSections5Items0Click();  // About
     void bbrMenuSections5Items1Click();  // Admin Query
-    void Action1Execute();               // Ctrl+Shift+F2
+    void bbrMenuUserGuide();
+    void Action1Execute();  // Ctrl+Shift+F2
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

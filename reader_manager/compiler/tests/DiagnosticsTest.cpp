@@ -63,7 +63,10 @@ std::vector<Case> Cases() {
          Header(false, "BT_true\nNO_true\nGL_section\nanimal_true\nSM_true\nSYNC_true\nrs_9600\n"), 15, 16},
         {"unknown option", Header(false, "FOO_true\n"), 1, 10},
         {"bad LOG line", "HEADER\nA\nB\nC\nD\nE\n;\nLOG_maybe\n", 1, 8},
-        {"column with a short header", "HEADER\nA\nB\nC\nD\nE\n;\nEND\nTABLE\nEID;A;1;1;1;####;;\n", 15, 10},
+        // Named by the header's END, where the missing line belongs.
+        {"column with a short header", "HEADER\nA\nB\nC\nD\nE\n;\nEND\nTABLE\nEID;A;1;1;1;####;;\n", 15, 8},
+        {"column with a short header not closed", "HEADER\nA\nB\nC\nD\nE\nTABLE\nEID;A;1;1;1;####;;\n", 15,
+         7},
         // names and columns
         {"name with a dot", H + "TABLE\nA.B;A;1;1;1;####;;\n", 45, 12},
         {"name starting with a digit", H + "TABLE\n1ST;A;1;1;1;####;;\n", 65, 12},

@@ -113,7 +113,6 @@ TEST_F(RdxReceived, InconsistentImagesKeepOnlyTheRawDump) {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> spoil;
     } cases[] = {
-        {"erased reader", [](auto& im) { std::fill(im.begin(), im.end(), uint8_t{0xFF}); }},
         {"header address", [&](auto& im) { put32(im, 64, 117); }},
         {"table address", [&](auto& im) { put32(im, 68, 0xFFFFFFFF); }},
         {"too many columns", [](auto& im) { im[166] = 46; }},
@@ -139,6 +138,14 @@ TEST_F(RdxReceived, InconsistentImagesKeepOnlyTheRawDump) {
         EXPECT_FALSE(dir.Exists("global out.txt")) << c.name;
         EXPECT_TRUE(host.messages.empty()) << c.name;
     }
+}
+
+TEST_F(RdxReceived, AnErasedReaderIsSaidToHoldNoData) {
+    std::fill(image.begin(), image.end(), uint8_t{0xFF});
+    EXPECT_EQ(Convert(), kReceiveReaderEmpty);
+    EXPECT_EQ(host.messages, std::vector<std::string>{std::string("RDX warning|") + kReaderHoldsNoData});
+    EXPECT_EQ(TempDir::Read(dir.File("RDX.dba")), std::string(image.begin(), image.end()));
+    EXPECT_FALSE(dir.Exists("RDX.$$$$"));
 }
 
 TEST_F(RdxReceived, UnwritableTargetIsReported) {

@@ -127,8 +127,11 @@ TEST(TransferProtocolSend, LogsEachStepAndSendsClockAndErase) {
     Bytes clock{0x09, 0xEA, 0x07, 12, 12, 13, 45, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Bytes sent = SentMessage(a)->bytes;
     EXPECT_EQ(Bytes(sent.begin() + 5, sent.end()), clock);
+    // Until the erase goes out, a stopped send leaves the reader as it was.
+    EXPECT_FALSE(d.p.MemoryErased());
     a = d.Frame(AckFrame());
     EXPECT_EQ(SentMessage(a)->bytes, (Bytes{0x00, 0xF8, 0x02, 0x02, 0x00, 0x0A, 0x03}));
+    EXPECT_TRUE(d.p.MemoryErased());
     d.WriteAll(d.Frame(AckFrame()));
     EXPECT_EQ(Logs(d.all),
               (std::vector<std::string>{"Connection in progress...\r\n", "Memory: 260kB\r\n",

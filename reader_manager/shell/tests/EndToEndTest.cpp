@@ -12,18 +12,13 @@
 
 #include "FrameCodec.h"
 #include "ReaderSimulator.h"
+#include "ShellFixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// TABLE: EID (A, 8) and HERD (S, 5); LOG: TAG (A, 8) and WGHT (S, 4).
-const char kApplication[] =
-    "HEADER\nAPP\n01/01/2020\n00:00:00\ndd/mm/yyyy\nhh:mm:ss\n;\nLOG_true\n.\nEND\n"
-    "TABLE\nEID;A;1;1;1;########;;\nHERD;S;0;1;1;&&&&&;;\nEND\n"
-    "LOG\nTAG;A;0;1;1;########;;\nWGHT;S;0;1;1;####;;\nEND\n"
-    "MACRO\nbegin_macro:NEW_REC\nbegin_action_area\nend_action_area\nbegin_screen\nend_screen\n"
-    "begin_control_area\nend_control_area\nend_macro\nEND\nMENU\nM0:NEW_REC\nEND\n";
+using rdx::test::kApplication;
 
 const char kCommunicationError[] =
     "Communication error!\nCheck power, cables, drivers and communication port settings!";
@@ -93,8 +88,8 @@ TEST_F(RdxEndToEnd, SendThenReceiveIntoANewFile) {
     Run({"-s", app, db, log, "/nw", "/com", "7"});
     EXPECT_FALSE(HasErrors()) << Errors();
     EXPECT_EQ(fs::file_size(work / "RDX.bin"), 262144u);
-    // A command-line run keeps its own paths and the default options.
-    EXPECT_EQ(Read(data / "config.dta"), "COM7\r\n\r\n" + app + "\r\n" + db + "\r\n0\r\n0\r\n#\r\n0\r\n\r\n");
+    // A command-line run writes no settings of its own.
+    EXPECT_FALSE(fs::exists(data / "config.dta"));
 
     const fs::path out = work / "RDX.$$$$";
     Run({"-g", out.string(), "/com7", "/NW"});
@@ -196,18 +191,21 @@ TEST_F(RdxEndToEnd, EachUnattendedFailureEndsWithItsMessage) {
 }
 
 // The register names no port: a user who chose a COM port keeps it, and a
-// command-line run leaves the stored options as they were.
+// command-line run leaves every stored setting as it was.
 TEST_F(RdxEndToEnd, UnattendedRunWithoutPortUsesTheStoredComPort) {
     const std::string app = Write("RDX.TXT", kApplication);
     fs::create_directories(data);
-    std::ofstream(data / "config.dta", std::ios::binary) << "COM7\r\n\r\n\r\n\r\n1\r\n1\r\n*\r\n1\r\n\r\n";
+    const std::string stored =
+        "COM7\r\n/home/op/out.dba\r\n/home/op/app.txt\r\n/home/op/db.txt\r\n1\r\n1\r\n*\r\n1\r\n\r\n";
+    std::ofstream(data / "config.dta", std::ios::binary) << stored;
     Run({"-s", app, "/nw"});
     EXPECT_FALSE(HasErrors()) << Errors();
-    EXPECT_EQ(Read(data / "config.dta"), "COM7\r\n\r\n" + app + "\r\n\r\n1\r\n1\r\n*\r\n1\r\n\r\n");
+    EXPECT_EQ(Read(data / "config.dta"), stored);
     const fs::path out = work / "RDX.$$$$";
     Run({"-g", out.string(), "/nw"});
     EXPECT_FALSE(HasErrors()) << Errors();
     EXPECT_TRUE(fs::exists(work / "RDX.dba"));
+    EXPECT_EQ(Read(data / "config.dta"), stored);
 
     // "Use COM " off: the stored port is not taken, USB is (no reader there).
     std::ofstream(data / "config.dta", std::ios::binary) << "COM7\r\n\r\n\r\n\r\n0\r\n0\r\n#\r\n0\r\n\r\n";
@@ -223,10 +221,12 @@ TEST_F(RdxEndToEnd, CompiledImageNeverReplacesItsSource) {
     EXPECT_EQ(fs::file_size(work / "prog.bin.bin"), 262144u);
 }
 
-TEST_F(RdxEndToEnd, ErasedReaderKeepsTheRawDumpOnly) {
+TEST_F(RdxEndToEnd, ErasedReaderIsSaidToHoldNoDataAndKeepsTheRawDumpOnly) {
     const fs::path out = work / "RDX.$$$$";
     Run({"-g", out.string(), "/nw", "/com", "7"});
-    EXPECT_EQ(Errors(), "Data not saved!");
+    EXPECT_EQ(Errors(),
+              "The reader holds no data!\r\nIt has not been prepared, or its memory has been erased since. "
+              "Nothing was saved.");
     EXPECT_EQ(Read(work / "RDX.dba"), std::string(262144, '\xFF'));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(work / "RDX log.$$$$"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "CRDManagerDlg.h"
 #include "CSetting.h"
+#include "ReaderSimulator.h"
 #include "Settings.h"
 
 using namespace rdx;
@@ -64,6 +66,10 @@ TEST(RdxSettings, RoundTripThroughTheDialogStart) {
     const std::string text =
         "COM3\r\n/out/RDX.dba\r\n/apps/my app.txt\r\n/apps/db $.txt\r\n1\r\n1\r\n*\r\n1\r\n\r\n";
     DataDir::Write(dir.Config(), text);
+    rdx::sim::ReaderSimulator reader;  // COM3 is there
+    std::string error;
+    ASSERT_TRUE(reader.Start(&error)) << error;
+    setenv("RDX_COM3", reader.SlavePath().c_str(), 1);
     CRDManagerDlg dlg({});
     dlg.OnInitDialog();
     const RdxSettings& s = dlg.Settings();
@@ -75,9 +81,12 @@ TEST(RdxSettings, RoundTripThroughTheDialogStart) {
     EXPECT_TRUE(s.maskOn);
     EXPECT_EQ(s.prefixCharacter, '*');
     EXPECT_TRUE(s.useCom);
-    // The start saves what it read, unchanged; the link starts on USB all the same.
+    // The start saves what it read, unchanged; the port stored is the port
+    // shown and the port used.
     EXPECT_EQ(DataDir::Read(dir.Config()), text);
-    EXPECT_EQ(dlg.PortName(), "USB");
+    EXPECT_EQ(dlg.PortName(), "COM3");
+    EXPECT_EQ(dlg.findChild<QComboBox*>("portList")->currentText(), "COM3");
+    unsetenv("RDX_COM3");
 }
 
 TEST(RdxSettings, ShortOrOddFilesKeepTheDefaultsOfWhatIsMissing) {

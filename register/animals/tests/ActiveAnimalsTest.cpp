@@ -7,6 +7,7 @@
 #include "TRvSystem.h"
 #include "fActiveAnimals.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,7 +128,7 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
     observe(33, QDateTime(kEventDay.addDays(-1), QTime(23, 0)));
     observe(55, QDateTime(kEventDay.addDays(1), QTime(0, 0)));
     observe(66, QDateTime(kEventDay, QTime(0, 0)));
-    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // counts for that stay only
+    observe(88, QDateTime(kEventDay, QTime(10, 0)));  // 44's tag read under its earlier row
     change(33, 1, 2, kEventDay);                      // class and herd changes are stored at midnight
     change(44, 1, 3, kEventDay);
     change(55, 1, 2, kEventDay.addDays(1));
@@ -152,7 +153,8 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
          "",
          {"100000011", "100000022"},
          1},
-        {"not observed on", obsNotObserved, relOn, 0, 0, 0, "", {"100000033", "100000044", "100000055"}, 1},
+        // 44 came back under a new row; its tag was read on the day under the earlier one.
+        {"not observed on", obsNotObserved, relOn, 0, 0, 0, "", {"100000033", "100000055"}, 1},
         {"observed on or before includes the day",
          obsObserved,
          relOnOrBefore,
@@ -171,15 +173,7 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
          "",
          {"100000011", "100000022", "100000055"},
          1},
-        {"not observed on or before",
-         obsNotObserved,
-         relOnOrBefore,
-         0,
-         0,
-         0,
-         "",
-         {"100000044", "100000055"},
-         1},
+        {"not observed on or before", obsNotObserved, relOnOrBefore, 0, 0, 0, "", {"100000055"}, 1},
         {"class change only on", obsClassChangeOnly, relOn, 0, 0, 0, "", {"100000033"}, 1},
         {"class change only on or after",
          obsClassChangeOnly,
@@ -220,6 +214,11 @@ TEST_F(ActiveAnimals, ListQueryOverFilterCombinations) {
         EXPECT_EQ(BuildSql(f).variant, c.variant) << c.name;
         EXPECT_EQ(tags(f), c.expected) << c.name;
     }
+
+    // The list agrees with the detail of 44, which shows the reading of the day.
+    const TShownAnimal back = ReadAnimalDetail(dm, 44, kEventDay);
+    ASSERT_EQ(back.observations.size(), 1);
+    EXPECT_EQ(back.observations[0].date, QDateTime(kEventDay, QTime(10, 0)));
 
     // Without an establishment nothing is listed and no query is made.
     TActiveFilter none = all();
@@ -443,7 +442,7 @@ TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferenc
     EXPECT_EQ(child<QComboBox>(*w, "boxClassFilter")->count(), 3);  // All, Bull, Cow
     EXPECT_EQ(listed(*w), (QStringList{"012345678", "100000202", "100000303", "100000404"}));
     EXPECT_EQ(header(*w), "4 Active Animals");
-    EXPECT_EQ(w->statFunction->text(), "ACT");
+    EXPECT_EQ(test::Panel(*w, "statFunction")->text(), "ACT");
     EXPECT_EQ(child<QLabel>(*w, "lblKeeperKey")->text(), "K100001");
     EXPECT_EQ(child<QLabel>(*w, "lblEstabCde")->text(), "E1001");
     EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
@@ -457,10 +456,10 @@ TEST_F(ActiveAnimalsWindow, OpensOnTheFirstKeeperAndEstablishmentWithItsReferenc
     for (QAction* a : child<QMenu>(*w, "mnuHerd")->actions()) herdMenu << a->text();
     EXPECT_EQ(herdMenu, (QStringList{"North camp", "South + river"}));
     EXPECT_FALSE(child<QWidget>(*w, "grpDetail")->isEnabled());
-    EXPECT_TRUE(w->actDataModify->isEnabled());
-    EXPECT_FALSE(w->actTransSave->isEnabled());
-    EXPECT_FALSE(w->actNavPrior->isEnabled());
-    EXPECT_TRUE(w->actNavNext->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actDataModify")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actNavNext")->isEnabled());
 
     // Filters cascade: a herd narrows the classes and the list.
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river
@@ -509,7 +508,7 @@ TEST_F(ActiveAnimalsWindow, SearchNavigationAndAKeeperWithoutEstablishments) {
     EXPECT_EQ(list->currentRow(), 0);
     w->actNavLastExecute();
     EXPECT_EQ(child<QLineEdit>(*w, "edTag")->text(), "100000404");
-    EXPECT_FALSE(w->actNavNext->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actNavNext")->isEnabled());
 
     // Marrow's only herd is excluded: no establishment, and no animals of Arvelo left on screen.
     auto* keepers = child<QComboBox>(*w, "boxKeeper");
@@ -518,7 +517,7 @@ TEST_F(ActiveAnimalsWindow, SearchNavigationAndAKeeperWithoutEstablishments) {
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(header(*w), "0 Active Animals");
     EXPECT_TRUE(child<QLineEdit>(*w, "edTag")->text().isEmpty());
-    EXPECT_FALSE(w->actVelmoraList->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actVelmoraList")->isEnabled());
     w->close();
     EXPECT_EQ(main.selections.Selected_Siu, -1);
 }
@@ -559,9 +558,9 @@ TEST_F(ActiveAnimalsWindow, PrintListDeliversTheListedAnimals) {
         if (!rv.SaveAsPdf(pdf)) failure = rv.Error();
         pages = rv.PageCount();
     });
-    ASSERT_TRUE(w->actPrint->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actPrint")->isEnabled());
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(2);  // South & river: one animal
-    w->actPrint->trigger();
+    test::Action(*w, "actPrint")->trigger();
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(pages, 1);
     QProcess p;
@@ -573,10 +572,10 @@ TEST_F(ActiveAnimalsWindow, PrintListDeliversTheListedAnimals) {
     EXPECT_TRUE(text.contains("ARVELO DOWNS")) << text.toStdString();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
 
-    w->actDataModify->trigger();
-    EXPECT_FALSE(w->actPrint->isEnabled());  // not while an animal is being edited
-    w->actTransCancel->trigger();
-    EXPECT_TRUE(w->actPrint->isEnabled());
+    test::Action(*w, "actDataModify")->trigger();
+    EXPECT_FALSE(test::Action(*w, "actPrint")->isEnabled());  // not while an animal is being edited
+    test::Action(*w, "actTransCancel")->trigger();
+    EXPECT_TRUE(test::Action(*w, "actPrint")->isEnabled());
 }
 
 TEST_F(ActiveAnimalsWindow, AFailedListQueryShowsTheEnginesText) {
@@ -649,29 +648,29 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
     auto* tag = child<QLineEdit>(*w, "edTag");
     auto* sb = child<QComboBox>(*w, "boxSb");
 
-    w->actDataAdd->trigger();
+    test::Action(*w, "actDataAdd")->trigger();
     EXPECT_EQ(header(*w), "Add Animal");
     EXPECT_TRUE(child<QWidget>(*w, "grpDetail")->isEnabled());
     EXPECT_TRUE(tag->text().isEmpty());
     EXPECT_EQ(child<QComboBox>(*w, "boxClass")->currentText(), "Cow");  // kept from the animal shown
     EXPECT_EQ(child<QComboBox>(*w, "boxKeeper2")->currentData().toInt(), 100001);
     EXPECT_EQ(sb->currentIndex(), -1);
-    EXPECT_FALSE(w->actTransSave->isEnabled());
-    EXPECT_FALSE(w->actDataRefresh->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actDataRefresh")->isEnabled());
 
     // A tag in use is refused and the entry stays to be corrected.
     leave(tag, "100000101");
-    EXPECT_FALSE(w->actTransSave->isEnabled());  // no stock brand yet
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());  // no stock brand yet
     choose(sb, "ARV1");
     EXPECT_EQ(child<QLabel>(*w, "lblHerdId")->text(), "H0001");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->actTransSave->trigger();
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList{"Tag 100000101 was used previously, it cannot be used again!"});
     EXPECT_EQ(w->AppFunc(), fnAdd);
 
     dialogs.Clear();
     leave(tag, "100000202");
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(w->AppFunc(), fnNone);
     EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000202"}));
@@ -681,11 +680,11 @@ TEST_F(ActiveAnimalsMaintenance, AddAnAnimalThenReplaceItsTagAndChangeItsClass) 
               QStringList{"151|E1001|K100001|ARV1|1|1|2|1|A|A"});
 
     // Modify onto the registered tag, and to another class.
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     EXPECT_EQ(header(*w), "Modify Animal");
     leave(tag, "100000150");
     choose(child<QComboBox>(*w, "boxClass"), "Bull");
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(w->AppFunc(), fnNone);
     EXPECT_EQ(listed(*w), (QStringList{"100000101", "100000150"}));
@@ -714,7 +713,7 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     emit cls->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(dialogs.Messages().isEmpty());
 
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     emit cls->customContextMenuRequested(QPoint(5, 5));
     EXPECT_EQ(
         dialogs.Messages(),
@@ -751,7 +750,7 @@ TEST_F(ActiveAnimalsMaintenance, BatchClassAndHerdChangesFromTheDetailMenus) {
     // herd filter is built again.
     child<QComboBox>(*w, "boxHerdFilter")->setCurrentIndex(1);  // North camp
     EXPECT_EQ(listed(*w).size(), 5);
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
     emit child<QComboBox>(*w, "boxSubHerd")->customContextMenuRequested(QPoint(5, 5));
     child<QMenu>(*w, "mnuHerd")->hide();
     dialogs.Clear();
@@ -817,7 +816,7 @@ TEST_F(ActiveAnimalsMaintenance, FieldExitsWhileModifying) {
     auto* tag = child<QLineEdit>(*w, "edTag");
     auto* dam = child<QLineEdit>(*w, "edDam");
     auto* birth = child<QLineEdit>(*w, "edBirthDate");
-    w->actDataModify->trigger();
+    test::Action(*w, "actDataModify")->trigger();
 
     const struct {
         QLineEdit* field;
@@ -854,7 +853,7 @@ TEST_F(ActiveAnimalsMaintenance, FieldExitsWhileModifying) {
     choose(sb, "ARV1");
 
     dialogs.Clear();
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
     EXPECT_EQ(rows("SELECT DAM_NO, BIRTH_DATE FROM ANIMAL WHERE ANIMAL_NO = 1"), QStringList{"2|2026-03-14"});
 }

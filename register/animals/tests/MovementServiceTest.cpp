@@ -148,7 +148,7 @@ TEST_F(MovementTest, DepartureFollowsTheLatestMovement) {
         const int before = Count("ANIMAL_TRN");
         dialogs.Clear();
 
-        const MoveResult r = svc.Validate_Departure(9, tag, "E1", "K1", "SB1");
+        const MoveResult r = svc.Validate_Departure(9, tag, "E1");
 
         EXPECT_EQ(dialogs.Messages(), c.messages);
         if (c.linked) {
@@ -178,7 +178,7 @@ TEST_F(MovementTest, DepartureNeedsTheAnimalActiveOnThatEstablishment) {
     reg(9, "D", "O", "H1", "PD-NEW");
     animal(1, kTag, "E2", "A");
     animal(2, kTag, "E1", "I");
-    const MoveResult r = svc.Validate_Departure(9, kTag, "E1", "K1", "SB1");
+    const MoveResult r = svc.Validate_Departure(9, kTag, "E1");
     EXPECT_EQ(r.outcome, MoveOutcome::Refused);
     EXPECT_EQ(dialogs.Messages(),
               QStringList{"Animal 100000019 is not active on this Establishment, it cannot depart!"});
@@ -200,7 +200,7 @@ TEST_F(MovementTest, DepartureNumbersAcrossRowsOfTheTagAndClosesThemAll) {
     animal(3, "01234566", "E2", "A");
 
     // Typed without its leading zero, as an eight-character tag often is.
-    const MoveResult r = svc.Validate_Departure(9, "1234566", "E1", "K1", "SB1");
+    const MoveResult r = svc.Validate_Departure(9, "1234566", "E1");
     EXPECT_TRUE(r.IsLinked());
     EXPECT_EQ(movesOn(9), (std::vector<Row>{{1, 8, "D", "PA-CLOSED", 1}}));
     EXPECT_EQ(active(1), "I");
@@ -213,7 +213,7 @@ TEST_F(MovementTest, NoSequenceNumberIsAFailedWrite) {
     animal(1, kTag, "E1", "A");
     move(1, 2147483647, "I", 5);  // no number is left after this one
 
-    const MoveResult r = svc.Validate_Departure(9, kTag, "E1", "K1", "SB1");
+    const MoveResult r = svc.Validate_Departure(9, kTag, "E1");
     EXPECT_EQ(r.outcome, MoveOutcome::Failed);
     EXPECT_FALSE(r.MayCommit());
     EXPECT_TRUE(dialogs.Messages().isEmpty());
@@ -225,7 +225,7 @@ TEST_F(MovementTest, ADatabaseErrorIsAFailureWithTheEnginesText) {
     reg(9, "D", "O", "H1", "PD-NEW");
     animal(1, kTag, "E1", "A");
     dm.SQLMain.Exec("DROP TABLE ANIMAL_TRN");
-    const MoveResult r = svc.Validate_Departure(9, kTag, "E1", "K1", "SB1");
+    const MoveResult r = svc.Validate_Departure(9, kTag, "E1");
     EXPECT_EQ(r.outcome, MoveOutcome::Failed);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(active(1), "A");

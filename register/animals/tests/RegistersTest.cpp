@@ -10,6 +10,7 @@
 #include "fHerdSelect.h"
 #include "fRegisters.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,7 +112,7 @@ protected:
         auto* types = child<QComboBox>(w, "boxEstabType");
         types->setCurrentIndex(types->findText(QString::fromLatin1(estabType)));
         child<QLineEdit>(w, "edRefId")->setText(ref);
-        w.saveExecute();
+        w.actTransSaveExecute();
     }
     void addAnimal(TfrmRegister& w, const QString& tag) {
         w.SetAnimalView(true);
@@ -119,7 +120,7 @@ protected:
         auto* e = child<QLineEdit>(w, "edTag");
         e->setText(tag);
         emit e->editingFinished();
-        w.saveExecute();
+        w.actTransSaveExecute();
     }
     void selectAnimal(TfrmRegister& w, const QString& tag) {
         auto* l = child<QListWidget>(w, "lbAnimals");
@@ -167,7 +168,7 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     const QString file = tmp.path() + "/P0000001.oxr";
     {
         auto w = open("D", kHerdA);
-        EXPECT_EQ(w->actImportExport->text(), "Export Register");
+        EXPECT_EQ(test::Action(*w, "actImportExport")->text(), "Export Register");
         dialogs.inputs = {file};
         w->actImportExportExecute();
     }
@@ -189,7 +190,7 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     EXPECT_FALSE(dm.SQLMain.InTransaction());
 
     // Import the file into it.
-    EXPECT_EQ(b->actImportExport->text(), "Import Register");
+    EXPECT_EQ(test::Action(*b, "actImportExport")->text(), "Import Register");
     dialogs.Clear();
     dialogs.inputs = {file};
     dialogs.answers = {mrYes};
@@ -230,6 +231,57 @@ TEST_F(Registers, TwoHerdsExchangeARegisterFileAndLinksComeApartCleanly) {
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL_TRN WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0][0].toInt(),
               2);
     EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+// A damaged register file is refused whole, with the file and the line that
+// broke its format after the refusal; nothing of it is imported.
+TEST_F(Registers, ARefusedRegisterFileSaysWhereAndImportsNothing) {
+    departAll();
+    auto b = open("A", kHerdB);
+    dialogs.answers = {mrNo};  // no automatic linking
+    addHeader(*b, "P0000001", "HA000001");
+    const QByteArray h = "\"H\",\"T. Arvelo\",\"082 555 0101\",\"t@arvelo.example\",,0,20/03/2026,\"E1001\"";
+    const QByteArray d1 = "\"D\",\"P0000001\",100000101,1,1,2,5,1,14/03/2026,412,,";
+    const QByteArray d2 = "\"D\",\"P0000001\",100000102,1,1,2,5,1,14/03/2026,0,,";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString where;  // after the file's name; empty: the file is accepted
+    };
+    const std::vector<Case> cases = {
+        {"sound", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n\"Q\",3\r\n\r\n", ""},
+        {"no trailer", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n",
+         ", line 3: the file ends without the \"Q\" trailer: " + QString::fromLatin1(d2)},
+        {"wrong count", h + "\r\n" + d1 + "\r\n" + d2 + "\r\n\"Q\",2\r\n",
+         ", line 4: the trailer counts 2 lines, 3 come before it: \"Q\",2"},
+        {"a line after the trailer", h + "\r\n" + d1 + "\r\n\"Q\",2\r\n" + d2 + "\r\n",
+         ", line 4: a line follows the trailer: " + QString::fromLatin1(d2)},
+        {"lines ended by CR alone", h + "\r\n" + d1 + "\r" + d2 + "\r\"Q\",3\r",
+         ", line 2: the line is ended by a CR alone: " + QString::fromLatin1(d1)},
+        {"no header", "\"X\",1\r\n\"Q\",1\r\n", ", line 1: the first line is not the \"H\" header: \"X\",1"},
+        {"empty", "", ": the file is empty"},
+    };
+    const int animals = Count("ANIMAL"), movements = Count("ANIMAL_TRN");
+    for (const Case& c : cases) {
+        const QString file = tmp.file("P0000001.oxr");
+        tmp.write("P0000001.oxr", c.bytes);
+        dialogs.Clear();
+        dialogs.inputs = {file};
+        dialogs.answers = {mrNo};  // the sound file: not imported either
+        b->actImportExportExecute();
+        if (c.where.isEmpty())
+            EXPECT_EQ(dialogs.Messages(), QStringList{"The file contains 2 Departure Register records for Permit: "
+                                                      "P0000001\r\nDo you want to import?"})
+                << c.name;
+        else
+            EXPECT_EQ(dialogs.Messages(), QStringList{"The file Format in incorrect!\r\nNothing will be "
+                                                      "imported.\r\n" +
+                                                      file + c.where})
+                << c.name;
+        EXPECT_EQ(Count("ANIMAL"), animals) << c.name;
+        EXPECT_EQ(Count("ANIMAL_TRN"), movements) << c.name;
+        EXPECT_FALSE(dm.SQLMain.InTransaction()) << c.name;
+    }
 }
 
 TEST_F(Registers, AcceptedAutomaticLinkingLinksTheCounterpartsAnimals) {
@@ -307,7 +359,7 @@ TEST_F(Registers, ReopenAfterAMoveUnderAnotherRowAsksTwiceAndListsTheAnimals) {
         "Do you want to flag it for uploading again?");
     EXPECT_EQ(Sql("SELECT REG_STAT, UP_LOAD_RUN FROM REGISTER WHERE REGISTER_NO = :R", {{"R", dep}}).rows[0],
               (std::vector<Variant>{"P", Variant()}));
-    EXPECT_EQ(w->actOpenClose->text(), "Open Register");
+    EXPECT_EQ(test::Action(*w, "actOpenClose")->text(), "Open Register");
 
     // The second tag arrived in B under a new animal row.
     Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, SB_CDE, ANIMAL_ACTIVE) VALUES (50, '100000102', "
@@ -503,7 +555,7 @@ TEST_F(Registers, LookupTypesSearchEnablingAndAnEmptyResult) {
 TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     auto w = open("T", kHerdA);
     w->actDataAddExecute();
-    w->saveExecute();  // a termination register needs only its date
+    w->actTransSaveExecute();  // a termination register needs only its date
     const int reg = registerOf("T", kHerdA);
     ASSERT_EQ(w->SelectedRegister(), reg);
 
@@ -519,12 +571,12 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
               QStringList{"This is not a valid Animal in this Velmora Herd! Please retype carefully!"});
     tag->setText(kTags[1]);
     emit tag->editingFinished();
-    EXPECT_FALSE(w->actTransSave->isEnabled());  // not without a reason
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());  // not without a reason
     reasons->setCurrentIndex(reasons->findText("Predation"));
-    ASSERT_TRUE(w->actTransSave->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
     child<QLineEdit>(*w, "edPostMortum")->setText("none");
     remarks->setText("north camp");
-    w->saveExecute();
+    w->actTransSaveExecute();
 
     auto termination = [&] {
         return Sql("SELECT T.REGISTER_TYPE, T.DEATH, T.POST_MORTUM, T.REMARKS, A.ANIMAL_ACTIVE FROM "
@@ -545,11 +597,29 @@ TEST_F(Registers, TerminationAnimalAddedAndModifiedInTheDetailView) {
     w->actDataModifyExecute();
     reasons->setCurrentIndex(reasons->findText("Disease"));
     remarks->setText("tested positive");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->saveExecute();
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    w->actTransSaveExecute();
     EXPECT_EQ(termination(), (Rows{{"T", 1, "none", "tested positive", "I"}}));
     EXPECT_EQ(dialogs.Messages().size(), 1) << dialogs.Messages().join('\n').toStdString();
     EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
+// A read that fails while a termination's reason is chosen is shown, not thrown out of the window.
+TEST_F(Registers, AReasonChosenWhileAReadFailsShowsTheEnginesText) {
+    auto w = open("T", kHerdA);
+    w->actDataAddExecute();
+    w->actTransSaveExecute();
+    w->SetAnimalView(true);
+    w->actDataAddExecute();
+    child<QLineEdit>(*w, "edTag")->setText(kTags[1]);
+    dm.SQLLookup.ClearStatementCache();  // prepared statements hold the table
+    Sql("DROP TABLE LIT_PRODTNTYPE", {}, 1);
+    dialogs.Clear();
+    auto* reasons = child<QComboBox>(*w, "boxReason");
+    reasons->setCurrentIndex(reasons->findText("Predation"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, "Error");
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
 }
 
 // The lookup opened from a register being added: an establishment of the
@@ -598,7 +668,7 @@ TEST_F(Registers, LookupFromTheRegisterFillsReferenceAndType) {
     auto* permit = child<QLineEdit>(*w, "edPermitNo");
     permit->setText("P0000077");
     emit permit->editingFinished();
-    w->saveExecute();
+    w->actTransSaveExecute();
     EXPECT_EQ(Sql("SELECT REF_TYPE, REF_HERD_ID FROM REGISTER WHERE PERMIT_NO = 'P0000077'").rows,
               (std::vector<std::vector<Variant>>{{"H", "HB000002"}}));
 }
@@ -607,13 +677,13 @@ TEST_F(Registers, LookupFromTheRegisterFillsReferenceAndType) {
 TEST_F(Registers, PrintDeliversTheSelectedDepartureRegisterWithItsAnimals) {
     departAll("P0000042");
     auto w = open("D", kHerdA);
-    EXPECT_TRUE(w->actPrint->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actPrint")->isEnabled());
     w->actDataAddExecute();
-    EXPECT_FALSE(w->actPrint->isEnabled());  // not while a header is being entered
+    EXPECT_FALSE(test::Action(*w, "actPrint")->isEnabled());  // not while a header is being entered
     w->actTransCancelExecute();
-    ASSERT_TRUE(w->actPrint->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actPrint")->isEnabled());
 
-    w->actPrint->trigger();
+    test::Action(*w, "actPrint")->trigger();
     ASSERT_EQ(printed.size(), 1);
     ASSERT_FALSE(printed[0].startsWith("failed")) << printed[0].toStdString();
     const QString text = pdfText(printed[0]);

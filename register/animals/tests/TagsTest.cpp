@@ -10,6 +10,7 @@
 #include "fApplyTags.h"
 #include "fRegisterTags.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,8 +70,8 @@ protected:
     void registerTen() {
         auto w = openRegister();
         enterRange(*w, kFirst, kLast, 10);
-        ASSERT_TRUE(w->actTransSave->isEnabled());
-        w->actTransSave->trigger();
+        ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+        test::Action(*w, "actTransSave")->trigger();
         ASSERT_EQ(placeholders(), 10);
     }
 
@@ -89,7 +90,7 @@ protected:
     static void enterApplication(TfrmApplyTags& w, const QString& first, const QString& last, int qty) {
         auto* l = child<QTreeWidget>(w, "lvTags");
         l->setCurrentItem(l->topLevelItem(0));
-        ASSERT_TRUE(w.actDataAdd->isEnabled());
+        ASSERT_TRUE(test::Action(w, "actDataAdd")->isEnabled());
         w.actDataAddExecute();
         type(w, "edFirstTag", first);
         type(w, "edLastTag", last);
@@ -117,9 +118,9 @@ TEST_F(Tags, RegisteringARangeWritesOnePlaceholderPerTagAndListsItAsOneRun) {
     EXPECT_EQ(note[12], "Herds!");
     enterRange(*w, kFirst, kLast, 10);
     EXPECT_EQ(child<QLabel>(*w, "lblHeader")->text(), "Add new range of Tags");
-    EXPECT_EQ(w->statFunction->text(), "TAGADD-0");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->actTransSave->trigger();
+    EXPECT_EQ(test::Panel(*w, "statFunction")->text(), "TAGADD-0");
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
 
     const ResultSet r = Sql(
@@ -158,7 +159,8 @@ TEST_F(Tags, SaveNeedsANumberThatCountsARangeOfAtLeastOneTag) {
     auto w = openRegister();
     for (const Case& c : cases) {
         enterRange(*w, c.first, c.last, c.number);
-        EXPECT_EQ(w->actTransSave->isEnabled(), c.enabled) << c.first.toStdString() << " " << c.number;
+        EXPECT_EQ(test::Action(*w, "actTransSave")->isEnabled(), c.enabled)
+            << c.first.toStdString() << " " << c.number;
         w->actTransCancelExecute();
     }
     EXPECT_EQ(Count("ANIMAL"), 0);
@@ -212,7 +214,7 @@ TEST_F(Tags, ARangeSharingASevenDigitPrefixWithAnyAnimalIsRefusedWhole) {
         dialogs.Clear();
         auto w = openRegister();
         enterRange(*w, kFirst, kLast, 10);
-        w->actTransSave->trigger();
+        test::Action(*w, "actTransSave")->trigger();
         EXPECT_EQ(Count("ANIMAL"), c.refused ? 1 : 11) << c.tag;
         EXPECT_EQ(dialogs.Messages().join('\n'),
                   c.refused ? "Some of the tags have been registered previously! No action have been taken! "
@@ -231,15 +233,18 @@ TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
               "It is your resposnsibilty to ensure that tags are only used in vaild Velmora \n"
               "Herds! \nVelmora will not accept invalid registrations.\nONLY FOR 8 DIGIT TAGS");
     EXPECT_EQ(runs(*w), QStringList{kFirst + "-" + kLast});
-    EXPECT_FALSE(w->actDataAdd->isEnabled());  // nothing clicked yet
+    // The first range is selected on opening: Add is on at once.
+    EXPECT_TRUE(test::Action(*w, "actDataAdd")->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(*w, "edFirstTag")->text(), kFirst);
+    EXPECT_EQ(child<QLineEdit>(*w, "edLastTag")->text(), kLast);
     enterApplication(*w, kFirst, "01000058", 5);
     EXPECT_EQ(w->ChkFrom(), kFirst);
     EXPECT_EQ(w->ChkTo(), kLast);
-    EXPECT_EQ(w->statFunction->text(), "APTADD-0");
+    EXPECT_EQ(test::Panel(*w, "statFunction")->text(), "APTADD-0");
     EXPECT_EQ(child<QLabel>(*w, "lblHeader")->text(), "Apply a range of Tags");
     EXPECT_EQ(child<QComboBox>(*w, "boxSubHerd")->currentText(), "Not Assigned");
-    ASSERT_TRUE(w->actTransSave->isEnabled());
-    w->actTransSave->trigger();
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.Messages().isEmpty()) << dialogs.Messages().join('\n').toStdString();
 
     const ResultSet r =
@@ -269,7 +274,7 @@ TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
     MovementService movements(dm);
     TTransaction t(dm.SQLMain);
     ASSERT_TRUE(t.Begin());
-    EXPECT_TRUE(movements.Validate_Departure(1, "01000033", "E1001", "K100001", "ARV1").IsLinked());
+    EXPECT_TRUE(movements.Validate_Departure(1, "01000033", "E1001").IsLinked());
     ASSERT_TRUE(t.Commit());
     EXPECT_EQ(Sql("SELECT REF_PAGE FROM ANIMAL_TRN").rows.at(0).at(0).toString(), "Tagged");
 }
@@ -334,17 +339,17 @@ TEST_F(Tags, LeavingATagOutsideTheClickedRangeNamesTheLimit) {
         EXPECT_EQ(dialogs.Messages().join('\n'), c.message) << c.typed;
     }
     // 01000009 is still in the first field: Save stays off.
-    EXPECT_FALSE(w->actTransSave->isEnabled());
+    EXPECT_FALSE(test::Action(*w, "actTransSave")->isEnabled());
     type(*w, "edFirstTag", kFirst);
     child<QSpinBox>(*w, "edQty")->setValue(4);
-    EXPECT_TRUE(w->actTransSave->isEnabled());
+    EXPECT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
 }
 
 TEST_F(Tags, ATagGivenAnotherRowBeforeSaveRollsTheWholeRangeBack) {
     registerTen();
     auto w = openApply();
     enterApplication(*w, kFirst, "01000058", 5);
-    ASSERT_TRUE(w->actTransSave->isEnabled());
+    ASSERT_TRUE(test::Action(*w, "actTransSave")->isEnabled());
 
     // Another workstation uses 0100004 meanwhile.
     FbDatabase other;
@@ -356,7 +361,7 @@ TEST_F(Tags, ATagGivenAnotherRowBeforeSaveRollsTheWholeRangeBack) {
         "(100, '01000041', 'N', 'A', 1, 'E1002')");
     other.Close();
 
-    w->actTransSave->trigger();
+    test::Action(*w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList{"Post Error! Rollback occurred!"});
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_STAT = 'A'").rows[0][0].toInt(), 0);
     EXPECT_EQ(Sql("SELECT ESTAB_CDE FROM ANIMAL WHERE ANIMAL_NO = 100").rows[0][0].toString(), "E1002");

@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include "uGlobal.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace oxr::test {
 
@@ -30,6 +33,18 @@ QString TempFolder::write(const QString& name, const QByteArray& data) const {
 QString SourceDir() {
     QString s = qEnvironmentVariable("OXR_SOURCE_DIR");
     return s.isEmpty() ? QStringLiteral(OXR_SOURCE_DIR_DEFAULT) : s;
+}
+
+int FileMode(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+ScopedPrivateFileMode::ScopedPrivateFileMode() : previous_(UsePrivateFileMode()) {}
+
+ScopedPrivateFileMode::~ScopedPrivateFileMode() {
+    ::umask(static_cast<mode_t>(previous_));
 }
 
 }  // namespace oxr::test

@@ -30,4 +30,20 @@ private:
 // Path of the repository (for scripts and fixtures in testdata/).
 QString SourceDir();
 
+// The permission bits of a file, -1 when there is none.
+int FileMode(const QString& path);
+
+// The file mode mask the programs set at their start (UsePrivateFileMode),
+// while it lives.
+class ScopedPrivateFileMode {
+public:
+    ScopedPrivateFileMode();
+    ~ScopedPrivateFileMode();
+    ScopedPrivateFileMode(const ScopedPrivateFileMode&) = delete;
+    ScopedPrivateFileMode& operator=(const ScopedPrivateFileMode&) = delete;
+
+private:
+    unsigned previous_;
+};
+
 }  // namespace oxr::test

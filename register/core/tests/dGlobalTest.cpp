@@ -1,5 +1,6 @@
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
+#include "TTransaction.h"
 #include "dGlobal.h"
 
 #include <QRegularExpression>
@@ -193,9 +194,9 @@ TEST_F(GenericOps, UnknownParameterNameEscapesToTheCaller) {
 }
 
 TEST_F(GenericOps, RollbackLeavesNothingHalfWritten) {
-    dm.SQLMain.StartTransaction(10);
     {
-        TransactionGuard guard(dm.SQLMain);
+        TTransaction guard(dm.SQLMain);
+        ASSERT_TRUE(guard.Begin());
         EXPECT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({1, "A"}), 0));
         EXPECT_FALSE(
             dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "TAG_NO"}), Variant::List({1, "B"}), 0));

@@ -178,6 +178,58 @@ TEST(FtpClientStop, ServerStoppedDuringADownloadLeavesTheOldFileAndNoPart) {
     ftp.Disconnect();
 }
 
+// TLS is taken whenever the server offers it: this server refuses a client
+// that stays in clear, so every transfer below went encrypted. The server's
+// self-signed certificate is accepted unless the register was given a
+// certificate file, which then must vouch for the server, and TLS is required.
+TEST(FtpClientTls, TakenWhenOfferedAndCheckedOnlyAgainstAGivenCertificate) {
+    TempFolder tmp;
+    ASSERT_TRUE(MakeSelfSignedCertificate(tmp.file("server.pem")));
+    ASSERT_TRUE(MakeSelfSignedCertificate(tmp.file("other.pem")));
+    VelmoraTestServer tls(0, 0, tmp.file("server.pem"));
+    VelmoraTestServer plain;
+    const QByteArray data = binaryPattern(200000);
+    tls.PutStatic("RUN.DAT", data);
+    auto login = [](TFtpClient& ftp, const VelmoraTestServer& s, const QString& user, const QString& password,
+                    const QString& caFile) {
+        ftp.Host = QStringLiteral("127.0.0.1");
+        ftp.Port = s.Port();
+        ftp.Username = user;
+        ftp.Password = password;
+        ftp.CaFile = caFile;
+        ftp.Connect();
+    };
+
+    for (const QString& caFile : {QString(), tmp.file("server.pem")}) {
+        SCOPED_TRACE(caFile.toStdString());
+        TFtpClient get, put;
+        ASSERT_NO_THROW(login(get, tls, kStaticUser, kStaticPassword, caFile));
+        get.Get(QStringLiteral("RUN.DAT"), tmp.file("run.dat"));
+        EXPECT_EQ(readFile(tmp.file("run.dat")), data);
+        ASSERT_NO_THROW(login(put, tls, kUploadUser, kUploadPassword, caFile));
+        put.ChangeDir(QStringLiteral("Import"));
+        put.Put(tmp.file("run.dat"), QStringLiteral("SENT.DAT"));
+        EXPECT_EQ(readFile(tls.UploadDir() + "/Import/SENT.DAT"), data);
+        QFile::remove(tls.UploadDir() + "/Import/SENT.DAT");
+    }
+
+    // A server in clear still works without a certificate file.
+    TFtpClient clear;
+    EXPECT_NO_THROW(login(clear, plain, kStaticUser, kStaticPassword, {}));
+    // With one, a server it does not vouch for and a server in clear are refused.
+    TFtpClient strict;
+    EXPECT_THROW(login(strict, tls, kStaticUser, kStaticPassword, tmp.file("other.pem")), EFtpError);
+    EXPECT_THROW(login(strict, plain, kStaticUser, kStaticPassword, tmp.file("server.pem")), EFtpError);
+
+    // The register takes the certificate file from its environment.
+    qputenv(kFtpCaFileVariable, tmp.file("server.pem").toUtf8());
+    SetVelmoraAccount(strict, kStaticUser, kStaticPassword);
+    qunsetenv(kFtpCaFileVariable);
+    EXPECT_EQ(strict.CaFile, tmp.file("server.pem"));
+    SetVelmoraAccount(strict, kStaticUser, kStaticPassword);
+    EXPECT_EQ(strict.CaFile, QString());
+}
+
 TEST(FtpServerAddress, ComesFromTheEnvironmentWithADefault) {
     struct Case {
         const char* value;

@@ -77,7 +77,7 @@ TEST_F(DataMarsTest, AFileWithoutItsFirstLineIsRefused) {
 }
 
 TEST_F(DataMarsTest, DuplicatesKeepTheLatestReadTimeUnlessShown) {
-    const std::vector<TDataMarsReading> readings = {
+    const TDataMarsReadings readings = {
         {2, "11111111", "2011/03/01  14:25:30"}, {3, "22222222", "2011/03/01  09:00:00"},
         {4, "11111111", "2011/03/02  08:00:00"}, {5, "", "2011/03/03  08:00:00"},
         {6, "11111111", "2011/03/01  15:00:00"}, {7, "KV1234567", "2011/03/01  15:00:00"},

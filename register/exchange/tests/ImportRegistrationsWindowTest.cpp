@@ -6,6 +6,8 @@
 #include "uGlobal.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -216,6 +218,34 @@ TEST_F(ImportRegistrationsWindowTest, SpreadsheetModeRegistersTheChosenFileOnThe
     EXPECT_EQ(a[1].toString() + a[2].toString(), "K100002BRN7");
     EXPECT_EQ(a[3].toInt(), 3);
     EXPECT_EQ(animal("100000022")[1].toString(), "");  // untouched
+}
+
+// Where the desktop has no opener, "Yes" to the error file's question shows
+// its text in a window of the register's own.
+TEST_F(ImportRegistrationsWindowTest, AnErrorFileTheDesktopCannotOpenIsShownInAWindow) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tmp.path()));  // no xdg-open, no browser
+    Sql("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) "
+        "VALUES (1, 'D', 'O', 'H0001', 'PD1')");
+    write("RDX.$$$$",
+          "PD1;100000011;14/03/2026;08:00:00;400;;;\r\nPD1;100000099;14/03/2026;08:01:00;0;;;\r\n");
+    QString shown, title;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        title = w->windowTitle();
+        shown = child<QPlainTextEdit>(*w, "memoText")->toPlainText();
+        child<QPushButton>(*w, "btnClose")->click();
+    });
+    dialogs.answers = {mrYes, mrYes};  // import; open the error file
+    const TRegisterImportResult r = RunRegisterImport(dm, main, true);
+    qputenv("PATH", path);
+    EXPECT_EQ(r.outcome, TRegisterImportResult::Outcome::Committed)
+        << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(title, "errors.txt");
+    EXPECT_EQ(shown,
+              "100000099 -> Animal does not exist at all, make sure to register or arrive it first!\n");
+    EXPECT_TRUE(dialogs.Messages().last().startsWith("Import completed."));
 }
 
 }  // namespace

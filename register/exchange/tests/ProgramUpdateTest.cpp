@@ -25,15 +25,30 @@ const QString kUpToDate = QStringLiteral("Your application is up to date!");
 const QString kDownloadFailed = QStringLiteral("The download have failed! Please try again.");
 const QString kInstall = QStringLiteral("The download was successful!\r\nDo you want to install the update?");
 
-QString question(const char* megabytes) {
+QString question(const QString& megabytes) {
     return QStringLiteral("A newer OXR version is available.\r\nThe files size is ") + megabytes +
            QStringLiteral(" Megabytes. Do you want to download it?");
 }
 
-// A program that answers --version and otherwise notes how it was started.
+// A script that answers --version and otherwise notes how it was started:
+// the running program of the tests, and a served program without a version note.
 QByteArray program(const char* version) {
     return QByteArray("#!/bin/sh\nif [ \"$1\" = --version ]; then echo ") + version +
            "; exit 0; fi\necho \"$@\" > started.tmp && mv started.tmp started.txt\n";
+}
+
+// A served program with a version note: oxr2-update-probe, whose note says
+// 2.4.1.7, with `version` (of the same length) written over it. Whenever it
+// runs, it leaves "started.txt" in its current folder.
+QByteArray probe(const QByteArray& version = "2.4.1.7") {
+    QFile f(QStringLiteral(OXR2_UPDATE_PROBE_PATH));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = f.readAll();
+    const QByteArray note = QByteArray("Herdvane\0\0\0\0", 12) + "2.4.1.7";
+    const qsizetype at = bytes.indexOf(note);
+    if (at < 0 || version.size() != 7) return {};
+    bytes.replace(at + 12, 7, version);
+    return bytes;
 }
 
 TEST(ProgramVersions, CompareAsNumbersPartByPart) {
@@ -107,8 +122,10 @@ TEST_F(ProgramUpdateTest, NothingNewerIsSaidOnlyFromTheMenuAndOfflineKeepsTheMar
 }
 
 TEST_F(ProgramUpdateTest, BadVersionFilesAndDownloadsLeaveTheProgramAsItWas) {
-    const QByteArray good = program("2.4.1.7");
+    const QByteArray good = probe();
+    ASSERT_FALSE(good.isEmpty());
     const QByteArray size = QByteArray::number(good.size());
+    const QString asked = question(MegabytesText(good.size()));
     struct Case {
         const char* what;
         QByteArray line, exe;
@@ -118,12 +135,13 @@ TEST_F(ProgramUpdateTest, BadVersionFilesAndDownloadsLeaveTheProgramAsItWas) {
         {"no size", "2.4.1.7\r\n", good, {"FTP request failed"}},
         {"empty version file", "", good, {"FTP request failed"}},
         {"binary version file", QByteArray("\x00\xff\x01=\x02", 5), good, {"FTP request failed"}},
-        {"wrong size",
-         "2.4.1.7=" + QByteArray::number(good.size() + 1),
-         good,
+        {"wrong size", "2.4.1.7=" + QByteArray::number(good.size() + 1), good, {asked, kDownloadFailed}},
+        {"wrong version", "2.4.1.7=" + size, probe("2.4.1.8"), {asked, kDownloadFailed}},
+        {"no version note",
+         "2.4.1.7=" + QByteArray::number(program("2.4.1.7").size()),
+         program("2.4.1.7"),
          {question("0"), kDownloadFailed}},
-        {"wrong version", "2.4.1.7=" + size, program("2.4.1.8"), {question("0"), kDownloadFailed}},
-        {"no program on the server", "2.4.1.7=" + size, {}, {question("0"), "FTP request failed"}},
+        {"no program on the server", "2.4.1.7=" + size, {}, {asked, "FTP request failed"}},
     };
     for (const Case& c : cases) {
         dialogs.Clear();
@@ -135,6 +153,39 @@ TEST_F(ProgramUpdateTest, BadVersionFilesAndDownloadsLeaveTheProgramAsItWas) {
         EXPECT_EQ(tmp.read("oxr2"), program("2.4.1.6")) << c.what;
         EXPECT_FALSE(QFile::exists(tmp.file("Update/OXR2.EXE"))) << c.what;
         EXPECT_EQ(Marker(), "30/03/2026\r\n") << c.what;
+        EXPECT_FALSE(QFile::exists(tmp.file("started.txt"))) << c.what;
+    }
+}
+
+// Whatever the user answers and whatever the server sends, nothing downloaded
+// runs before the user chose to install it: the served programs would leave
+// "started.txt" (the probe in its current folder, the script at a fixed path).
+TEST_F(ProgramUpdateTest, NothingDownloadedRunsBeforeTheUserChoseToInstall) {
+    const QString marker = tmp.file("started.txt");
+    const QByteArray script = "#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n";
+    struct Case {
+        const char* what;
+        QByteArray exe;
+        std::deque<int> answers;
+        QStringList after;  // the messages after the download question
+    };
+    const Case cases[] = {
+        {"No to the download", probe(), {mrNo}, {}},
+        {"a script, No to the download", script, {mrNo}, {}},
+        {"Yes, then No to the install", probe(), {mrYes, mrNo}, {kInstall}},
+        {"Yes, Yes, another embedded version", probe("2.4.1.8"), {mrYes, mrYes}, {kDownloadFailed}},
+        {"Yes, Yes, a script", script, {mrYes, mrYes}, {kDownloadFailed}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.exe.isEmpty()) << c.what;
+        dialogs.Clear();
+        Publish("2.4.1.7=" + QByteArray::number(c.exe.size()) + "\r\n", c.exe);
+        dialogs.answers = c.answers;
+        EXPECT_FALSE(Check()) << c.what;
+        EXPECT_EQ(dialogs.Messages(), QStringList{question(MegabytesText(c.exe.size()))} + c.after) << c.what;
+        EXPECT_FALSE(QFile::exists(marker)) << c.what;
+        EXPECT_FALSE(QFile::exists(tmp.file("Update/started.txt"))) << c.what;
+        EXPECT_EQ(tmp.read("oxr2"), program("2.4.1.6")) << c.what;
     }
 }
 
@@ -169,7 +220,8 @@ TEST(ProgramUpdateStop, ACutDownloadLeavesNothing) {
 }
 
 TEST_F(ProgramUpdateTest, AFullUpdateSwapsTheProgramOnceTheRegisterHasEnded) {
-    const QByteArray fresh = program("2.4.1.7");
+    const QByteArray fresh = probe();
+    ASSERT_FALSE(fresh.isEmpty());
     Publish("2.4.1.7=" + QByteArray::number(fresh.size()) + "\r\n", fresh);
     QProcess gone;  // stands for the register, already ended
     gone.start("/bin/true");
@@ -179,7 +231,7 @@ TEST_F(ProgramUpdateTest, AFullUpdateSwapsTheProgramOnceTheRegisterHasEnded) {
 
     dialogs.answers = {mrYes, mrYes};
     EXPECT_TRUE(Check(false, pid));
-    EXPECT_EQ(dialogs.Messages(), (QStringList{question("0"), kInstall}));
+    EXPECT_EQ(dialogs.Messages(), (QStringList{question(MegabytesText(fresh.size())), kInstall}));
     // The upgrade runs on its own after this program: its new program says so
     // by putting "started.txt" in place (whole, by a rename).
     QEventLoop wait;

@@ -133,7 +133,13 @@ TEST_F(RegisterImportTest, DeparturesGoOnlyOnOpenRegistersAndAReImportWritesNoth
     EXPECT_EQ(again.outcome, TRegisterImportResult::Outcome::Committed);
     EXPECT_EQ(again.linked, 0);
     EXPECT_EQ(again.weighings, 0);
+    EXPECT_EQ(again.replaced, 0);
     EXPECT_EQ(snapshot(), before);
+    // The replacement the first import recorded passes in silence.
+    for (const QString& t : dialogs.Texts()) {
+        EXPECT_FALSE(t.contains("Tag replacement not allowed")) << t.toStdString();
+        EXPECT_FALSE(t.contains("not replaced with")) << t.toStdString();
+    }
 }
 
 TEST_F(RegisterImportTest, ArrivalsLinkNewAnimalsAndTheLastReadingOfATimeWins) {

@@ -90,6 +90,19 @@ TEST_F(StaticUpdateTest, FirstUpdateFetchesAndAppliesEveryRunThenNothingIsLeftTo
     EXPECT_EQ(LastRun(), 3);
 }
 
+// The fetched run files are for the data folder's owner and group only.
+TEST_F(StaticUpdateTest, FetchedRunFilesAreForOwnerAndGroupOnly) {
+    const ScopedPrivateFileMode mode;  // as the program sets it at its start
+    PublishDemo();
+    Run();
+    ASSERT_EQ(ImportFiles().size(), 4);
+    for (const QString& f : ImportFiles()) {
+        const int m = FileMode("Import/" + f);
+        EXPECT_EQ(m & ~0660, 0) << f.toStdString() << " " << std::oct << m;
+    }
+    EXPECT_EQ(FileMode("Import") & ~0770, 0) << std::oct << FileMode("Import");
+}
+
 TEST_F(StaticUpdateTest, AFailingRowStopsAtItsFileWhileEarlierFilesStayApplied) {
     PublishDemo();
     // Run 2 gets a stock brand whose EDI number is no number, after rows of other tables.

@@ -10,7 +10,7 @@
 
 namespace oxr::test {
 
-VelmoraTestServer::VelmoraTestServer(int throttle, double confirmDelay) {
+VelmoraTestServer::VelmoraTestServer(int throttle, double confirmDelay, const QString& tlsCertificate) {
     QStringList args{SourceDir() + QStringLiteral("/scripts/ftpserver.py"),
                      QStringLiteral("--root"),
                      root_.path(),
@@ -20,6 +20,7 @@ VelmoraTestServer::VelmoraTestServer(int throttle, double confirmDelay) {
                      QString::number(QCoreApplication::applicationPid())};
     if (throttle > 0) args << QStringLiteral("--throttle") << QString::number(throttle);
     if (confirmDelay > 0) args << QStringLiteral("--confirm-delay") << QString::number(confirmDelay);
+    if (!tlsCertificate.isEmpty()) args << QStringLiteral("--tls-cert") << tlsCertificate;
     proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's python3, which has python3-pyftpdlib.
     proc_.start(QStringLiteral("/usr/bin/python3"), args);
@@ -47,6 +48,23 @@ void VelmoraTestServer::PutStatic(const QString& name, const QByteArray& data) c
     QFile f(StaticDir() + QLatin1Char('/') + name);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         ADD_FAILURE() << "cannot write " << name.toStdString();
+}
+
+bool MakeSelfSignedCertificate(const QString& path) {
+    const QString key = path + QStringLiteral(".key"), cert = path + QStringLiteral(".crt");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1"});
+    if (!openssl.waitForFinished(20000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0)
+        return false;
+    QFile k(key), c(cert), pem(path);
+    if (!k.open(QIODevice::ReadOnly) || !c.open(QIODevice::ReadOnly) || !pem.open(QIODevice::WriteOnly))
+        return false;
+    return pem.write(c.readAll() + k.readAll()) > 0;
 }
 
 ScopedFtpServerAddress::ScopedFtpServerAddress(const QString& address)

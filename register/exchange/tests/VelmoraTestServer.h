@@ -13,7 +13,9 @@ class VelmoraTestServer {
 public:
     // throttle: bytes per second for every transfer (0: full speed).
     // confirmDelay: seconds the server waits before it confirms a complete upload.
-    explicit VelmoraTestServer(int throttle = 0, double confirmDelay = 0);
+    // tlsCertificate: a PEM file with certificate and key; the server then
+    // requires TLS on every connection (not with a throttle).
+    explicit VelmoraTestServer(int throttle = 0, double confirmDelay = 0, const QString& tlsCertificate = {});
     ~VelmoraTestServer();
     VelmoraTestServer(const VelmoraTestServer&) = delete;
     VelmoraTestServer& operator=(const VelmoraTestServer&) = delete;
@@ -44,6 +46,10 @@ private:
     QByteArray previous_;
     bool had_;
 };
+
+// Makes a self-signed certificate for 127.0.0.1 with its key in one PEM file
+// `path` (openssl); false when it could not.
+bool MakeSelfSignedCertificate(const QString& path);
 
 // An address where nothing listens: the register is offline.
 inline const char* kNoServer = "127.0.0.1:1";

@@ -1,8 +1,14 @@
 #include "BackupRestore.h"
 #include "DbFixture.h"
+#include "execwait.h"
 #include "fRestoreDB.h"
 #include "uGlobFunc.h"
+#include "WindowAccess.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <csignal>
+#include <sys/stat.h>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -124,6 +130,140 @@ TEST_F(BackupRestore, AFullDiskLeavesTheLiveDatabaseAndEarlierBackups) {
     EXPECT_EQ(tmp.read("Backup/" + good), goodBytes);
 }
 
+// Waits, a few milliseconds at a time, until `done` holds or the deadline
+// (generous, for a loaded machine) has passed.
+bool waitUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) QThread::msleep(10);
+    return done();
+}
+
+int animalsIn(const QString& path) {
+    FbDatabase db;
+    db.database = path;
+    db.Open();
+    return static_cast<int>(db.Exec("SELECT COUNT(*) FROM ANIMAL").rows[0][0].toInt());
+}
+
+// A second register process on the same data folder: the restore would swap
+// the file under it and its writes would be lost, so nothing is changed.
+TEST_F(BackupRestore, RestoreIsRefusedWhileAnotherProcessHasTheRegisterOpen) {
+    const QString good = Backup(at(5), "good");
+    QProcess other;
+    other.start(QStringLiteral(OXR2_SHAREDWRITER_PATH), {tmp.path(), "K", "1"});
+    ASSERT_TRUE(other.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(waitUntil([&] {
+        other.waitForReadyRead(10);
+        out += other.readAllStandardOutput();
+        return out.contains("written");
+    })) << other.readAllStandardError().toStdString();
+
+    const TRestoreResult refused = RestoreDatabase({dm.SQLMain, good});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error,
+              "Other users or programs have the register open (1 other connection(s)): nothing was "
+              "restored. Close the register everywhere else and restore again.");
+    EXPECT_EQ(QDir().entryList({"OXRKBV.FDB*"}), QStringList{"OXRKBV.FDB"});
+    if (!dm.SQLMain.Connected()) dm.SQLMain.Open();
+    EXPECT_EQ(Count("LSKEEP"), 1);  // the other process's write is in the live database
+
+    // Once the other process has gone, the restore goes through.
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(20000));
+    const TRestoreResult done = RestoreDatabase({dm.SQLMain, good});
+    EXPECT_TRUE(done.ok) << done.error.toStdString();
+    EXPECT_EQ(animalsIn(tmp.file("OXRKBV.FDB")), 3);
+}
+
+// A restore killed between its two steps: the live name still holds the
+// whole database it had, and the next restore goes through.
+TEST_F(BackupRestore, ARestoreStoppedBetweenItsStepsLeavesAWholeLiveDatabase) {
+    const QString good = Backup(at(5), "three");
+    Sql("DELETE FROM ANIMAL WHERE ANIMAL_NO > 1");
+    TRestoreInput in{dm.SQLMain, good};
+    in.betweenSteps = [] { return false; };
+    {
+        ScopedNow now(at(20));
+        EXPECT_FALSE(RestoreDatabase(in).ok);
+    }
+    EXPECT_EQ(animalsIn(tmp.file("OXRKBV.FDB")), 1);
+    // The kept name is a second name of that same file. (One process opens a
+    // database file under one name only, so the test compares the files.)
+    auto inode = [](const char* name) {
+        struct stat st {};
+        return ::stat(name, &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode("OXRKBV.FDB");
+    EXPECT_NE(before, ino_t(0));
+    EXPECT_EQ(inode("OXRKBV.FDB.BEFORE_RESTORE_20240320070800"), before);
+
+    if (!dm.SQLMain.Connected()) dm.SQLMain.Open();
+    ScopedNow now(at(21));
+    const TRestoreResult r = RestoreDatabase({dm.SQLMain, good});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(animalsIn(tmp.file("OXRKBV.FDB")), 3);
+    EXPECT_EQ(inode(qPrintable(r.keptFile)), before);
+    EXPECT_FALSE(QFile::exists("OXRKBV.FDB.restore"));
+}
+
+// The register killed during a backup: gbak ends with it, and the next
+// backup removes the partial file it left.
+TEST_F(BackupRestore, AKilledBackupLeavesNoGbakRunningAndTheNextOneClearsItsPartialFile) {
+    // Stands for a gbak that takes long: notes its process id, starts the
+    // partial file, waits.
+    tmp.write("slowgbak", "#!/bin/sh\n: > \"$3\"\necho $$ > gbak.tmp && mv gbak.tmp gbak.pid\nexec sleep 60\n");
+    QFile::setPermissions(tmp.file("slowgbak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess child;
+    child.start(QStringLiteral(OXR2_BACKUPCHILD_PATH), {tmp.path(), tmp.file("slowgbak")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists("gbak.pid"); }));
+    const qint64 gbak = tmp.read("gbak.pid").trimmed().toLongLong();
+    ASSERT_GT(gbak, 0);
+    struct Reap {
+        qint64 pid;
+        ~Reap() {
+            if (ProcessRunning(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    } reap{gbak};
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] { return !ProcessRunning(gbak); }));
+    const QStringList left = backupFiles().filter(".partial");
+    EXPECT_EQ(left.size(), 1);
+
+    const QString next = Backup(at(6), "next");
+    EXPECT_EQ(backupFiles(), QStringList{next});
+}
+
+// What the register writes in its data folder is for the folder's owner and
+// group only, as the databases are (0660): backups, their partial files (gbak
+// inherits the mask), a restored database and the SQL error logs.
+TEST_F(BackupRestore, BackupsRestoresAndErrorLogsAreForOwnerAndGroupOnly) {
+    const ScopedPrivateFileMode mode;  // as the program sets it at its start
+    // Notes the mode of the partial file gbak wrote before it is renamed.
+    tmp.write("notinggbak", "#!/bin/sh\ngbak \"$@\"\nrc=$?\nstat -c %a \"$3\" > partial.mode\nexit $rc\n");
+    QFile::setPermissions(tmp.file("notinggbak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedNow now(at(5));
+    const TBackupResult b = BackupDatabase({dm.SQLMain, "modes", tmp.file("notinggbak")});
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    const int partial = tmp.read("partial.mode").trimmed().toInt(nullptr, 8);
+    EXPECT_NE(partial, 0);
+    EXPECT_EQ(partial & ~0660, 0) << std::oct << partial;
+    const TRestoreResult r = RestoreDatabase({dm.SQLMain, b.fileName});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    dm.SQLMain.Open();
+    // A write that fails leaves both SQL error logs.
+    EXPECT_FALSE(dm.INS_REC("NO_SUCH_TABLE", Variant::List({"A"}), Variant::List({1}), 0));
+    for (const QString& file : {"Backup/" + b.fileName, QStringLiteral("OXRKBV.FDB"), r.keptFile,
+                                QStringLiteral(" SQL Error Log.txt"), QStringLiteral("SQL Error Log.txt")}) {
+        const int m = FileMode(file);
+        EXPECT_NE(m, -1) << file.toStdString();
+        EXPECT_EQ(m & ~0660, 0) << file.toStdString() << " " << std::oct << m;
+    }
+    EXPECT_EQ(FileMode("Backup") & ~0770, 0) << std::oct << FileMode("Backup");
+}
+
 class RestoreWindow : public BackupRestore {
 protected:
     TfrmRestoreDB* Open() {
@@ -135,13 +275,7 @@ protected:
     void Restore(int row) {
         list()->setCurrentRow(row);
         dialogs.answers = {mrYes};
-        form_->actTransSave->trigger();
-    }
-    int animalsIn(const QString& path) {
-        FbDatabase db;
-        db.database = path;
-        db.Open();
-        return db.Exec("SELECT COUNT(*) FROM ANIMAL").rows[0][0].toInt();
+        test::Action(*form_, "actTransSave")->trigger();
     }
     std::unique_ptr<TfrmRestoreDB> form_;
     int terminated = 0;
@@ -209,43 +343,49 @@ TEST_F(RestoreWindow, WhatIsNoRegisterBackupIsRefusedAndTheProgramStillEnds) {
 TEST_F(RestoreWindow, ButtonsFollowTheSelectionAndDeleteAsksFirst) {
     Open();
     EXPECT_EQ(list()->count(), 0);
-    for (QAction* a : {form_->actDataDelete, form_->actTransSave, form_->actDataRefresh, form_->actNavFirst,
-                       form_->actNavNext})
+    for (QAction* a : {test::Action(*form_, "actDataDelete"), test::Action(*form_, "actTransSave"),
+                       test::Action(*form_, "actDataRefresh"), test::Action(*form_, "actNavFirst"),
+                       test::Action(*form_, "actNavNext")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(form_->actExit->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actExit")->isEnabled());
 
     for (int d = 5; d <= 7; ++d) Backup(at(d), "b" + QString::number(d));
     form_->actDataRefreshExecute();  // as when the window is activated (the button is off while empty)
     ASSERT_EQ(list()->count(), 3);
     EXPECT_EQ(list()->currentRow(), 0);
-    EXPECT_TRUE(form_->actTransSave->isEnabled());
-    EXPECT_TRUE(form_->actDataDelete->isEnabled());
-    EXPECT_FALSE(form_->actNavPrior->isEnabled());
-    EXPECT_TRUE(form_->actNavLast->isEnabled());
-    form_->actNavNext->trigger();
-    EXPECT_TRUE(form_->actNavPrior->isEnabled());
-    EXPECT_TRUE(form_->actNavNext->isEnabled());
-    form_->actNavLast->trigger();
+    EXPECT_TRUE(test::Action(*form_, "actTransSave")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actDataDelete")->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actNavLast")->isEnabled());
+    test::Action(*form_, "actNavNext")->trigger();
+    EXPECT_TRUE(test::Action(*form_, "actNavPrior")->isEnabled());
+    EXPECT_TRUE(test::Action(*form_, "actNavNext")->isEnabled());
+    test::Action(*form_, "actNavLast")->trigger();
     EXPECT_EQ(list()->currentRow(), 2);
-    EXPECT_FALSE(form_->actNavNext->isEnabled());
-    EXPECT_FALSE(form_->actNavLast->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavNext")->isEnabled());
+    EXPECT_FALSE(test::Action(*form_, "actNavLast")->isEnabled());
 
     dialogs.answers = {mrNo};
-    form_->actDataDelete->trigger();
+    test::Action(*form_, "actDataDelete")->trigger();
     EXPECT_EQ(backupFiles().size(), 3);
     EXPECT_EQ(dialogs.Messages(),
               QStringList{"You are about to delete a Morvast backup file!\r\nDo you want to continue?"});
     EXPECT_EQ(list()->currentRow(), 2);  // declined: still on the last
     dialogs.answers = {mrYes};
-    form_->actDataDelete->trigger();
+    test::Action(*form_, "actDataDelete")->trigger();
     EXPECT_EQ(backupFiles(), (QStringList{"20240305070800.BCK_b5", "20240306070800.BCK_b6"}));
     EXPECT_EQ(list()->count(), 2);
     EXPECT_EQ(list()->currentRow(), 0);
     // Restore declined: nothing happens, the program goes on.
     dialogs.answers = {mrNo};
-    form_->actTransSave->trigger();
+    test::Action(*form_, "actTransSave")->trigger();
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(dm.SQLMain.Connected());
+    // Refresh starts again from the first entry.
+    test::Action(*form_, "actNavLast")->trigger();
+    test::Action(*form_, "actDataRefresh")->trigger();
+    EXPECT_EQ(list()->currentRow(), 0);
+    EXPECT_FALSE(test::Action(*form_, "actNavPrior")->isEnabled());
 }
 
 TEST(ServerDatabase, NamesTable) {

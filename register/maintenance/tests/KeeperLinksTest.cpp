@@ -1,6 +1,7 @@
 // Linking and unlinking keepers, excluding herds, the keeper search.
 #include "MaintenanceFixture.h"
 #include "fSelectSB.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -66,9 +67,9 @@ TEST_F(KeeperLinks, AddPanelLinksTheChosenKeeperOnly) {
     w.show();
     auto* search = w.findChild<QPushButton*>("btnSearch");
     auto* available = w.findChild<QListWidget*>("boxAvailable");
-    w.actDataAdd->trigger();
-    EXPECT_EQ(w.statFunction->text(), "CMPADD-0");
-    EXPECT_FALSE(w.actTransSave->isEnabled());  // nothing chosen yet
+    test::Action(w, "actDataAdd")->trigger();
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMPADD-0");
+    EXPECT_FALSE(test::Action(w, "actTransSave")->isEnabled());  // nothing chosen yet
     EXPECT_FALSE(search->isEnabled());
     w.findChild<QLineEdit*>("edSIU")->setText("VAN");
     EXPECT_FALSE(search->isEnabled());
@@ -77,25 +78,25 @@ TEST_F(KeeperLinks, AddPanelLinksTheChosenKeeperOnly) {
     search->click();
     EXPECT_EQ(texts(available), QStringList({"VANDER, JAN", "VANDERBILT, ANA"}));
     EXPECT_EQ(available->currentRow(), 0);
-    EXPECT_TRUE(w.actTransSave->isEnabled());
-    EXPECT_TRUE(w.actNavNext->isEnabled());
-    w.actNavNext->trigger();
+    EXPECT_TRUE(test::Action(w, "actTransSave")->isEnabled());
+    EXPECT_TRUE(test::Action(w, "actNavNext")->isEnabled());
+    test::Action(w, "actNavNext")->trigger();
     EXPECT_EQ(available->currentRow(), 1);
     EXPECT_EQ(field(w, "grpAvailableDetail", "Livestock Keeper Key"), "KEY00002");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(Sql("SELECT LSKEEP_KEY, LSKEEP_EDI FROM LSKEEP").rows,
               (std::vector<std::vector<Variant>>{{"KEY00002", 500002}}));
     EXPECT_EQ(w.AppFunc(), fnNone);
     EXPECT_EQ(texts(w.findChild<QListWidget*>("boxKeepers")), QStringList({"VANDERBILT, ANA"}));
 
     // A search that finds nobody leaves Save off.
-    w.actDataAdd->trigger();
+    test::Action(w, "actDataAdd")->trigger();
     w.findChild<QLineEdit*>("edLSKey")->setText("NOBODY01");
     search->click();
     EXPECT_EQ(available->count(), 0);
-    EXPECT_FALSE(w.actTransSave->isEnabled());
-    w.actTransCancel->trigger();
-    EXPECT_EQ(w.statFunction->text(), "CMP-CANADD-");
+    EXPECT_FALSE(test::Action(w, "actTransSave")->isEnabled());
+    test::Action(w, "actTransCancel")->trigger();
+    EXPECT_EQ(test::Panel(w, "statFunction")->text(), "CMP-CANADD-");
     EXPECT_EQ(Count("LSKEEP"), 1);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
 }
@@ -114,8 +115,8 @@ TEST_F(KeeperLinks, DeleteUnlinksAKeeperOrExcludesAHerd) {
     // The herd list used last: Delete excludes that herd, the keeper stays.
     herds->setCurrentRow(1);
     EXPECT_EQ(field(w, "grpHerdDetail", "Herd ID"), "H0004");
-    EXPECT_FALSE(w.actTransCancel->isEnabled());
-    w.actDataDelete->trigger();
+    EXPECT_FALSE(test::Action(w, "actTransCancel")->isEnabled());
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(Sql("SELECT HERD_ID, LSKEEP_KEY FROM HERD_EXCLUDE").rows,
               (std::vector<std::vector<Variant>>{{"H0004", "K100001"}}));
     EXPECT_EQ(texts(herds), QStringList({"ARVELO DOWNS (ARV1)"}));
@@ -126,8 +127,8 @@ TEST_F(KeeperLinks, DeleteUnlinksAKeeperOrExcludesAHerd) {
 
     // The keeper list used last: Delete unlinks him.
     keepers->setCurrentRow(1);
-    EXPECT_TRUE(w.actTransCancel->isEnabled());
-    w.actDataDelete->trigger();
+    EXPECT_TRUE(test::Action(w, "actTransCancel")->isEnabled());
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(texts(keepers), QStringList({"ARVELO, TAMSIN"}));
     EXPECT_EQ(Count("LSKEEP"), 1);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
@@ -135,7 +136,7 @@ TEST_F(KeeperLinks, DeleteUnlinksAKeeperOrExcludesAHerd) {
     // A row another session removed: nothing went, the warning says so.
     Sql("DELETE FROM LSKEEP");
     keepers->setCurrentRow(0);
-    w.actDataDelete->trigger();
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList({"Post Error! Rollback occurred!"}));
     EXPECT_EQ(keepers->count(), 0);
 }
@@ -158,7 +159,7 @@ TEST_F(KeeperLinks, FindSelectsTheKeeper) {
     TfrmSelectSB w(dm);
     w.show();
     dialogs.inputs.push_back("marrow");
-    w.actFind->trigger();
+    test::Action(w, "actFind")->trigger();
     EXPECT_EQ(w.findChild<QListWidget*>("boxKeepers")->currentItem()->text(), "MARROW, ILSE");
     EXPECT_EQ(field(w, "grpKeeperDetail", "Livestock Keeper Key"), "K100003");
     EXPECT_EQ(dialogs.Texts(), QStringList({"Search for|Description"}));

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "fAnimalClass.h"
 #include "fSiuCamps.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QLabel>
@@ -59,7 +60,7 @@ TEST_F(SiuCamps, ListsPerEstablishmentAddsWithTheDefaultShortNameAndRefusesDupli
     EXPECT_EQ(texts(list), QStringList({"Creek Camp"}));
     estab->setCurrentIndex(0);
 
-    w.actDataAdd->trigger();
+    test::Action(w, "actDataAdd")->trigger();
     EXPECT_EQ(w.findChild<QLabel*>("lblHeader")->text(), "Add Herd");
     EXPECT_FALSE(estab->isEnabled());
     desc->setText("West Paddock Camp");
@@ -67,17 +68,17 @@ TEST_F(SiuCamps, ListsPerEstablishmentAddsWithTheDefaultShortNameAndRefusesDupli
     EXPECT_EQ(shortDesc->text(), "West Paddo");
     // Same short name as another herd of the establishment (any case): refused, still editing.
     shortDesc->setText("north");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList({"Post Error! Rollback occurred! Names and Short Names must be "
                                                "unique per Velmora2 Herd!"}));
     EXPECT_EQ(w.AppFunc(), fnAdd);
     shortDesc->setText("W,P");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages().size(), 2);
     EXPECT_EQ(w.AppFunc(), fnAdd);
     // The short name of another establishment's herd is free here.
     shortDesc->setText("CREEK");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(w.AppFunc(), fnNone);
     EXPECT_EQ(
         Sql("SELECT SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC FROM SUB_HERD WHERE SUB_HERD_NO = 4")
@@ -87,10 +88,10 @@ TEST_F(SiuCamps, ListsPerEstablishmentAddsWithTheDefaultShortNameAndRefusesDupli
 
     // Modify keeps its own names.
     list->setCurrentRow(0);
-    w.actDataModify->trigger();
+    test::Action(w, "actDataModify")->trigger();
     EXPECT_EQ(w.findChild<QLabel*>("lblHeader")->text(), "Modify Herd");
     desc->setText("North Camp Big");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(Sql("SELECT SUB_HERD_DESC FROM SUB_HERD WHERE SUB_HERD_NO = 1").rows[0][0].toString(),
               "North Camp Big");
     EXPECT_EQ(dialogs.Messages().size(), 2);
@@ -103,21 +104,21 @@ TEST_F(SiuCamps, DeleteRefusedWithAnActiveAnimalAndClosingLeavesTheEstablishment
     TfrmSiuCamps w(dm, &main);
     w.show();
     auto* list = w.findChild<QListWidget*>("spSkinListBox1");
-    w.actDataDelete->trigger();
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList({"This Herd is still in use! It cannot be be deleted"}));
     EXPECT_EQ(Count("SUB_HERD"), 3);
     list->setCurrentRow(1);  // only an inactive animal carries it
-    w.actDataDelete->trigger();
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(Count("SUB_HERD"), 2);
     EXPECT_EQ(texts(list), QStringList({"North Camp"}));
     EXPECT_EQ(list->currentRow(), 0);
     // An establishment without herds: nothing to modify or delete.
     w.findChild<QComboBox*>("boxSIU")->setCurrentIndex(1);
     Sql("DELETE FROM SUB_HERD WHERE ESTAB_CDE = 'E1003'");
-    w.actDataRefresh->trigger();
+    test::Action(w, "actDataRefresh")->trigger();
     EXPECT_EQ(list->count(), 0);
-    EXPECT_FALSE(w.actDataDelete->isEnabled());
-    EXPECT_FALSE(w.actDataModify->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actDataDelete")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actDataModify")->isEnabled());
     w.close();
     EXPECT_EQ(w.Selected_Siu(), 2003);
     EXPECT_EQ(main.Selections().Selected_Siu, 2003);
@@ -136,34 +137,34 @@ TEST_F(AnimalClasses, EmptyListGenderRoundTripAndRules) {
     auto* gender = w.findChild<QComboBox*>("boxGender");
     auto* velmora = w.findChild<QComboBox*>("boxVelmoraClass");
     EXPECT_EQ(list->count(), 0);
-    EXPECT_FALSE(w.actDataDelete->isEnabled());
-    EXPECT_FALSE(w.actDataModify->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actDataDelete")->isEnabled());
+    EXPECT_FALSE(test::Action(w, "actDataModify")->isEnabled());
     EXPECT_EQ(desc->text(), "");
     EXPECT_EQ(gender->itemText(0), "Male");
 
     // Without a Velmora class nothing is saved.
-    w.actDataAdd->trigger();
+    test::Action(w, "actDataAdd")->trigger();
     desc->setText("Breeding Cows");
     emit desc->editingFinished();
     EXPECT_EQ(shortDesc->text(), "Breeding C");
     gender->setCurrentIndex(-1);
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages(), QStringList({"Please select a Velmora 2 Class!"}));
     EXPECT_EQ(w.AppFunc(), fnAdd);
     velmora->setCurrentIndex(velmora->findText("COW"));
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(w.AppFunc(), fnNone);
     // No gender chosen is stored as "F".
     EXPECT_EQ(
         Sql("SELECT CLASS_NO, ANML_TYPE, ANML_CLASS, CLASS_DESC, GEND, SHORT_DESC FROM ANML_CLASS").rows,
         (std::vector<std::vector<Variant>>{{1, 1, 1, "Breeding Cows", "F", "Breeding C"}}));
 
-    w.actDataAdd->trigger();
+    test::Action(w, "actDataAdd")->trigger();
     desc->setText("Bulls");
     gender->setCurrentIndex(0);
     shortDesc->setText("BULL");
     velmora->setCurrentIndex(velmora->findText("BULL"));
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(Sql("SELECT GEND FROM ANML_CLASS WHERE CLASS_NO = 2").rows[0][0].toString(), "M");
     EXPECT_EQ(list->currentItem()->text(), "Bulls");
     EXPECT_EQ(gender->currentIndex(), 0);
@@ -172,15 +173,15 @@ TEST_F(AnimalClasses, EmptyListGenderRoundTripAndRules) {
     EXPECT_EQ(gender->currentIndex(), 1);
 
     // Another class's description, or a separator in the short one: refused.
-    w.actDataCopy->trigger();
+    test::Action(w, "actDataCopy")->trigger();
     shortDesc->setText("OTHER");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(dialogs.Messages().last(), "Post Error! Rollback occurred! Descriptions must be unique!");
     desc->setText("Other Cows");
     shortDesc->setText("O;C");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(w.AppFunc(), fnCopy);
-    w.actTransCancel->trigger();
+    test::Action(w, "actTransCancel")->trigger();
     EXPECT_EQ(Count("ANML_CLASS"), 2);
     EXPECT_EQ(dialogs.Messages().size(), 3);
 }
@@ -195,11 +196,11 @@ TEST_F(AnimalClasses, DeleteRefusedWithAnActiveAnimalAllowedWithInactiveOnes) {
     TfrmAnimalClass w(dm);
     w.show();
     auto* list = w.findChild<QListWidget*>("spSkinListBox1");
-    w.actDataDelete->trigger();
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(dialogs.Messages(),
               QStringList({"This Animal Class is still in use! It cannot be be deleted"}));
     list->setCurrentRow(1);
-    w.actDataDelete->trigger();
+    test::Action(w, "actDataDelete")->trigger();
     EXPECT_EQ(texts(list), QStringList({"Cows"}));
     EXPECT_EQ(Count("ANML_CLASS"), 1);
     EXPECT_EQ(DeleteAnimalClass(dm, 2), TDeleteOutcome::Gone);

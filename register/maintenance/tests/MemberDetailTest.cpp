@@ -1,6 +1,7 @@
 // The contact details window on an empty table and on the existing row.
 #include "MaintenanceFixture.h"
 #include "fMemberDetail.h"
+#include "WindowAccess.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,13 +18,13 @@ TEST_F(MemberDetail, SavingWithTheRowMissingInsertsIt) {
     TfrmMemberdetail w(dm);
     w.show();
     EXPECT_EQ(w.windowTitle(), "Morvast");
-    EXPECT_FALSE(w.actDataAdd->isVisible());
-    EXPECT_FALSE(w.actDataDelete->isVisible());
+    EXPECT_FALSE(test::Action(w, "actDataAdd")->isVisible());
+    EXPECT_FALSE(test::Action(w, "actDataDelete")->isVisible());
     EXPECT_EQ(w.findChild<QLineEdit*>("edName")->text(), "");
-    w.actDataModify->trigger();
+    test::Action(w, "actDataModify")->trigger();
     w.findChild<QLineEdit*>("edName")->setText("Tamsin Arvelo");
     w.findChild<QLineEdit*>("edEMail")->setText("tamsin@arvelo.example");
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
     EXPECT_EQ(Sql("SELECT ADDR_NO, NAME, E_MAIL FROM SYS_ADDR").rows,
               (std::vector<std::vector<Variant>>{{0, "Tamsin Arvelo", "tamsin@arvelo.example"}}));
@@ -38,14 +39,14 @@ TEST_F(MemberDetail, ExistingRowShownChangedAndClosingRefusedWhileEditing) {
     EXPECT_EQ(w.findChild<QLineEdit*>("edName")->text(), "Ilse Marrow");
     EXPECT_EQ(w.findChild<QLineEdit*>("edAddr1")->text(), "PO Box 9");
     EXPECT_FALSE(mail->isEnabled());
-    w.actDataModify->trigger();
+    test::Action(w, "actDataModify")->trigger();
     EXPECT_TRUE(mail->isEnabled());
     mail->setText("ilse@marrowcreek.example");
     w.close();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(dialogs.Messages(),
               QStringList({"Please complete the current operation before closing the form"}));
-    w.actTransSave->trigger();
+    test::Action(w, "actTransSave")->trigger();
     EXPECT_EQ(Sql("SELECT E_MAIL, VAT_NO, URL, TEL_WRK FROM SYS_ADDR").rows,
               (std::vector<std::vector<Variant>>{
                   {"ilse@marrowcreek.example", "VAT-1", "marrow.example", "041 555"}}));

@@ -31,6 +31,7 @@ const QString kArrive =
     "READER WILL BE LOST!!!\r\rDo you want to continue?";
 const QString kNoDeparturePermits = "No open permits found!\r\rFIRST CREATE ONE OR MORE DEPARTURE PERMITS!";
 const QString kNoArrivalPermits = "No open permits found!\r\rFIRST CREATE ONE OR MORE ARRIVAL PERMITS!";
+const QDate kToday(2024, 9, 1);
 
 // The lines of `section` ("GLOBAL") in a program text.
 QStringList Section(const QString& program, const QString& section) {
@@ -62,7 +63,7 @@ TEST_F(ReaderPrepTest, ObservationEndsWithThePartsMessageBeforeWritingAnything) 
         if (c.herd && Count("SUB_HERD") == 0) AddHerd(1, "E1001", "Camp A", "CAMPA");
         dialogs.Clear();
         dialogs.answers = c.answers;
-        bbrMenuPrepRDXRegistrations(dm, main, Select(Estab(c.siu)));
+        bbrMenuPrepRDXRegistrations(dm, main, Select(Estab(c.siu)), kToday);
         EXPECT_EQ(dialogs.Messages(), c.shown);
         EXPECT_FALSE(QFile::exists(File("RDX.TXT")));
         EXPECT_FALSE(RdxStarted());
@@ -70,13 +71,13 @@ TEST_F(ReaderPrepTest, ObservationEndsWithThePartsMessageBeforeWritingAnything) 
     // No classes.
     Sql("DELETE FROM ANML_CLASS");
     dialogs.Clear();
-    bbrMenuPrepRDXRegistrations(dm, main, Select(Estab(2001)));
+    bbrMenuPrepRDXRegistrations(dm, main, Select(Estab(2001)), kToday);
     EXPECT_EQ(dialogs.Messages(), QStringList{kStaticSetup});
     // "Exit" in the selection window: nothing at all.
     dialogs.Clear();
     THerdSelectResult exit = Estab(2001);
     exit.ok = false;
-    bbrMenuPrepRDXRegistrations(dm, main, Select(exit));
+    bbrMenuPrepRDXRegistrations(dm, main, Select(exit), kToday);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -105,7 +106,7 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     r.Extended_Prep = true;
     r.Nine_Digit = true;
     dialogs.answers = {mrYes, mrYes};
-    bbrMenuPrepRDXRegistrations(dm, main, Select(r));
+    bbrMenuPrepRDXRegistrations(dm, main, Select(r), kToday);
 
     const QStringList messages = dialogs.Messages();
     ASSERT_EQ(messages.size(), 4) << messages.join("\n---\n").toStdString();
@@ -138,21 +139,31 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     EXPECT_EQ(dam[11], "H001");
     EXPECT_EQ(dam[13], "E1001");
     EXPECT_EQ(dam[14], "K100001");
-    EXPECT_TRUE(dam[16].startsWith("Age: ") && dam[16].endsWith(" 2 x Calf")) << dam[16].toStdString();
+    EXPECT_EQ(dam[16], "Age: 6 y, 6 m 2 x Calf");  // born 1 March 2018, counted to the day given
     EXPECT_EQ(dam.mid(17), QStringList({"100000002 May 23 M", "100000003 ??? ?? M", "", "", ""}));
     const QStringList steer = records[4].split(';');
-    EXPECT_TRUE(steer[16].startsWith("Age: ") && steer[16].endsWith(" 8 x Wgh")) << steer[16].toStdString();
+    EXPECT_EQ(steer[16], "Age: 4 y, 8 m 8 x Wgh");
     EXPECT_EQ(steer.mid(17), QStringList({"01 Aug 24 208kg", "01 Jul 24 207kg", "01 Jun 24 206kg",
                                           "01 May 24 205kg", "01 Apr 24 204kg"}));
 
-    // Basic preparation: the stale database goes and rdx gets the program alone.
+    // Basic preparation: rdx gets the program alone; the database text of the
+    // extended one is not its to delete.
     r.Extended_Prep = false;
     dialogs.Clear();
     dialogs.answers = {mrYes, mrYes};
-    bbrMenuPrepRDXRegistrations(dm, main, Select(r));
-    EXPECT_FALSE(QFile::exists(File("RDX.$$$")));
+    bbrMenuPrepRDXRegistrations(dm, main, Select(r), kToday);
+    EXPECT_TRUE(QFile::exists(File("RDX.$$$")));
     EXPECT_EQ(Args(), QStringList({"-s", File("RDX.TXT"), "/nw"}));
     EXPECT_EQ(dialogs.Messages().size(), 3);  // no nine-digit warning outside the extended program
+
+    // Extended without an active animal: the stale database text goes.
+    Sql("UPDATE ANIMAL SET ANIMAL_ACTIVE = 'I'");
+    r.Extended_Prep = true;
+    dialogs.Clear();
+    dialogs.answers = {mrYes, mrYes};
+    bbrMenuPrepRDXRegistrations(dm, main, Select(r), kToday);
+    EXPECT_FALSE(QFile::exists(File("RDX.$$$")));
+    EXPECT_EQ(Args(), QStringList({"-s", File("RDX.TXT"), "/nw"}));
 }
 
 // The history the extended program carries comes from the listed animals:
@@ -232,7 +243,7 @@ TEST_F(ReaderPrepTest, KcrPushesOneHerdOrAllSections) {
         return r;
     };
     dialogs.answers = {mrYes, mrYes, mrNo};
-    bbrMenuPrepRDXRegistrations(dm, main, select);
+    bbrMenuPrepRDXRegistrations(dm, main, select, kToday);
     EXPECT_EQ(modes, QList<int>({6, 1}));
     EXPECT_EQ(herdRows, TListEntries({{"Camp A", 1}, {"Camp B", 2}}));
     EXPECT_EQ(dialogs.Messages().value(2),
@@ -243,7 +254,7 @@ TEST_F(ReaderPrepTest, KcrPushesOneHerdOrAllSections) {
     // Yes: every section.
     dialogs.Clear();
     dialogs.answers = {mrYes, mrYes, mrYes};
-    bbrMenuPrepRDXRegistrations(dm, main, select);
+    bbrMenuPrepRDXRegistrations(dm, main, select, kToday);
     EXPECT_EQ(Read("RDX.$$$").count("\r\n"), 2);
     SetStartOptions(ParseCommandLine({}));
 }

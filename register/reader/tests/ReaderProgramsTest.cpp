@@ -123,7 +123,8 @@ TEST(ReaderProgramText, ListsAreCutToWhatTheReaderTakesWithANote) {
             .join(u',') +
         ";;"));
     EXPECT_TRUE(p.lines.contains("   EditChoiceField(35,25,1,CLASS)"));
-    EXPECT_TRUE(p.lines.contains("  LSK;O;0;1;0;KEEPER-KEY-,K2;;"));
+    // A key the LSK field cannot hold whole is left out: a cut key would match no keeper.
+    EXPECT_TRUE(p.lines.contains("  LSK;S;0;0;1;&&&&&&&&&&;K2;"));
     EXPECT_TRUE(p.lines.contains("  SB;O;0;1;0;STOCKBRAN,SB 2;;"));
     EXPECT_TRUE(p.lines.contains("  OBSERVE BASIC 2.0.0.0  STATIC"));
     const qsizetype global = p.lines.indexOf("GLOBAL");
@@ -132,10 +133,11 @@ TEST(ReaderProgramText, ListsAreCutToWhatTheReaderTakesWithANote) {
     EXPECT_EQ(p.lines[global + 99], "END");
     EXPECT_TRUE(p.notes.contains("Menu selection will be enabled for Field Class"));
     EXPECT_TRUE(p.notes.contains(
-        "These Livestock Keeper Keys are shown by their first 11 characters: KEEPER-KEY-LONG"));
+        "These Livestock Keeper Keys cannot be written on the reader and were left out: KEEPER-KEY-LONG"));
     EXPECT_TRUE(p.notes.contains("The reader takes the first 98 OXR Herds; 22 further herds were left out."));
 
-    // 150 permits, one too long for its entry: 99 taken, the rest named.
+    // 150 permits, one too long for its entry: 99 taken and numbered without
+    // a gap, the rest named.
     QList<TPermitEntry> permits;
     for (int i = 1; i <= 150; ++i) permits << TPermitEntry{i, QStringLiteral("P%1").arg(i)};
     permits[4].permit = "PERMIT-1234567";  // "5:" + 14 characters = 16 fits
@@ -145,12 +147,41 @@ TEST(ReaderProgramText, ListsAreCutToWhatTheReaderTakesWithANote) {
     const TReaderProgram dp = DepartureProgram(d);
     const qsizetype g = dp.lines.indexOf("GLOBAL");
     EXPECT_EQ(dp.lines[g + 5], "5:PERMIT-1234567");
-    EXPECT_EQ(dp.lines[g + 6], "7:P7");
-    EXPECT_EQ(dp.lines[g + 99], "100:P100");
+    EXPECT_EQ(dp.lines[g + 6], "6:P7");
+    EXPECT_EQ(dp.lines[g + 99], "99:P100");
     EXPECT_EQ(dp.lines[g + 100], "END");
     EXPECT_EQ(dp.notes,
               QStringList({"These permits are too long for the reader and were left out: PERMIT-12345678",
                            "The reader takes 99 permits; 50 further permits were left out."}));
+}
+
+TEST(ReaderProgramText, ExtendedProgramWithoutABrandOffersTheBrandChoice) {
+    TObservationProgramInput in;
+    in.mode = TObservationMode::Extended;
+    in.fastPrep = true;
+    in.classes = {"COW"};
+    in.keepers = {"K1"};
+    const TReaderProgram p = ObservationProgram(in);
+    EXPECT_TRUE(p.lines.contains("  SB;O;0;1;0;;;"));
+    EXPECT_TRUE(p.lines.contains("   EditChoiceFast(35,38,1,SB)"));
+    EXPECT_FALSE(p.lines.contains("   PrintText(35,38,1,\"\")"));
+    EXPECT_TRUE(p.notes.contains("Fast Key selection will be enabled for Field Stockbrand"));
+    // Basic keeps one brand or none as text.
+    in.mode = TObservationMode::Basic;
+    EXPECT_TRUE(ObservationProgram(in).lines.contains("  SB;S;0;0;1;&&&&&&&&&&;;"));
+}
+
+TEST(ReaderProgramText, KeeperKeysAreWrittenWholeOrNotAtAll) {
+    const struct {
+        const char* key;
+        const char* written;
+    } cases[] = {{" k100001 ", "k100001"},
+                 {"K123456789", "K123456789"},
+                 {"K1234567890", ""},
+                 {"K1;2", ""},
+                 {"K1,2", ""},
+                 {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(ReaderKeeperKey(c.key), c.written) << c.key;
 }
 
 TEST(ReaderProgramText, NineDigitTagsWidenTheTagFieldsWithANote) {
@@ -192,22 +223,24 @@ TEST(ReaderDatabaseText, RecordsCarryExactlyTheTableFields) {
     a.sbCde = "SB1";
     a.birthDate = QDate(2021, 7, 1);
     a.remark = "R";
-    a.lskeepKey = "keeperkey123";
+    a.lskeepKey = "keeperkey1";
     a.damTag = "87654321";
     for (int i = 0; i < 8; ++i) a.weighings << TWeighing{QDate(2024, 8 - i, 3), 300.5 - i * 10};
     a.weighings[2].weight = 0;
     o.nineDigit = false;
     EXPECT_EQ(
         ExtendedRecordLines({a}, o),
-        QStringList("12345678;*Do not Use*;COWS;;;;09-0012;SB1;01/07/2021;;R;NORTH CAMP;;E1234;KEEPERKEY1;"
+        QStringList("12345678;*Do not Use*;COWS;;;;09-0012;SB1;01/07/2021;;R;NORTH CAMP;;E1234;keeperkey1;"
                     "87654321"));
+    // The keeper choice lists the key as stored; one it cannot hold is not written.
+    a.lskeepKey = "keeperkey12";
+    EXPECT_TRUE(ExtendedRecordLines({a}, o).first().endsWith(";E1234;;87654321"));
     o.history = true;
     o.prepInGroups = true;
-    EXPECT_EQ(
-        ExtendedRecordLines({a}, o),
-        QStringList("12345678;north camp one;COWS;;;;09-0012;SB1;01/07/2021;;R;NORTH CAMP;;E1234;KEEPERKEY1;"
-                    "87654321;Age: 3 y, 2 m 8 x Wgh;03 Aug 24 300.5kg;03 Jul 24 290.5kg;;"
-                    "03 May 24 270.5kg;03 Apr 24 260.5kg"));
+    EXPECT_EQ(ExtendedRecordLines({a}, o),
+              QStringList("12345678;north camp one;COWS;;;;09-0012;SB1;01/07/2021;;R;NORTH CAMP;;E1234;;"
+                          "87654321;Age: 3 y, 2 m 8 x Wgh;03 Aug 24 300.5kg;03 Jul 24 290.5kg;;"
+                          "03 May 24 270.5kg;03 Apr 24 260.5kg"));
 
     TExtendedAnimal dam;
     dam.tag = "1";

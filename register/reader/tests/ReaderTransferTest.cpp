@@ -39,21 +39,25 @@ struct ScopedRdxData {
 TEST(ReaderFiles, BothFilesReplaceTheirPreviousVersionsOrNeither) {
     QTemporaryDir dir;
     QString error;
-    ASSERT_TRUE(WriteReaderFiles(dir.path(), "P1\r\n", QByteArray("D1\r\n"), &error)) << error.toStdString();
+    ASSERT_TRUE(WriteReaderFiles(dir.path(), "P1\r\n", QByteArray("D1\r\n"), true, &error))
+        << error.toStdString();
     EXPECT_EQ(Read(dir.filePath("RDX.TXT")), "P1\r\n");
     EXPECT_EQ(Read(dir.filePath("RDX.$$$")), "D1\r\n");
 
     // The program's temporary name is taken: nothing is replaced.
     ASSERT_TRUE(QDir(dir.path()).mkdir("RDX.TXT.tmp"));
-    EXPECT_FALSE(WriteReaderFiles(dir.path(), "P2\r\n", QByteArray("D2\r\n"), &error));
+    EXPECT_FALSE(WriteReaderFiles(dir.path(), "P2\r\n", QByteArray("D2\r\n"), true, &error));
     EXPECT_EQ(error, "The file " + dir.filePath("RDX.TXT") + " could not be written.");
     EXPECT_EQ(Read(dir.filePath("RDX.TXT")), "P1\r\n");
     EXPECT_EQ(Read(dir.filePath("RDX.$$$")), "D1\r\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("RDX.$$$.tmp")));
     ASSERT_TRUE(QDir(dir.path()).rmdir("RDX.TXT.tmp"));
 
-    // No animals: the stale database goes.
-    ASSERT_TRUE(WriteReaderFiles(dir.path(), "P3\r\n", std::nullopt, &error));
+    // A preparation that loads no animals leaves the database text alone;
+    // one that loads animals and found none deletes the stale one.
+    ASSERT_TRUE(WriteReaderFiles(dir.path(), "P3\r\n", std::nullopt, false, &error));
+    EXPECT_EQ(Read(dir.filePath("RDX.$$$")), "D1\r\n");
+    ASSERT_TRUE(WriteReaderFiles(dir.path(), "P3\r\n", std::nullopt, true, &error));
     EXPECT_EQ(Read(dir.filePath("RDX.TXT")), "P3\r\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("RDX.$$$")));
 }
@@ -71,7 +75,7 @@ TEST(ReaderManagerRun, ErrorsItLeavesOrAFailedStartAreErrors) {
     const QString data = dir.filePath("rdxdata");
     ScopedRdxData env(data);
     QString error;
-    ASSERT_TRUE(WriteReaderFiles(dir.path(), "HEADER\r\n", std::nullopt, &error));
+    ASSERT_TRUE(WriteReaderFiles(dir.path(), "HEADER\r\n", std::nullopt, false, &error));
 
     // No reader port configured: rdx leaves errors.dat and ends.
     TReaderManagerResult r = RunReaderManager(RDX_PROGRAM_PATH, SendArguments(dir.path(), false), data);

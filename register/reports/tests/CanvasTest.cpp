@@ -52,6 +52,41 @@ TEST(ReportCanvas, PagesLinesAndClippedCells) {
     EXPECT_FALSE(Ink(img, 201, 850)) << "the cell's text ran past its tab";
 }
 
+// The line closing a table sits below the descenders of its last row, though
+// the row was printed smaller than the closing line's font.
+TEST(ReportCanvas, LineAboveACellClearsTheDescendersOfTheRowAbove) {
+    QImage img = Page();
+    {
+        TReportCanvas c(img, [] { return true; });
+        c.GotoXY(0, 2.0);
+        c.ClearTabs();
+        c.SetTab(1.0, pjLeft, 3.0, TBoxLines::None);
+        c.SetFont(QStringLiteral("Arial"), 9);
+        c.PrintTab(QStringLiteral("gjpqy"));
+        c.NewLine();
+        c.SetFontSize(10);
+        c.ClearTabs();
+        c.SetTab(1.0, pjLeft, 3.0, TBoxLines::Top);
+        c.PrintTab({});
+    }
+    // The line: the rows dark across the right of the cell, where no text is.
+    int lineTop = -1, lineBottom = -1;
+    for (int y = 150; y < 300; ++y) {
+        if (qGray(img.pixel(350, y)) >= 128) continue;
+        if (lineTop < 0) lineTop = y;
+        lineBottom = y;
+    }
+    ASSERT_GT(lineTop, 0);
+    int lowestInk = -1;
+    for (int y = 150; y < 300; ++y) {
+        if (y >= lineTop && y <= lineBottom) continue;
+        for (int x = 100; x < 160; ++x)
+            if (qGray(img.pixel(x, y)) < 128) lowestInk = y;
+    }
+    ASSERT_GT(lowestInk, 0);
+    EXPECT_LT(lowestInk, lineTop) << "the line runs through the descenders";
+}
+
 TEST(ReportCanvas, NoNextPageIsAnError) {
     QImage img = Page();
     TReportCanvas c(img);

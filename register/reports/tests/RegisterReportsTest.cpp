@@ -13,17 +13,18 @@ class RegisterReports : public ReportTest {
 protected:
     RegisterReports() { StaticData(); }
 
+    // The document of report `type` (2 arrival, 3 departure, 4 inventory, 5 termination).
     TRvSystem Register(int type, int registerNo) {
-        FillRegister(registerNo);
         TRvSystem rv(dm);
-        rv.ReportToPrint = type;
-        rv.RegisterDoc.registerNo = registerNo;
-        rv.RegisterDoc.permitNo = QStringLiteral("P77");
-        rv.RegisterDoc.movementDate = QDate(2024, 3, 1);
-        rv.RegisterDoc.herdEdi = 11;
-        rv.RegisterDoc.herdId = QStringLiteral("H1");
-        rv.RegisterDoc.keeperKey = QStringLiteral("K1");
-        rv.RegisterDoc.estabCde = QStringLiteral("E1");
+        TRegisterDocInput doc;
+        doc.registerNo = registerNo;
+        doc.permitNo = QStringLiteral("P77");
+        doc.movementDate = QDate(2024, 3, 1);
+        doc.herdEdi = 11;
+        doc.herdId = QStringLiteral("H1");
+        doc.keeperKey = QStringLiteral("K1");
+        doc.estabCde = QStringLiteral("E1");
+        rv.Request = RegisterDocument(QStringLiteral("??ADIT").mid(type, 1), doc);
         return rv;
     }
     // A register of `n` animals with tags 200000001 upwards.
@@ -104,9 +105,61 @@ TEST_F(RegisterReports, TerminationReasonsComeFromTableDeath) {
     EXPECT_TRUE(p.contains("Green Farm"));
     EXPECT_TRUE(p.contains("Register Date: 01-Mar-2024"));
     EXPECT_TRUE(p.contains(QRegularExpression("200000001 +Lightning +Bloat +Found dead")));
-    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +Bloat +Found dead")));
+    EXPECT_TRUE(p.contains(QRegularExpression("200000002 +NULL +Bloat +Found dead")));
     EXPECT_FALSE(p.contains("Wrong table"));
     EXPECT_TRUE(p.contains("Total Animals: 2"));
+}
+
+// Every column heading and every one-letter production type prints whole,
+// however narrow its column; a text too long for its cell shows that it was
+// shortened.
+TEST_F(RegisterReports, HeadingsAndCodesPrintWholeAndLongTextsEndInAnEllipsis) {
+    Sql("INSERT INTO LIT_PRODTNTYPE (PRODTN_TYPE, ANML_TYPE, PRODTN_TYPE_DESC) VALUES (2, 1, 'DAIRY')", {}, 1);
+    struct Case {
+        int report;
+        const char* type;
+    };
+    for (const Case& c : {Case{2, "A"}, Case{3, "D"}, Case{4, "I"}}) {
+        SCOPED_TRACE(c.report);
+        const int reg = RegisterOf(QString::fromLatin1(c.type), 2);
+        Sql("UPDATE ANIMAL SET PRODTN_TYPE = 2 WHERE TAG_NO = '200000002'");
+        TRvSystem rv = Register(c.report, reg);
+        const QStringList pages = Render(rv);
+        ASSERT_EQ(pages.size(), 1);
+        const QString& p = pages[0];
+        EXPECT_TRUE(p.contains(QRegularExpression(
+            "Tag No +P +Class +Breed +Tag No +P +Class +Breed +Tag No +P +Class +Breed *\n")))
+            << p.toStdString();
+        EXPECT_TRUE(p.contains(QRegularExpression("200000001 +B +Cow +Nguni +200000002 +D +Cow +Nguni *\n")))
+            << p.toStdString();
+        Sql("DELETE FROM ANIMAL_TRN");
+        Sql("DELETE FROM ANIMAL");
+    }
+
+    Sql("INSERT INTO CDETAB (TAB_NO, CDE_NO, DESCR) VALUES ('DEATH', 2, 'Lightning')");
+    const int reg = AddRegister("T", "T1", QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    AddMovement(AddAnimal("200000001"), reg, "T", 1, 2);
+    const QString findings = QStringLiteral(
+        "Swollen rumen, froth in the trachea and the oesophagus, no sign of injury or of a snake bite");
+    const QString comments = QStringLiteral(
+        "Found dead at the water point of the north camp on the morning after the storm, reported to "
+        "the state veterinarian the same day");
+    Sql("UPDATE ANIMAL_TRN SET POST_MORTUM = :P, REMARKS = :R", {{"P", findings}, {"R", comments}});
+    TRvSystem rv = Register(5, reg);
+    const QStringList pages = Render(rv);
+    ASSERT_EQ(pages.size(), 1);
+    const QString& p = pages[0];
+    EXPECT_TRUE(p.contains(
+        QRegularExpression("Tag No +Reason +Post Mortem findings +Signature of Vet +Comments *\n")))
+        << p.toStdString();
+    const QRegularExpressionMatch row =
+        QRegularExpression("200000001 +Lightning +(Swollen rumen[^\n]*?) +(Found dead[^\n]*?) *\n").match(p);
+    ASSERT_TRUE(row.hasMatch()) << p.toStdString();
+    for (const QString& shown : {row.captured(1), row.captured(2)}) {
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        EXPECT_GT(shown.size(), 20);
+    }
 }
 
 // What every page of a long report must carry, and that no row is lost or
@@ -143,18 +196,19 @@ TEST_F(RegisterReports, ActiveAnimalsOverSeveralPages) {
     const int odd = AddAnimal("300000001", 99);
     Sql("UPDATE ANIMAL SET SRC_REF = 'Ünïcødé ref', VID = :V WHERE ANIMAL_NO = :N",
         {{"V", QString(30, QLatin1Char('X'))}, {"N", odd}});
-    FillActiveAnimals();
     TRvSystem rv(dm);
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals = {QStringLiteral("Green Farm"), QStringLiteral("All Classes"),
-                        QStringLiteral("All Camps"), false};
+    TActiveAnimalsReport list = ActiveAnimalsOfE1();
+    list.estabText = QStringLiteral("Green Farm");
+    list.classText = QStringLiteral("All Classes");
+    list.campText = QStringLiteral("All Camps");
+    rv.Request = list;
     const QStringList pages = Render(rv);
     ExpectPaged(pages, "ACTIVE ANIMALS", tags, "Total");
     const QString all = pages.join('\f');
     EXPECT_TRUE(all.contains("Selection: Green Farm, All Classes, All Camps"));
     EXPECT_TRUE(all.contains(QRegularExpression("200000001 +V1 +Nguni +Cows +Camp North +R1")));
-    EXPECT_TRUE(all.contains(QRegularExpression("300000001 +X+ *NULL +Cows +Camp North +Ünïcødé ref")));
-    EXPECT_FALSE(all.contains(QString(30, QLatin1Char('X')))) << "an overlong VID is clipped to its column";
+    EXPECT_TRUE(all.contains(QRegularExpression("300000001 +X+… *NULL +Cows +Camp North +Ünïcødé ref")));
+    EXPECT_FALSE(all.contains(QString(30, QLatin1Char('X')))) << "an overlong VID is shortened to its column";
     EXPECT_TRUE(pages.last().contains(QRegularExpression("Total +131")));
 }
 
@@ -171,10 +225,11 @@ TEST_F(RegisterReports, LastSeenColumnWhenNotObserved) {
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2023-05-07 10:00:00')", {{"N", seen}});
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2022-01-01 10:00:00')", {{"N", seen}});
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2024-08-09 10:00:00')", {{"N", gone}});
-    FillActiveAnimals();
     TRvSystem rv(dm);
-    rv.ReportToPrint = 1;
-    rv.ActiveAnimals.notObserved = true;
+    TActiveAnimalsReport list = ActiveAnimalsOfE1();
+    list.filter.action = obsNotObserved;  // on a day when neither was read
+    list.filter.eventDate = QDate(2024, 3, 5);
+    rv.Request = list;
     const QStringList pages = Render(rv);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains("Last Seen"));
@@ -183,6 +238,45 @@ TEST_F(RegisterReports, LastSeenColumnWhenNotObserved) {
     EXPECT_FALSE(pages[0].contains("200000003"));
     EXPECT_FALSE(pages[0].contains("GONE"));
     EXPECT_FALSE(pages[0].contains("2024/8/9"));
+}
+
+// Every report reads its rows itself from its request: what the data
+// module's shared queries hold plays no part and is left as it was.
+TEST_F(RegisterReports, EveryReportReadsItsOwnRowsAndLeavesTheSharedQueriesAlone) {
+    const int reg = RegisterOf(QStringLiteral("D"), 4);
+    const QStringList unrelated{"SELECT 1 AS ONE FROM RDB$DATABASE"};
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(5), &dm.QueryReport}) {
+        q->Close();
+        q->SQL = unrelated;
+        q->Open();
+    }
+    TRegisterDocInput doc;
+    doc.registerNo = reg;
+    doc.herdEdi = 11;
+    const TReportSelection march{101, QStringLiteral("Green Farm"), QDate(2024, 3, 1), QDate(2024, 3, 1)};
+    struct Case {
+        TReportRequest request;
+        int report, rows;
+    };
+    const Case cases[] = {
+        {ActiveAnimalsOfE1(), 1, 4},
+        {TDepartureRegisterReport{doc}, 3, 4},
+        {TTerminationRegisterReport{doc}, 5, 4},
+        {TAnimalSummaryReport{march}, 6, 2},  // one sub-herd and class, then one class
+        {TRegisterSummaryReport{march}, 7, 1},
+        {TMovementHistoryReport{QStringLiteral("200000001")}, 8, 1},
+    };
+    for (const Case& c : cases) {
+        TRvSystem rv(dm);
+        rv.Request = c.request;
+        EXPECT_EQ(rv.ReportToPrint(), c.report);
+        ASSERT_TRUE(rv.Prepare()) << c.report << ": " << rv.Error().toStdString();
+        EXPECT_EQ(rv.RowCount(), c.rows) << c.report;
+    }
+    for (TSQLQuery* q : {&dm.QueryN(1), &dm.QueryN(5), &dm.QueryReport}) {
+        EXPECT_EQ(q->SQL, unrelated);
+        EXPECT_EQ(q->RecordCount(), 1);
+    }
 }
 
 TEST_F(RegisterReports, AFailedPdfLeavesTheOldFileAndSaysWhy) {
@@ -196,16 +290,12 @@ TEST_F(RegisterReports, AFailedPdfLeavesTheOldFileAndSaysWhy) {
 
     // A report that cannot be read leaves the good file alone.
     tmp.write("old.pdf", "old");
-    TRvSystem broken(dm);
-    broken.ReportToPrint = 3;
-    dm.QueryReport.Close();
-    dm.QueryReport.SQL = QStringList{"SELECT TAG_NO FROM ANIMAL"};  // lacks the columns it prints
-    dm.QueryReport.Open();
+    TRvSystem broken = Register(3, RegisterOf(QStringLiteral("D"), 1));
+    Sql("ALTER TABLE ANIMAL DROP ANML_BREED");  // a column it prints is gone
     EXPECT_FALSE(broken.SaveAsPdf(tmp.file("old.pdf")));
     EXPECT_EQ(tmp.read("old.pdf"), "old");
 
-    TRvSystem none(dm);
-    none.ReportToPrint = 9;
+    TRvSystem none(dm);  // no report asked for
     EXPECT_FALSE(none.SaveAsPdf(tmp.file("nine.pdf")));
     EXPECT_FALSE(QFile::exists(tmp.file("nine.pdf")));
 }

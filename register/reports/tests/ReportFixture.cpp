@@ -1,6 +1,5 @@
 #include "ReportFixture.h"
 
-#include "uSQLStateMents.h"
 #include "uVersion.h"
 
 #include <QFile>
@@ -109,19 +108,11 @@ QStringList ReportTest::Render(TRvSystem& rv, const QString& name) {
     return PdfPages(path);
 }
 
-void ReportTest::FillActiveAnimals() {
-    TSQLQuery& q = dm.QueryN(1);
-    q.Close();
-    BuildSQLStatements(q.SQL, SqlStatement::Act_Anml, 0);
-    q.SetParam(QStringLiteral("LSKEEP_EDI"), 1);
-    q.Open();
-}
-
-void ReportTest::FillRegister(int registerNo) {
-    TSQLQuery& q = dm.QueryReport;
-    q.Close();
-    BuildSQLStatements(q.SQL, SqlStatement::Register_Animals, registerNo);
-    q.Open();
+TActiveAnimalsReport ReportTest::ActiveAnimalsOfE1() {
+    TActiveAnimalsReport r;
+    r.filter.lsKeepEdi = 1;
+    r.filter.estabEdi = 101;
+    return r;
 }
 
 int Occurrences(const QString& text, const QString& what) {

@@ -28,10 +28,8 @@ protected:
     // The text of a PDF file, each page an element.
     static QStringList PdfPages(const QString& path);
 
-    // Query1 filled with statement Act_Anml for keeper 1 (the active animals window's query).
-    void FillActiveAnimals();
-    // QueryReport filled with statement Register_Animals of `registerNo`.
-    void FillRegister(int registerNo);
+    // The active animals list of keeper K1 on establishment E1, every filter open.
+    static TActiveAnimalsReport ActiveAnimalsOfE1();
 
     ScopedNow now{QDateTime(QDate(2024, 3, 5), QTime(14, 7))};
 };

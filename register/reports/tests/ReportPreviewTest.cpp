@@ -12,9 +12,8 @@ class ReportPreview : public ReportTest {};
 TEST_F(ReportPreview, ShowsEveryPage) {
     StaticData();
     for (int i = 1; i <= 130; ++i) AddAnimal(QString::number(200000000 + i));
-    FillActiveAnimals();
     TRvSystem rv(dm);
-    rv.ReportToPrint = 1;
+    rv.Request = ActiveAnimalsOfE1();
     ASSERT_TRUE(rv.Prepare());
     const int pages = static_cast<int>(Render(rv).size());
     ASSERT_GE(pages, 2);

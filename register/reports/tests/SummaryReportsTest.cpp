@@ -16,7 +16,7 @@ protected:
             return selection;
         };
         hooks.RunReport = [this](TRvSystem& rv) {
-            reports.push_back(rv.ReportToPrint);
+            reports.push_back(rv.ReportToPrint());
             pages = Render(rv);
         };
         hooks.OpenTextFile = [this](const QString& path) { opened << path; };

@@ -1,5 +1,6 @@
 #include "DbFixture.h"
 #include "QtDialogs.h"
+#include "InstallLayout.h"
 #include "fMain.h"
 #include "uVersion.h"
 
@@ -85,7 +86,8 @@ TEST_F(MainWindow, EverySectionAndItemInOrder) {
                                   "Register Summary",
                                   "Animal Movement History",
                                   "About",
-                                  "Admin Query"};
+                                  "Admin Query",
+                                  "User Guide"};
     QStringList shown;
     for (int s = 0; s < menuOf(*w)->count(); ++s)
         for (QPushButton* b : menuOf(*w)->widget(s)->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
@@ -142,6 +144,29 @@ TEST_F(MainWindow, AboutWithoutAStaticRunOrVersionInformation) {
     dmGlobal->SQLLookup.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (4, '03/05/2026')");
     EXPECT_EQ(Get_Version(*dmGlobal, true), real.fileVersion + "\r\nStatic data: 05 Mar 2026 (Run: 4)");
     EXPECT_EQ(Get_Report_Heading(), real.fileDescription + " (" + real.fileVersion + ")");
+}
+
+// The guide opens in the browser from the Help menu; without a browser the
+// user is told where the file is.
+TEST_F(MainWindow, UserGuideFromTheHelpMenu) {
+    auto w = open();
+    QStringList opened;
+    bool browser = true;
+    const auto saved = TfrmMain::OpenDocumentHook();
+    TfrmMain::OpenDocumentHook() = [&](const QString& path) {
+        opened << path;
+        return browser;
+    };
+    w->MenuButton("bbrMenuUserGuide")->click();
+    EXPECT_EQ(opened, QStringList{UserGuideFile()});
+    EXPECT_TRUE(QFileInfo(UserGuideFile()).isFile());
+    EXPECT_TRUE(dialogs.shown.empty());
+    browser = false;
+    w->MenuButton("bbrMenuUserGuide")->click();
+    EXPECT_EQ(
+        dialogs.Messages(),
+        QStringList{"No web browser could be started. The user guide is the file\r\n" + UserGuideFile()});
+    TfrmMain::OpenDocumentHook() = saved;
 }
 
 TEST_F(MainWindow, AdminQueryFromTheMenu) {
