@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 #include <QThread>
 
@@ -502,69 +503,101 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
 int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
                       const std::atomic<bool>* stop) {
     FbDatabase& db = dm.SQLMain;
-    int changed = 0;
-    // One transaction for the pass: a statement each in a transaction of its
-    // own costs a commit per animal. A failure leaves every flag as it was.
+    // The pass only reads, holding no lock: behind the window it takes minutes
+    // at a large register while the clerk saves. The flags it finds wrong are
+    // set at the end in one short transaction, each only while it still is
+    // what the pass read; until then they are looked up here, so the pass
+    // decides as if each had been set at once.
+    struct Change {
+        Variant animal;
+        QString was, to, logLine;
+    };
+    std::vector<Change> changes;
+    QHash<qint64, QString> pending;  // animal -> its flag once set
+    {
+        TTransaction reads = TTransaction::ForReads(db);
+        TAnimalStore store(dm);
+        const auto groupsOf = [&](const char* flag) {
+            return store.NewestRowOfEachStay(QString::fromLatin1(flag));
+        };
+        // Another row of the tag on the establishment with the flag.
+        const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no,
+                                  const QString& flag) {
+            const ResultSet rows =
+                db.Exec(QStringLiteral("SELECT ANIMAL_NO, ANIMAL_ACTIVE FROM ANIMAL WHERE TAG_NO = :T AND "
+                                       "ESTAB_CDE IS NOT DISTINCT FROM :C AND ANIMAL_NO <> :N"),
+                        {{QStringLiteral("T"), tag}, {QStringLiteral("C"), cde}, {QStringLiteral("N"), no}});
+            for (const auto& r : rows.rows)
+                if (pending.value(r[0].toInt(), r[1].toString()) == flag) return true;
+            return false;
+        };
+        const auto setActive = [&](const Variant& no, const char* was, const char* to, const QString& line) {
+            changes.push_back({no, QString::fromLatin1(was), QString::fromLatin1(to), line});
+            pending.insert(no.toInt(), QString::fromLatin1(to));
+        };
+
+        ResultSet inactive = groupsOf("I");
+        const int ni = static_cast<int>(inactive.rows.size());
+        for (int i = 0; i < ni; ++i) {
+            if (stop && *stop) return -1;
+            gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
+            const auto& g = inactive.rows[i];
+            if (otherRow(g[0], g[2], g[5], QStringLiteral("A"))) continue;
+            ResultSet mv = db.Exec(
+                QStringLiteral("SELECT T.REGISTER_TYPE FROM ANIMAL_TRN T JOIN ANIMAL A ON A.ANIMAL_NO "
+                               "= T.ANIMAL_NO WHERE A.TAG_NO = :T AND A.ESTAB_CDE IS NOT DISTINCT FROM "
+                               ":C AND T.TRN_TYPE = 1 ORDER BY T.ANIMAL_NO DESC, T.TRN_SEQ DESC"),
+                {{QStringLiteral("T"), g[0]}, {QStringLiteral("C"), g[2]}});
+            // A row with no movement is left alone.
+            if (mv.rows.empty() || mv.rows[0][0].toString() != QLatin1String("A")) continue;
+            setActive(g[5], "I", "A",
+                      QStringLiteral("Activate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                          QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') +
+                          estabName(dm, g[2].toString()));
+        }
+
+        ResultSet active = groupsOf("A");
+        const int na = static_cast<int>(active.rows.size());
+        for (int i = 0; i < na; ++i) {
+            if (stop && *stop) return -1;
+            gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
+            const auto& g = active.rows[i];
+            if (otherRow(g[0], g[2], g[5], QStringLiteral("I"))) continue;
+            ResultSet mv =
+                db.Exec(QStringLiteral("SELECT REGISTER_TYPE FROM ANIMAL_TRN WHERE ANIMAL_NO = :N AND "
+                                       "TRN_TYPE = 1 ORDER BY TRN_SEQ DESC"),
+                        {{QStringLiteral("N"), g[5]}});
+            if (mv.rows.empty() || mv.rows[0][0].toString() == QLatin1String("A")) continue;
+            setActive(g[5], "A", "I",
+                      QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                          QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') +
+                          estabName(dm, g[2].toString()));
+        }
+    }
+    if (stop && *stop) return -1;
+    if (changes.empty()) return 0;
+
+    // One transaction for the changes: a failure leaves every flag as it was.
     TTransaction t(db);
     const bool own = t.Begin(true);
-    TAnimalStore store(dm);
-    const auto groupsOf = [&](const char* flag) {
-        return store.NewestRowOfEachStay(QString::fromLatin1(flag));
-    };
-    const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no, const char* flag) {
-        return !db.Exec(QStringLiteral(
-                            "SELECT FIRST 1 ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE IS NOT "
-                            "DISTINCT FROM :C AND ANIMAL_NO <> :N AND ANIMAL_ACTIVE = '") +
-                            QLatin1String(flag) + QLatin1Char('\''),
-                        {{QStringLiteral("T"), tag}, {QStringLiteral("C"), cde}, {QStringLiteral("N"), no}})
-                    .rows.empty();
-    };
-    const auto setActive = [&](const Variant& no, const char* flag) {
-        db.Exec(QStringLiteral("UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N"),
-                {{QStringLiteral("F"), QString::fromLatin1(flag)}, {QStringLiteral("N"), no}});
-    };
-
-    ResultSet inactive = groupsOf("I");
-    const int ni = static_cast<int>(inactive.rows.size());
-    for (int i = 0; i < ni; ++i) {
-        if (stop && *stop) return -1;  // the transaction rolls back
-        gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
-        const auto& g = inactive.rows[i];
-        if (otherRow(g[0], g[2], g[5], "A")) continue;
-        ResultSet mv =
-            db.Exec(QStringLiteral("SELECT T.REGISTER_TYPE FROM ANIMAL_TRN T JOIN ANIMAL A ON A.ANIMAL_NO "
-                                   "= T.ANIMAL_NO WHERE A.TAG_NO = :T AND A.ESTAB_CDE IS NOT DISTINCT FROM "
-                                   ":C AND T.TRN_TYPE = 1 ORDER BY T.ANIMAL_NO DESC, T.TRN_SEQ DESC"),
-                    {{QStringLiteral("T"), g[0]}, {QStringLiteral("C"), g[2]}});
-        // A row with no movement is left alone.
-        if (mv.rows.empty() || mv.rows[0][0].toString() != QLatin1String("A")) continue;
+    int changed = 0;
+    QStringList lines;
+    for (const Change& c : changes) {
+        // A flag the clerk changed meanwhile is theirs.
+        const ResultSet now = db.Exec(QStringLiteral("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
+                                      {{QStringLiteral("N"), c.animal}});
+        if (now.rows.empty() || now.rows[0][0].toString() != c.was) continue;
+        db.Exec(QStringLiteral(
+                    "UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N AND ANIMAL_ACTIVE = :WAS"),
+                {{QStringLiteral("F"), c.to}, {QStringLiteral("N"), c.animal}, {QStringLiteral("WAS"), c.was}});
         ++changed;
-        log << QStringLiteral("Activate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
-                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
-        setActive(g[5], "A");
-    }
-
-    ResultSet active = groupsOf("A");
-    const int na = static_cast<int>(active.rows.size());
-    for (int i = 0; i < na; ++i) {
-        if (stop && *stop) return -1;
-        gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
-        const auto& g = active.rows[i];
-        if (otherRow(g[0], g[2], g[5], "I")) continue;
-        ResultSet mv =
-            db.Exec(QStringLiteral("SELECT REGISTER_TYPE FROM ANIMAL_TRN WHERE ANIMAL_NO = :N AND TRN_TYPE "
-                                   "= 1 ORDER BY TRN_SEQ DESC"),
-                    {{QStringLiteral("N"), g[5]}});
-        if (mv.rows.empty() || mv.rows[0][0].toString() == QLatin1String("A")) continue;
-        ++changed;
-        log << QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
-                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
-        setActive(g[5], "I");
+        lines << c.logLine;
     }
     if (own && !t.Commit()) {
         log << t.LastError();
         return 0;
     }
+    log << lines;
     return changed;
 }
 

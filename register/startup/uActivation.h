@@ -65,6 +65,8 @@ void Activation(const TActivationInput& in);
 void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
                              const std::atomic<bool>* stop = nullptr);
 // Sets the active flag from the newest movement; returns the rows changed.
+// The pass holds no lock; its changes are written in one short transaction
+// at the end, each only while the flag is still what the pass read.
 // Stopped, it changes nothing and returns -1.
 int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
                       const std::atomic<bool>* stop = nullptr);

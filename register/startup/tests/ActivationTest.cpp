@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <utility>
 #include <optional>
 
 using namespace oxr;
@@ -264,6 +267,40 @@ TEST_F(Activation, AStoppedDeepCheckChangesNothingAndLeavesNoMarker) {
     EXPECT_EQ(Active(12), "A");
     EXPECT_EQ(Active(30), "I");
     EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+}
+
+// Behind the window the check's pass takes minutes at a large register: it
+// holds no lock meanwhile, so the clerk's save of an animal whose flag it
+// has decided to mend goes through at once, and the mend still follows.
+TEST_F(Activation, TheClerksSaveDoesNotWaitForTheDeepCheck) {
+    QFile::remove("invalid_data_check.lk");
+    Animal(30, "100000030", "I");
+    Move(30, 1, "A", QDate(2023, 1, 1));  // to be activated by the first pass
+    Animal(40, "100000040", "A");
+    Move(40, 1, "D", QDate(2023, 2, 1));  // to be deactivated by the second
+    struct ClerkSaves : TSilentProgress {
+        std::function<void()> atSecondPass;
+        void SetGaugeText(const QString& t) override {
+            if (t.startsWith("Checking data for active") && atSecondPass) std::exchange(atSecondPass, {})();
+        }
+    } progress;
+    bool waited = true;
+    std::future<void> save;  // a save that waits finishes once the check ends
+    progress.atSecondPass = [&] {
+        save = std::async(std::launch::async, [&] {
+            Sql("UPDATE ANIMAL SET REMARK = 'checked by hand' WHERE ANIMAL_NO = 30");
+        });
+        waited = save.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+    };
+    const TDeepCheckResult r = DeepCheck(DeepCheckInputOf(dm, "gbak"), progress);
+    ASSERT_TRUE(save.valid());
+    save.get();
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.changed, 2);
+    EXPECT_EQ(Active(30), "A");
+    EXPECT_EQ(Active(40), "I");
+    EXPECT_EQ(Sql("SELECT REMARK FROM ANIMAL WHERE ANIMAL_NO = 30").rows[0][0].toString(), "checked by hand");
 }
 
 TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {
