@@ -26,6 +26,7 @@ namespace oxr {
 class TdmGlobal;
 class TfrmMain;
 class TDeepCheckRunner;
+struct TDeepCheckInput;
 
 // Makes a window with the data module and the main window it reports to.
 using TWindowFactory = std::function<std::unique_ptr<QDialog>(TdmGlobal&, IMainWindow&)>;
@@ -64,6 +65,9 @@ public:
     bool ActivationRun() const { return activationRun_; }
     // The start-up checks with the real windows (what the program installs as the hook).
     void Activation();
+    // A due deep check on connections of its own, behind the window, with
+    // "Restore Database" unavailable until it ends.
+    void StartDeepCheck(const TDeepCheckInput& in);
     // A due deep check goes on behind the window until this turns false.
     bool DeepCheckRunning() const;
 
