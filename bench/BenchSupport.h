@@ -86,7 +86,13 @@ struct TenYearDatabases {
         dmGlobal = &dm;
     }
     ~TenYearDatabases() { dmGlobal = nullptr; }
-    bool Connect() { return dm.Connect("OXRKBV.FDB", "STATIC.FDB"); }
+    // With the indexes the program's first start adds to a register made by
+    // an older generator.
+    bool Connect() {
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return false;
+        UpgradeRegisterDatabase(dm.SQLMain);
+        return true;
+    }
 };
 
 // A figure and its reference, measured in the same run.
