@@ -110,6 +110,7 @@ TTaskOutcome TRegisterService::run(const std::function<Step()>& work) {
         },
         false)) {
         case TransactionOutcome::Refused:
+        case TransactionOutcome::Declined:
             return TTaskOutcome::Stopped;
         case TransactionOutcome::Committed:
             return TTaskOutcome::Committed;
@@ -560,6 +561,7 @@ TTaskResult TRegisterService::BatchWeights(int registerNo, const QDate& movement
             r.outcome = TTaskOutcome::RolledBack;
             break;
         case TransactionOutcome::Refused:
+        case TransactionOutcome::Declined:
             break;
     }
     return r;

@@ -254,6 +254,7 @@ TSaveStep TfrmRecord::Save() {
     switch (RunInTransaction(
         dm_.SQLMain, [this] { return WriteRecord(); }, false)) {
         case TransactionOutcome::Refused:
+        case TransactionOutcome::Declined:
             return TSaveStep::Editing;
         case TransactionOutcome::Committed:
             return TSaveStep::Saved;
