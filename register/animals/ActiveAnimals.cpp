@@ -96,7 +96,7 @@ private:
         auto it = cache.constFind(k);
         if (it != cache.constEnd()) return *it;
         Params p{{QStringLiteral("N"), key}};
-        if (sql.contains(QLatin1String(":T"))) p.push_back({QStringLiteral("T"), type});
+        if (sql.contains(QLatin1String(":T"))) p.emplace_back(QStringLiteral("T"), Variant(type));
         const ResultSet r = run(dm_.SQLLookup, {sql}, p);
         // GET_REC's value for a row that is not there.
         const QString v = r.rows.empty() || r.rows[0][0].isNull() ? QStringLiteral("NULL")
@@ -204,7 +204,7 @@ TListEntries ClassFilterItems(TdmGlobal& dm, int lsKeepEdi, int estabEdi, int su
         const int cls = static_cast<int>(row[0].toInt());
         Params p{
             {QStringLiteral("K"), lsKeepEdi}, {QStringLiteral("E"), estabEdi}, {QStringLiteral("C"), cls}};
-        if (subHerdNo > 0) p.push_back({QStringLiteral("H"), subHerdNo});
+        if (subHerdNo > 0) p.emplace_back(QStringLiteral("H"), Variant(subHerdNo));
         const ResultSet n = run(dm.SQLMain, exists, p);
         if (!n.rows.empty() && n.rows[0][0].toInt() > 0) list.push_back({row[1].toString().trimmed(), cls});
     }
