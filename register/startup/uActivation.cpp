@@ -805,6 +805,9 @@ TDeepCheckRunner::TDeepCheckRunner(const TDeepCheckInput& in, IExchangeProgress&
 
 TDeepCheckRunner::~TDeepCheckRunner() {
     state_->stop = true;
+    // Ends the wait for gbak too: its backup of a large register takes
+    // minutes, and a backup of a program that ends is never kept anyway.
+    state_->thread->quit();
     state_->thread->wait();
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <chrono>
 #include <future>
@@ -266,6 +267,32 @@ TEST_F(Activation, AStoppedDeepCheckChangesNothingAndLeavesNoMarker) {
     EXPECT_EQ(Active(11), "I");
     EXPECT_EQ(Active(12), "A");
     EXPECT_EQ(Active(30), "I");
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+}
+
+// The program ending during the check's backup does not wait for gbak, which
+// takes minutes at a large register: gbak is ended and nothing is kept.
+TEST_F(Activation, EndedDuringItsBackupTheCheckDoesNotWaitForGbak) {
+    std::optional<TDeepCheckInput> handed = HandedDeepCheck();
+    ASSERT_TRUE(handed.has_value());
+    handed->gbak = tmp.write("slow-gbak", "#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n");
+    QFile::setPermissions(handed->gbak, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QObject window;
+    bool done = false;
+    auto runner = std::make_unique<TDeepCheckRunner>(*handed, progress, &window,
+                                                     [&](const TDeepCheckResult&) { done = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(handed->gbak + ".started") && t.elapsed() < 5000) QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(handed->gbak + ".started"));
+    t.restart();
+    runner.reset();
+    EXPECT_LT(t.elapsed(), 5000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Backups(), 0);
+    EXPECT_TRUE(QDir("Backup").entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
 }
 
