@@ -243,10 +243,6 @@ QString FbDatabase::EngineRoot() {
     return EngineConfigFolder();
 }
 
-FbDatabase::~FbDatabase() {
-    Close();
-}
-
 namespace {
 
 // Attaches to (or creates) a database with the parameters `fill` puts into
@@ -280,8 +276,25 @@ std::set<FbDatabase*>& openConnections() {
     static auto* open = new std::set<FbDatabase*>;
     return *open;
 }
+// Connections of other threads, which the end of the program leaves open.
+std::set<FbDatabase*>& leftOpen() {
+    static auto* left = new std::set<FbDatabase*>;
+    return *left;
+}
 
 }  // namespace
+
+void LeaveOpenAtProgramEnd(FbDatabase& db) {
+    std::lock_guard<std::mutex> lock(openMutex);
+    leftOpen().insert(&db);
+    openConnections().erase(&db);
+}
+
+FbDatabase::~FbDatabase() {
+    Close();
+    std::lock_guard<std::mutex> lock(openMutex);
+    leftOpen().erase(this);
+}
 
 void FbDatabase::CloseAll() {
     std::set<FbDatabase*> open;
@@ -304,7 +317,7 @@ void FbDatabase::Open() {
     });
     prepareCount = 0;
     std::lock_guard<std::mutex> lock(openMutex);
-    openConnections().insert(this);
+    if (!leftOpen().count(this)) openConnections().insert(this);
 }
 
 void FbDatabase::Close() {

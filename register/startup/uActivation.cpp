@@ -5,6 +5,7 @@
 #include "ContactDetails.h"
 #include "Dialogs.h"
 #include "ExchangeProgress.h"
+#include "ProgramEnd.h"
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -661,6 +662,8 @@ TDeepCheckResult DeepCheck(const TDeepCheckInput& in, IExchangeProgress& progres
         db->userName = in.userName;
         db->password = in.password;
     }
+    LeaveOpenAtProgramEnd(dm.SQLMain);  // used on the check's thread
+    LeaveOpenAtProgramEnd(dm.SQLLookup);
     try {
         dm.SQLMain.Open();
         if (!in.staticDatabase.isEmpty()) dm.SQLLookup.Open();

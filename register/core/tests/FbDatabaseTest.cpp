@@ -1,4 +1,5 @@
 #include "FbDatabase.h"
+#include "ProgramEnd.h"
 #include "TSQLQuery.h"
 #include "TestSupport.h"
 
@@ -30,6 +31,22 @@ TEST_F(FbDatabaseTest, DatabaseIsDialectOneAndStatementsPrepareInDialectOne) {
     // In dialect 1 a double-quoted text is a string literal, not an identifier.
     r = db.Exec("SELECT \"abc\" FROM RDB$DATABASE");
     EXPECT_EQ(r.rows[0][0].toString(), "abc");
+}
+
+// The program's end closes its connections from the main thread; one used on
+// a thread of its own is not closed under that thread's statement, also
+// after it was opened again.
+TEST_F(FbDatabaseTest, TheProgramsEndLeavesAConnectionOfAnotherThreadAlone) {
+    FbDatabase other;
+    other.database = db.database;
+    LeaveOpenAtProgramEnd(other);
+    other.Open();
+    other.Close();
+    other.Open();
+    FbDatabase::CloseAll();
+    EXPECT_FALSE(db.Connected());
+    EXPECT_TRUE(other.Connected());
+    EXPECT_EQ(other.Exec("SELECT COUNT(*) FROM T").rows[0][0].toInt(), 0);
 }
 
 TEST_F(FbDatabaseTest, TypedValuesRoundTrip) {
