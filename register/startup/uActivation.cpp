@@ -14,10 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <tuple>
 
@@ -112,20 +115,54 @@ void contactAndKeeper(const TActivationInput& in) {
     }
 }
 
-void missingClasses(TdmGlobal& dm) {
-    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
-        "SELECT DISTINCT ANIMAL.ANIMAL_CLASS, ANIMAL_TYPE, COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' "
-        "AND (ANIMAL_CLASS NOT IN (SELECT ANML_CLASS.CLASS_NO FROM ANML_CLASS)) GROUP BY ANIMAL_CLASS, "
-        "ANIMAL_TYPE"));
+// The active animals as the start-up checks look at them, read once: after
+// years they are a few among many rows, spread over the whole table, so each
+// statement over them reads nearly every page of it. The checks in between
+// change no tag, class or active flag.
+struct TActiveAnimal {
+    Variant no, tag, cls, type, keeper, estab, sb, subHerd;
+};
+using TActiveAnimals = std::vector<TActiveAnimal>;
+
+TActiveAnimals readActiveAnimals(TdmGlobal& dm) {
+    const ResultSet r = dm.SQLMain.Exec(
+        QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_CLASS, ANIMAL_TYPE, LSKEEP_KEY, ESTAB_CDE, SB_CDE, "
+                       "SUB_HERD_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'"));
+    TActiveAnimals out;
+    out.reserve(r.rows.size());
+    for (const auto& row : r.rows) out.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+    return out;
+}
+
+// Orders as the engine's GROUP BY and ORDER BY do: none first.
+struct TSortKey {
+    bool present;
+    QString text;
+    qint64 number;
+    explicit TSortKey(const Variant& v)
+        : present(!v.isNull()), text(v.isNumber() ? QString() : v.toString()), number(v.isNumber() ? v.toInt() : 0) {}
+    bool operator<(const TSortKey& o) const {
+        return std::tie(present, number, text) < std::tie(o.present, o.number, o.text);
+    }
+};
+
+void missingClasses(TdmGlobal& dm, const TActiveAnimals& active) {
+    QSet<qint64> known;
+    for (const auto& row : dm.SQLMain.Exec(QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS")).rows)
+        known.insert(row[0].toInt());
+    // Class and type of the active animals whose class is not there.
+    std::map<std::pair<TSortKey, TSortKey>, Variant> missing;
+    for (const TActiveAnimal& a : active)
+        if (!a.cls.isNull() && !known.contains(a.cls.toInt()))
+            missing.emplace(std::pair{TSortKey(a.cls), TSortKey(a.type)}, a.cls);
     int n = 0;
-    for (const auto& row : r.rows) {
-        if (row[0].isNull()) continue;
+    for (const auto& [key, cls] : missing) {
         ++n;
         const QString unknown = QStringLiteral("Unknown") + QString::number(n);
         dm.INS_REC(QStringLiteral("ANML_CLASS"),
                    Variant::List({"CLASS_NO", "ANML_TYPE", "CLASS_DESC", "GEND", "SHORT_DESC", "RPT_GRP",
                                   "ANML_CLASS"}),
-                   Variant::List({row[0], Variant(1), Variant(unknown), Variant(QStringLiteral("F")),
+                   Variant::List({cls, Variant(1), Variant(unknown), Variant(QStringLiteral("F")),
                                   Variant(unknown), Variant(QStringLiteral("Unknown")), Variant(101)}),
                    0);
     }
@@ -137,12 +174,22 @@ void missingClasses(TdmGlobal& dm) {
             MsgType::Warning, mbOK);
 }
 
-void herdsOnOtherEstablishments(const TActivationInput& in) {
-    ResultSet r = in.dm.SQLMain.Exec(QStringLiteral(
-        "SELECT ANIMAL.TAG_NO, ANIMAL.ESTAB_CDE, ANIMAL.SB_CDE FROM ANIMAL LEFT OUTER JOIN SUB_HERD ON "
-        "(ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO) WHERE (ANIMAL.ANIMAL_ACTIVE = 'A') AND "
-        "(ANIMAL.ESTAB_CDE <> "
-        "SUB_HERD.ESTAB_CDE) ORDER BY ANIMAL.ESTAB_CDE, ANIMAL.TAG_NO"));
+// Active animals on a management herd of another establishment.
+void herdsOnOtherEstablishments(const TActivationInput& in, const TActiveAnimals& active) {
+    QHash<qint64, QString> herdEstab;
+    for (const auto& row :
+         in.dm.SQLMain.Exec(QStringLiteral("SELECT SUB_HERD_NO, ESTAB_CDE FROM SUB_HERD")).rows)
+        if (!row[1].isNull()) herdEstab.insert(row[0].toInt(), row[1].toString());
+    std::map<std::pair<TSortKey, TSortKey>, std::vector<std::vector<Variant>>> found;
+    for (const TActiveAnimal& a : active) {
+        if (a.estab.isNull() || a.subHerd.isNull()) continue;
+        const auto herd = herdEstab.constFind(a.subHerd.toInt());
+        if (herd != herdEstab.constEnd() && *herd != a.estab.toString())
+            found[{TSortKey(a.estab), TSortKey(a.tag)}].push_back({a.tag, a.estab, a.sb});
+    }
+    ResultSet r;
+    for (auto& [key, rows] : found)
+        for (auto& row : rows) r.rows.push_back(std::move(row));
     if (r.rows.empty()) return;
     if (Dialogs().MessageDlg(
             QStringLiteral("Some animals are not linked to valid OXR herds. This may have been "
@@ -270,13 +317,17 @@ bool moveToVelmoraHerd(const TActivationInput& in, const std::vector<Variant>& c
 }
 
 // False when the checks must end here.
-bool combinationsWithoutVelmoraHerd(const TActivationInput& in) {
+bool combinationsWithoutVelmoraHerd(const TActivationInput& in, const TActiveAnimals& active) {
     TdmGlobal& dm = in.dm;
     if (!dm.SQLLookup.Connected()) return true;
-    ResultSet combos = dm.SQLMain.Exec(QStringLiteral(
-        "select lskeep_key, estab_cde, sb_cde, count(*) as cnt from ANIMAL where animal_active "
-        "= 'A' group by lskeep_key, estab_cde, sb_cde"));
-    for (const auto& c : combos.rows) {
+    // Keeper, establishment and stock brand of the active animals, with their number.
+    std::map<std::tuple<TSortKey, TSortKey, TSortKey>, std::vector<Variant>> groups;
+    for (const TActiveAnimal& a : active) {
+        std::vector<Variant>& g = groups[{TSortKey(a.keeper), TSortKey(a.estab), TSortKey(a.sb)}];
+        if (g.empty()) g = {a.keeper, a.estab, a.sb, Variant(0)};
+        g[3] = Variant(g[3].toInt() + 1);
+    }
+    for (const auto& [key, c] : groups) {
         const bool known =
             !dm.SQLLookup
                  .Exec(QStringLiteral("SELECT * FROM LIT_HERD WHERE (LIT_HERD.LSKEEP_KEY = :KEY) AND "
@@ -318,20 +369,17 @@ bool unlinkedClasses(const TActivationInput& in) {
     return false;
 }
 
-void severalActiveRows(TdmGlobal& dm) {
-    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
-        "SELECT ANIMAL.TAG_NO, count(*) AS CNT FROM ANIMAL WHERE (ANIMAL_ACTIVE = 'A') GROUP BY "
-        "ANIMAL.TAG_NO ORDER BY CNT"));
-    for (const auto& row : r.rows) {
-        if (row[1].toInt() <= 1) continue;
-        ResultSet rows = dm.SQLMain.Exec(
-            QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG AND ANIMAL_ACTIVE = 'A' "
-                           "ORDER BY ANIMAL_NO + 0 DESC"),
-            {{QStringLiteral("TAG"), row[0]}});
-        for (size_t i = 1; i < rows.rows.size(); ++i)
+// Of the active rows of one tag, the newest stays active.
+void severalActiveRows(TdmGlobal& dm, const TActiveAnimals& active) {
+    QHash<QString, std::vector<qint64>> byTag;
+    for (const TActiveAnimal& a : active)
+        if (!a.tag.isNull()) byTag[a.tag.toString()].push_back(a.no.toInt());
+    for (auto& rows : byTag) {
+        if (rows.size() <= 1) continue;
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (size_t i = 1; i < rows.size(); ++i)
             dm.UPD_REC(QStringLiteral("ANIMAL"), Variant(QStringLiteral("ANIMAL_ACTIVE")),
-                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), rows.rows[i][0],
-                       0);
+                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), Variant(rows[i]), 0);
     }
 }
 
@@ -607,12 +655,13 @@ void Activation(const TActivationInput& in) {
     // process-wide needs setting.
     programUpdate(in);
     contactAndKeeper(in);
-    missingClasses(in.dm);
-    herdsOnOtherEstablishments(in);
-    if (!combinationsWithoutVelmoraHerd(in)) return;
+    const TActiveAnimals active = readActiveAnimals(in.dm);
+    missingClasses(in.dm, active);
+    herdsOnOtherEstablishments(in, active);
+    if (!combinationsWithoutVelmoraHerd(in, active)) return;
     dairy(in.dm);
     if (!unlinkedClasses(in)) return;
-    severalActiveRows(in.dm);
+    severalActiveRows(in.dm, active);
     const bool deep = deepCheckDue();
     if (deep) QFile::remove(QString::fromLatin1(kDataCheckCfg));
     if (deep && !in.StartDeepCheck)

@@ -196,6 +196,31 @@ TEST_F(Activation, MissingClassesDairyAndSeveralActiveRows) {
     EXPECT_EQ(Count("ANIMAL WHERE PRODTN_TYPE = 101"), 4);
 }
 
+// Listed: the active animals on a management herd of another establishment,
+// by establishment and tag; not an inactive one, nor one on a herd of its
+// own establishment or on none.
+TEST_F(Activation, ActiveAnimalsOnAHerdOfAnotherEstablishmentAreListed) {
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (1, 'E1', 'Home')");
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (2, 'E2', 'Away')");
+    Animal(1, "100000009", "A");  // E1 on E2's herd
+    Animal(2, "100000001", "A");
+    Animal(3, "100000005", "A", 1, "E3");
+    Animal(4, "100000004", "I");
+    Animal(5, "100000002", "A");  // on its own establishment's herd
+    Animal(6, "100000003", "A");  // on none
+    Sql("UPDATE ANIMAL SET SUB_HERD_NO = 2 WHERE ANIMAL_NO IN (1, 2, 3, 4)");
+    Sql("UPDATE ANIMAL SET SUB_HERD_NO = 1 WHERE ANIMAL_NO = 5");
+    dialogs.answers = {mrYes};
+    Run();
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("Some animals are not linked to valid OXR herds."));
+    EXPECT_EQ(opened, QStringList{"invalid_oxr_herds.txt"});
+    QStringList tags;
+    for (const QString& line : QString::fromLatin1(tmp.read("invalid_oxr_herds.txt")).split("\n"))
+        if (line.startsWith("1000000")) tags << line;
+    EXPECT_EQ(tags, (QStringList{"100000001 S1", "100000009 S1", "100000005 S1"}));
+}
+
 TEST_F(Activation, UnlinkedClassesOpenTheClassWindowAndEnd) {
     Sql("UPDATE ANML_CLASS SET ANML_CLASS = -1");
     Animal(3, "100000003", "A");
