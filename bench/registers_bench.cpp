@@ -100,7 +100,8 @@ Figures measure(TdmGlobal& dm, ScriptedDialogs& dialogs, const QString& folder, 
         "MATCHING (SUB_HERD_NO)");
     const QString path = QDir(folder).filePath("PX.oxr");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) bench::Fail("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        bench::Fail("cannot write %s", qPrintable(path));
     file.close();
     TImportFileInput in;
     in.registerType = "A";
@@ -126,30 +127,32 @@ Figures measure(TdmGlobal& dm, ScriptedDialogs& dialogs, const QString& folder, 
     if (linked != kOnRegister) {
         bench::Fail("the import linked %d of %d animals", linked, kOnRegister);
     }
-    t.start();
-    dm.SQLMain.StartTransaction();
-    {
-        auto& a = dm.SQLMain.Prepare(
-            "INSERT INTO ANIMAL (ANIMAL_NO, ESTAB_EDI, ESTAB_CDE, TAG_NO, LSKEEP_EDI, LSKEEP_KEY, TAG_DATE, "
-            "ANIMAL_CLASS, ANML_BREED, SUB_HERD_NO, ANIMAL_STAT, ANIMAL_ACTIVE, UPD_DATE_TIME, SRC_REF, "
-            "SB_EDI, "
-            "SB_CDE, PRODTN_TYPE, QTY, TAG_TYPE, ANIMAL_TYPE) VALUES (:N, 11, 'E1', :T, 1, 'K1', "
-            "'01-01-2026', "
-            "0, 0, "
-            "0, 'N', 'A', '01-01-2026', 'PX', 21, 'S1', 102, 1, 1, 1)");
-        auto& m = dm.SQLMain.Prepare(
-            "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, "
-            "UPD_DATE_TIME, "
-            "TRN_TYPE) VALUES (:N, 1, 'A', :R, '', '01-01-2026', 1)");
-        const Variant reg = newRegister;
-        for (int i = 0; i < kOnRegister; ++i) {
-            const Variant no = firstKey + i, tag = QString::number(300000000 + i);
-            dm.SQLMain.Execute(a, {&no, &tag});
-            dm.SQLMain.Execute(m, {&no, &reg});
+    // Rolled back, so the best of a few.
+    out.import.ref = bench::BestMs(3, [&] {
+        dm.SQLMain.StartTransaction();
+        {
+            auto& a = dm.SQLMain.Prepare(
+                "INSERT INTO ANIMAL (ANIMAL_NO, ESTAB_EDI, ESTAB_CDE, TAG_NO, LSKEEP_EDI, LSKEEP_KEY, "
+                "TAG_DATE, "
+                "ANIMAL_CLASS, ANML_BREED, SUB_HERD_NO, ANIMAL_STAT, ANIMAL_ACTIVE, UPD_DATE_TIME, SRC_REF, "
+                "SB_EDI, "
+                "SB_CDE, PRODTN_TYPE, QTY, TAG_TYPE, ANIMAL_TYPE) VALUES (:N, 11, 'E1', :T, 1, 'K1', "
+                "'01-01-2026', "
+                "0, 0, "
+                "0, 'N', 'A', '01-01-2026', 'PX', 21, 'S1', 102, 1, 1, 1)");
+            auto& m = dm.SQLMain.Prepare(
+                "INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, "
+                "UPD_DATE_TIME, "
+                "TRN_TYPE) VALUES (:N, 1, 'A', :R, '', '01-01-2026', 1)");
+            const Variant reg = newRegister;
+            for (int i = 0; i < kOnRegister; ++i) {
+                const Variant no = firstKey + i, tag = QString::number(300000000 + i);
+                dm.SQLMain.Execute(a, {&no, &tag});
+                dm.SQLMain.Execute(m, {&no, &reg});
+            }
         }
-    }
-    dm.SQLMain.Rollback();
-    out.import.ref = t.nsecsElapsed() / 1e6;
+        dm.SQLMain.Rollback();
+    });
     return out;
 }
 
@@ -162,7 +165,8 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
             path, megabytes,
             [&](qint64 i) {
                 const QByteArray p = i % every == 0 ? permit : "PO" + QByteArray::number(i % 97);
-                return "\"D\",\"" + p + "\"," + QByteArray::number(400000000 + i) + ",1,1,1,1,1,01/01/2026,0,,\r\n";
+                return "\"D\",\"" + p + "\"," + QByteArray::number(400000000 + i) +
+                       ",1,1,1,1,1,01/01/2026,0,,\r\n";
             },
             "\"H\",\"K\",\"012\",\"k@example.net\",,0,01/01/2026,\"E9\"\r\n",
             [](qint64 n) { return "\"Q\"," + QByteArray::number(n + 1) + "\r\n"; });
@@ -174,7 +178,8 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
         QFile f(single);
         if (f.open(QIODevice::ReadOnly)) tags = ReadRegisterFile(f, single, "PA").tags.size();
     });
-    if (tags != singleLines) std::fprintf(stderr, "the register file gave %lld tags\n", static_cast<long long>(tags));
+    if (tags != singleLines)
+        std::fprintf(stderr, "the register file gave %lld tags\n", static_cast<long long>(tags));
     QFile::remove(single);
 
     const QString auction = QDir(folder).filePath("auction.auc");
@@ -184,29 +189,29 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
         "'A', 'O', 'H0000001', 'PM')");
     int auctionLinked = 0;
     MovementService moves(dm);
-    bench::ReportMemory(qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)),
-                        [&] {
-                            QFile f(auction);
-                            if (!f.open(QIODevice::ReadOnly)) return;
-                            const TRegisterFileImport parsed = ReadRegisterFile(f, auction, "PM");
-                            TTransaction tr(dm.SQLMain);
-                            if (!tr.Begin()) return;
-                            for (const QString& tag : parsed.tags) {
-                                ArrivalInput in;
-                                in.Prodtn_type = 102;
-                                in.Estab_edi = 11;
-                                in.Sb_edi = 21;
-                                in.LsKeep_edi = 1;
-                                in.Register_no = 901;
-                                in.Tag_no = tag;
-                                in.permit = "PM";
-                                in.Estab_cde = "E1";
-                                in.LSKeep_Key = "K1";
-                                in.sb_cde = "S1";
-                                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
-                            }
-                            tr.Commit();
-                        });
+    bench::ReportMemory(
+        qPrintable(QStringLiteral("import 2,000 of %1 animals of a register file").arg(auctionLines)), [&] {
+            QFile f(auction);
+            if (!f.open(QIODevice::ReadOnly)) return;
+            const TRegisterFileImport parsed = ReadRegisterFile(f, auction, "PM");
+            TTransaction tr(dm.SQLMain);
+            if (!tr.Begin()) return;
+            for (const QString& tag : parsed.tags) {
+                ArrivalInput in;
+                in.Prodtn_type = 102;
+                in.Estab_edi = 11;
+                in.Sb_edi = 21;
+                in.LsKeep_edi = 1;
+                in.Register_no = 901;
+                in.Tag_no = tag;
+                in.permit = "PM";
+                in.Estab_cde = "E1";
+                in.LSKeep_Key = "K1";
+                in.sb_cde = "S1";
+                if (moves.Validate_Arrival(in).IsLinked()) ++auctionLinked;
+            }
+            tr.Commit();
+        });
     if (auctionLinked != (auctionLines + 399) / 400)
         std::fprintf(stderr, "the auction file linked %d animals\n", auctionLinked);
 }
@@ -259,7 +264,8 @@ int run(int argc, char** argv) {
                           kAnimals, [](int i) -> std::vector<Variant> {
                               return {i + 1, i < kOnRegister ? kRegisters : 1 + i % (kRegisters - 1)};
                           });
-        small = measure(dm, fresh.dialogs, fresh.dir.path(), kRegisters, kOnRegister, kRegisters - 1, 900, 100000);
+        small = measure(dm, fresh.dialogs, fresh.dir.path(), kRegisters, kOnRegister, kRegisters - 1, 900,
+                        100000);
     }
     std::optional<Figures> large;
     if (!data.isEmpty()) {
