@@ -197,8 +197,9 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
                QByteArray::number(weightOf(static_cast<int>(i))) + ";;dep;\r\n";
     });
     TRegisterImportResult r2;
-    bench::ReportMemory(qPrintable(QStringLiteral("departures, %1 readings").arg(departing)),
-                        [&] { r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}}); });
+    bench::ReportMemory(qPrintable(QStringLiteral("departures, %1 readings").arg(departing)), [&] {
+        r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}});
+    });
     if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != kHerd)
         std::fprintf(stderr, "the departure import of the large file failed\n");
 

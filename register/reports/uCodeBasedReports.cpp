@@ -250,9 +250,8 @@ TReportDraw Active_Animals(TdmGlobal& dm, const TActiveAnimalsReport& in, const 
                     : lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
                                  QStringLiteral("BREED_DESC"));
             if (breed.isNumber()) breeds.insert(breed.toInt(), breedText);
-            r.cells = {At(query, cTag), At(query, cVid),
-                       breedText,       At(query, cClass),
-                       At(query, cSub), notObserved ? QString() : At(query, cRef)};
+            r.cells = {At(query, cTag),   At(query, cVid), breedText,
+                       At(query, cClass), At(query, cSub), notObserved ? QString() : At(query, cRef)};
             if (hi < lo) lo = hi = r.animalNo;
             lo = std::min(lo, r.animalNo);
             hi = std::max(hi, r.animalNo);

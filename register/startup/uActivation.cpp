@@ -130,7 +130,8 @@ TActiveAnimals readActiveAnimals(TdmGlobal& dm) {
                        "SUB_HERD_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'"));
     TActiveAnimals out;
     out.reserve(r.rows.size());
-    for (const auto& row : r.rows) out.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+    for (const auto& row : r.rows)
+        out.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
     return out;
 }
 
@@ -140,7 +141,9 @@ struct TSortKey {
     QString text;
     qint64 number;
     explicit TSortKey(const Variant& v)
-        : present(!v.isNull()), text(v.isNumber() ? QString() : v.toString()), number(v.isNumber() ? v.toInt() : 0) {}
+        : present(!v.isNull()),
+          text(v.isNumber() ? QString() : v.toString()),
+          number(v.isNumber() ? v.toInt() : 0) {}
     bool operator<(const TSortKey& o) const {
         return std::tie(present, number, text) < std::tie(o.present, o.number, o.text);
     }
@@ -379,7 +382,8 @@ void severalActiveRows(TdmGlobal& dm, const TActiveAnimals& active) {
         std::sort(rows.begin(), rows.end(), std::greater<>());
         for (size_t i = 1; i < rows.size(); ++i)
             dm.UPD_REC(QStringLiteral("ANIMAL"), Variant(QStringLiteral("ANIMAL_ACTIVE")),
-                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), Variant(rows[i]), 0);
+                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), Variant(rows[i]),
+                       0);
     }
 }
 
@@ -636,9 +640,10 @@ int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& l
         const ResultSet now = db.Exec(QStringLiteral("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
                                       {{QStringLiteral("N"), c.animal}});
         if (now.rows.empty() || now.rows[0][0].toString() != c.was) continue;
-        db.Exec(QStringLiteral(
-                    "UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N AND ANIMAL_ACTIVE = :WAS"),
-                {{QStringLiteral("F"), c.to}, {QStringLiteral("N"), c.animal}, {QStringLiteral("WAS"), c.was}});
+        db.Exec(
+            QStringLiteral(
+                "UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N AND ANIMAL_ACTIVE = :WAS"),
+            {{QStringLiteral("F"), c.to}, {QStringLiteral("N"), c.animal}, {QStringLiteral("WAS"), c.was}});
         ++changed;
         lines << c.logLine;
     }

@@ -456,10 +456,12 @@ void TfrmMain::Activation() {
 void TfrmMain::StartDeepCheck(const TDeepCheckInput& in) {
     const QString restore = QStringLiteral("bbrMenuSections4Items1Click");
     SetMenuItemEnabled(restore, false);
-    deepCheck_ = std::make_unique<TDeepCheckRunner>(in, *this, this, [this, restore](const TDeepCheckResult& r) {
-        FinishDeepCheck(r, *this, [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
-        SetMenuItemEnabled(restore, true);
-    });
+    deepCheck_ =
+        std::make_unique<TDeepCheckRunner>(in, *this, this, [this, restore](const TDeepCheckResult& r) {
+            FinishDeepCheck(
+                r, *this, [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+            SetMenuItemEnabled(restore, true);
+        });
 }
 
 bool TfrmMain::DeepCheckRunning() const {

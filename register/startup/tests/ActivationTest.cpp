@@ -339,9 +339,8 @@ TEST_F(Activation, TheClerksSaveDoesNotWaitForTheDeepCheck) {
     bool waited = true;
     std::future<void> save;  // a save that waits finishes once the check ends
     progress.atSecondPass = [&] {
-        save = std::async(std::launch::async, [&] {
-            Sql("UPDATE ANIMAL SET REMARK = 'checked by hand' WHERE ANIMAL_NO = 30");
-        });
+        save = std::async(std::launch::async,
+                          [&] { Sql("UPDATE ANIMAL SET REMARK = 'checked by hand' WHERE ANIMAL_NO = 30"); });
         waited = save.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
     };
     const TDeepCheckResult r = DeepCheck(DeepCheckInputOf(dm, "gbak"), progress);

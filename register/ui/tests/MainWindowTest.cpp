@@ -134,7 +134,8 @@ TEST_F(MainWindow, RestoreWaitsForTheDeepCheckBehindTheWindow) {
     EXPECT_FALSE(restore->isEnabled());
     QElapsedTimer t;
     t.start();
-    while (w->DeepCheckRunning() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (w->DeepCheckRunning() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(w->DeepCheckRunning());
     EXPECT_TRUE(restore->isEnabled());
     EXPECT_TRUE(QFile::exists(QString::fromLatin1(kDataCheckMarker)));
