@@ -192,14 +192,18 @@ TEST_F(RegisterServiceTest, FilesThatAreNotForThisRegisterImportNothing) {
         QString message;
     } cases[] = {
         {"\"H\",\"x\"\r\n\"D\",\"PD9\",100000101\r\n",
-         "The file Format in incorrect!\r\nNothing will be imported."},
-        {QByteArray(), "The file Format in incorrect!\r\nNothing will be imported."},
+         "line 2: the file ends without the \"Q\" trailer: \"D\",\"PD9\",100000101"},
+        {QByteArray(), ": the file is empty"},
     };
     for (const auto& c : cases) {
         dialogs.Clear();
-        dialogs.inputs = {tmp.write("bad.oxr", c.content)};
+        const QString file = tmp.write("bad.oxr", c.content);
+        dialogs.inputs = {file};
         EXPECT_EQ(svc.ImportFile(departureImport(9, "PD9")).outcome, TTaskOutcome::Stopped);
-        EXPECT_EQ(dialogs.Messages(), QStringList{c.message});
+        // The refusal first, then the file and where its format broke.
+        EXPECT_EQ(dialogs.Messages(),
+                  QStringList{"The file Format in incorrect!\r\nNothing will be imported.\r\n" + file +
+                              (c.message.startsWith(QLatin1Char(':')) ? "" : ", ") + c.message});
     }
     // Another permit's file: no record for this one.
     dialogs.Clear();
