@@ -1,10 +1,12 @@
 #pragma once
 // What the register benchmarks share: new databases to work on, filling
-// tables fast, the best of a few timed runs, the figure line with its
-// reference and ratio, and the peak memory of a run next to idle.
+// tables fast, the best of a few timed runs, and the figure line with its
+// reference and ratio; the peak memory of a run next to idle; the ten-year
+// databases (--data DIR) and the line that sets both sizes side by side.
 #include "FbDatabase.h"
 #include "Schemas.h"
 #include "ScriptedDialogs.h"
+#include "TenYearData.h"
 #include "dGlobal.h"
 
 #include <QDir>
@@ -13,13 +15,43 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <stdexcept>
 #include <vector>
 
 namespace oxr::bench {
+
+// A check of a benchmark that failed: thrown, so that the folders the
+// benchmark made (copies of the ten-year data among them) are removed on the
+// way out, then reported by Main.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void Fail(const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    throw Failure(text);
+}
+
+// Runs a benchmark's body; a failure or an engine error ends it with its
+// text and status 1.
+inline int Main(const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
 
 // New, empty register and static databases in a folder of their own, which
 // becomes the current folder, and the program's data module for them.
@@ -37,6 +69,50 @@ struct FreshDatabases {
     ~FreshDatabases() { dmGlobal = nullptr; }
     bool Connect() { return dm.Connect("OXRKBV.FDB", "STATIC.FDB"); }
 };
+
+// A copy of the ten-year databases of `data` in a folder of its own, which
+// becomes the current folder, and the program's data module for them.
+struct TenYearDatabases {
+    QTemporaryDir dir;
+    TdmGlobal dm;
+    ScopedScriptedDialogs dialogs;
+    TenYearFacts facts;
+
+    explicit TenYearDatabases(const QString& data) {
+        QDir::setCurrent(dir.path());
+        if (!CopyTenYearData(data, dir.path()))
+            Fail("%s holds no ten-year data (make it with tenyear_data)", qPrintable(data));
+        facts = ReadTenYearFacts(dir.filePath("OXRKBV.FDB"));
+        dmGlobal = &dm;
+    }
+    ~TenYearDatabases() { dmGlobal = nullptr; }
+    // With the indexes the program's first start adds to a register made by
+    // an older generator.
+    bool Connect() {
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return false;
+        UpgradeRegisterDatabase(dm.SQLMain);
+        return true;
+    }
+};
+
+// A figure and its reference, measured in the same run.
+struct Measured {
+    double ms = 0, ref = 0;
+    double Ratio() const { return ref > 0 ? ms / ref : 0; }
+};
+
+// The figure on the benchmark's own database and, when measured, on the ten
+// years, with the growth of the ratio (at most a quarter).
+// A limit of 0: none.
+inline void ReportSizes(const char* what, const Measured& small, const Measured* large, double limit) {
+    std::printf("%-40s %9.1f ms ref %9.1f ms ratio %5.2f", what, small.ms, small.ref, small.Ratio());
+    if (limit > 0) std::printf(" (limit %.0f)", limit);
+    if (large)
+        std::printf(" | ten years %9.1f ms ref %9.1f ms ratio %5.2f | growth %.2f (limit 1.25)", large->ms,
+                    large->ref, large->Ratio(), small.Ratio() > 0 ? large->Ratio() / small.Ratio() : 0);
+    std::printf("\n");
+    std::fflush(stdout);
+}
 
 // `rows` rows through one prepared statement in one transaction.
 inline void InsertRows(FbDatabase& db, const QString& sql, int rows,

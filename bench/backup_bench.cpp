@@ -6,8 +6,9 @@
 // - the checked restore (gbak -c to a temporary file, open and read every
 //   table, swap the files) against "gbak -rep".
 // Targets: backup at most 1.2x, restore at most 1.5x. The deep data check's
-// time on the same database is printed too.
-//   backup_bench [animals]      (default 50,000; readings 10 and history 2 per animal)
+// time on the same database is printed too. With --data DIR all of it also on
+// the ten-year register, one run each.
+//   backup_bench [animals] [--data DIR]   (default 50,000; readings 10 and history 2 per animal)
 #include "BenchSupport.h"
 #include "BackupRestore.h"
 #include "ExchangeProgress.h"
@@ -86,8 +87,7 @@ double timeOnce(const std::function<bool()>& work) {
     QElapsedTimer t;
     t.start();
     if (!work()) {
-        std::fprintf(stderr, "a step failed\n");
-        std::exit(1);
+        bench::Fail("a step failed");
     }
     return t.nsecsElapsed() / 1e6;
 }
@@ -107,24 +107,19 @@ void report(const char* what, double ms, const char* ref, double refMs, double l
                 ms / refMs, limit);
 }
 
-}  // namespace
+struct Figures {
+    bench::Measured backup, restore;
+    double deep = 0;
+    long long combined = 0, changed = 0;
+};
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
+// Backups and restores of `live` (the current folder's OXRKBV.FDB), best of
+// `repeats`, then the deep check on the restored database.
+Figures measure(const QString& live, const QString& folder, int repeats) {
+    Figures out;
     QDir().mkpath(QString::fromLatin1(kBackupFolder));
-    ScopedScriptedDialogs dialogs;
-    const QString live = dir.filePath("OXRKBV.FDB");
-    build(live, animals);
-    std::printf("%d animals, %d readings, %d history rows, %d registers; database %lld MB; best of %d\n",
-                animals, animals * kReadings, animals * 2, kRegisters, QFileInfo(live).size() >> 20,
-                kRepeats);
-
-    // Backups.
-    const QString plain = dir.filePath("plain.fbk");
-    const double gbakB = bench::BestOf(kRepeats, [&] {
+    const QString plain = QDir(folder).filePath("plain.fbk");
+    out.backup.ref = bench::BestOf(repeats, [&] {
         QFile::remove(plain);
         return timeOnce([&] { return gbak({"-B", live, plain}); });
     });
@@ -133,7 +128,7 @@ int main(int argc, char** argv) {
     db.embeddedOnly = true;
     db.Open();
     QString backupName;
-    const double ours = bench::BestOf(kRepeats, [&] {
+    out.backup.ms = bench::BestOf(repeats, [&] {
         if (!backupName.isEmpty()) QFile::remove(QString::fromLatin1(kBackupFolder) + "/" + backupName);
         return timeOnce([&] {
             const TBackupResult r = BackupDatabase({db, QStringLiteral("BENCH")});
@@ -142,15 +137,15 @@ int main(int argc, char** argv) {
             return r.ok && r.reattached;
         });
     });
-    report("program backup", ours, "gbak -b", gbakB, 1.2);
 
     // Restores of the same backup.
-    const QString copy = dir.filePath("COPY.FDB");
-    const double gbakRep = bench::BestOf(kRepeats, [&] {
+    const QString copy = QDir(folder).filePath("COPY.FDB");
+    out.restore.ref = bench::BestOf(repeats, [&] {
         return timeOnce([&] { return gbak({"-REP", plain, copy}); });
     });
     QFile::remove(copy);
-    const double restore = bench::BestOf(kRepeats, [&] {
+    QFile::remove(plain);
+    out.restore.ms = bench::BestOf(repeats, [&] {
         if (!db.Connected()) db.Open();
         QString kept;
         const double ms = timeOnce([&] {
@@ -162,24 +157,69 @@ int main(int argc, char** argv) {
         QFile::remove(kept);
         return ms;
     });
-    report("checked restore", restore, "gbak -rep", gbakRep, 1.5);
+    QFile::remove(QString::fromLatin1(kBackupFolder) + "/" + backupName);
 
     // The deep check on the restored database.
     TdmGlobal dm;
     if (!dm.Connect(live, QString())) {
-        std::fprintf(stderr, "cannot open the restored database\n");
-        return 1;
+        bench::Fail("cannot open the restored database");
     }
     TSilentProgress progress;
     QStringList combineLog, statusLog;
-    const double deep = timeOnce([&] {
+    out.deep = timeOnce([&] {
         CombineDuplicateAnimals(dm, progress, combineLog);
         CheckAnimalStatus(dm, progress, statusLog);
         return true;
     });
-    std::printf("%-22s %9.1f ms   (%lld rows combined, %lld status changes)\n", "deep data check", deep,
-                static_cast<long long>(combineLog.size()), static_cast<long long>(statusLog.size()));
+    out.combined = combineLog.size();
+    out.changed = statusLog.size();
+    return out;
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf("%s\n", what);
+    report("  program backup", f.backup.ms, "gbak -b", f.backup.ref, 1.2);
+    report("  checked restore", f.restore.ms, "gbak -rep", f.restore.ref, 1.5);
+    std::printf("  %-20s %9.1f ms   (%lld rows combined, %lld status changes)\n", "deep data check", f.deep,
+                f.combined, f.changed);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
+    const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
+    ScopedScriptedDialogs dialogs;
+    Figures small;
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        const QString live = dir.filePath("OXRKBV.FDB");
+        build(live, animals);
+        std::printf("%d animals, %d readings, %d history rows, %d registers; database %lld MB; best of %d\n",
+                    animals, animals * kReadings, animals * 2, kRegisters, QFileInfo(live).size() >> 20,
+                    kRepeats);
+        small = measure(live, dir.path(), kRepeats);
+    }
+    print("own database", small);
+    if (!data.isEmpty()) {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        if (!bench::CopyTenYearData(data, dir.path())) return 1;
+        const QString live = dir.filePath("OXRKBV.FDB");
+        std::printf("ten years: database %lld MB; one run each\n", QFileInfo(live).size() >> 20);
+        const Figures large = measure(live, dir.path(), 1);
+        print("ten years", large);
+        std::printf("growth: backup %.2f, restore %.2f (limit 1.25); deep check %.1f times\n",
+                    large.backup.Ratio() / small.backup.Ratio(),
+                    large.restore.Ratio() / small.restore.Ratio(), large.deep / small.deep);
+    }
     if (!dialogs.shown.empty())
         std::fprintf(stderr, "messages: %s\n", qPrintable(dialogs.Texts().join('\n')));
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }

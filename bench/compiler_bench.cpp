@@ -1,9 +1,9 @@
 // Compile time of the largest program the reader language allows: full
 // column tables, 100 messages and globals, 20 printouts, 50 SMS, all key
 // bindings, all warnings, and macros and menus up to the 8 MiB memory.
-// Reference, measured in the same run: one pass over the same source that
-// cuts it into lines and copies each line into an 8 MiB image, the least
-// any line-by-line compiler does.
+// Reference, measured in the same run, each compile next to one: one pass
+// over the same source that cuts it into lines and copies each line into an
+// 8 MiB image, the least any line-by-line compiler does.
 // Run by hand: ./compiler_bench [runs]
 #include <algorithm>
 #include <chrono>
@@ -116,16 +116,15 @@ int CopyLinesOnce(const std::string& source) {
 }
 
 template <typename F>
-std::vector<double> TimeRuns(int runs, F f) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms;
+double Ms(F f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -146,15 +145,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "largest program does not compile\n");
         return 1;
     }
+    // Compile and reference in turn, so both meet the same load on a shared
+    // machine; the ratio of each pair, and its median.
     volatile int sink = 0;
-    const std::vector<double> ms = TimeRuns(runs, [&] { sink = CompileOnce(source); });
-    const std::vector<double> ref = TimeRuns(runs, [&] { sink = CopyLinesOnce(source); });
+    std::vector<double> ms, ref, ratios;
+    for (int i = 0; i < runs; ++i) {
+        ms.push_back(Ms([&] { sink = CompileOnce(source); }));
+        ref.push_back(Ms([&] { sink = CopyLinesOnce(source); }));
+        ratios.push_back(ms.back() / ref.back());
+    }
     (void)sink;
-    const double median = ms[ms.size() / 2], refMedian = ref[ref.size() / 2];
     std::printf("largest program: %d macros, %zu source bytes, 8 MiB image\n", lo, source.size());
     std::printf("compile: min %.1f ms, median %.1f ms, max %.1f ms over %d runs (target < 100 ms)\n",
-                ms.front(), median, ms.back(), runs);
-    std::printf("reference, lines copied into the image: median %.1f ms\n", refMedian);
-    std::printf("ratio compile / reference: %.1f\n", refMedian > 0 ? median / refMedian : 0.0);
+                *std::min_element(ms.begin(), ms.end()), Median(ms), *std::max_element(ms.begin(), ms.end()),
+                runs);
+    std::printf("reference, lines copied into the image: min %.1f ms, median %.1f ms\n",
+                *std::min_element(ref.begin(), ref.end()), Median(ref));
+    std::printf(
+        "ratio compile / reference: median of the pairs %.1f (%.1f to %.1f), of the fastest runs %.1f "
+        "(target 10)\n",
+        Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()),
+        *std::min_element(ms.begin(), ms.end()) / *std::min_element(ref.begin(), ref.end()));
     return 0;
 }

@@ -8,9 +8,12 @@
 // anew for every row. Every way starts from a new, empty
 // database (an insert into pages freed by a delete is slower, which would
 // favour whichever way ran first) and the best of two runs counts, since the
-// machine may be shared. Then GEN_KEY on ANIMAL with 10 and with 200,000 rows.
-//   db_insert_bench [rows] [bare|layer|ins|inskey|naive|genkey]   (one part only, for profiling)
+// machine may be shared. Then GEN_KEY on ANIMAL with 10 and with 200,000 rows,
+// and reads of `rows` dates against reads of as many integers. With --data DIR
+// all of it again on a copy of the ten-year register (a million animals).
+//   db_insert_bench [rows] [bare|layer|ins|inskey|naive|genkey|dates] [--data DIR]   (one part only, for profiling)
 #include "Schemas.h"
+#include "BenchSupport.h"
 #include "dGlobal.h"
 
 #include <firebird/Interface.h>
@@ -143,7 +146,7 @@ void freshDatabase(TdmGlobal& dm) {
     dm.SQLLookup.Close();
     QFile::remove(QStringLiteral("OXRKBV.FDB"));
     QFile::copy(QStringLiteral("EMPTY.FDB"), QStringLiteral("OXRKBV.FDB"));
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) std::exit(1);
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) bench::Fail("cannot connect the databases");
 }
 
 double report(const char* label, int rows, double secs, double reference) {
@@ -156,7 +159,7 @@ double report(const char* label, int rows, double secs, double reference) {
 
 constexpr int kRuns = 2;
 
-double timed(TdmGlobal& dm, int rows, const char* label, double reference,
+double timed(TdmGlobal& dm, int rows, int first, const char* label, double reference,
              const std::function<bool(int)>& insert) {
     double best = 1e300;
     for (int run = 0; run < kRuns; ++run) {
@@ -164,7 +167,7 @@ double timed(TdmGlobal& dm, int rows, const char* label, double reference,
         dm.SQLMain.StartTransaction();
         QElapsedTimer t;
         t.start();
-        for (int i = 1; i <= rows; ++i)
+        for (int i = first; i < first + rows; ++i)
             if (!insert(i)) {
                 std::fprintf(stderr, "%s: insert %d failed\n", label, i);
                 return 0;
@@ -188,7 +191,6 @@ double bareInserts(const QString& path, const std::string& sql, int first, int r
 
 // Seconds per GEN_KEY call over all of ANIMAL: the best of three batches of
 // 200 calls (the first batch also reads the pages into this attachment's cache).
-// Each call hands out a new key, from `expected` on.
 double genKeyCall(TdmGlobal& dm, int expected) {
     double best = 1e300;
     for (int batch = 0; batch < 3; ++batch) {
@@ -205,10 +207,100 @@ double genKeyCall(TdmGlobal& dm, int expected) {
     return best;
 }
 
+// Seconds per read of every value of one ANIMAL column over `rows` rows, best of three.
+double readColumn(TdmGlobal& dm, const char* column, int rows, bool makeDateTimes = false) {
+    double best = 1e300;
+    const QString sql = QStringLiteral("SELECT FIRST %1 %2 FROM ANIMAL").arg(rows).arg(QLatin1String(column));
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const ResultSet r = dm.SQLMain.Exec(sql);
+        if (makeDateTimes) {
+            qint64 sink = 0;
+            for (const auto& row : r.rows) sink += row[0].toDateTime().time().second();
+            if (sink < 0) std::printf(" ");
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+// Every part on the database in `source` (copied in for each run); new keys from `first` on.
+void runAll(TdmGlobal& dm, const QString& path, const QString& sql, int rows, int first,
+            const std::function<bool(const char*)>& want) {
+    const Variant names = Variant::Names(kColumns);
+    const std::string bareSql = TranslateNamedParams(sql).text;
+    double reference = 0;
+    if (want("bare") || want("layer") || want("ins") || want("inskey") || want("naive")) {
+        double best = 1e300;
+        for (int run = 0; run < kRuns; ++run) {
+            freshDatabase(dm);
+            best = std::min(best, bareInserts(path, bareSql, first, rows));
+        }
+        reference = report("bare Firebird OO API", rows, best, 0);
+    }
+    // The same bare insert with each key read from the key's sequence by the
+    // statement GEN_KEY runs: the reference for INS_REC with GEN_KEY.
+    double keyedReference = 0;
+    if (want("inskey")) {
+        const std::string keySql =
+            "SELECT GEN_ID(SEQ_ANIMAL_NO, 1), (SELECT MAX(ANIMAL_NO) FROM ANIMAL) FROM RDB$DATABASE";
+        double best = 1e300;
+        for (int run = 0; run < kRuns; ++run) {
+            freshDatabase(dm);
+            best = std::min(best, bareInserts(path, bareSql, first, rows, keySql));
+        }
+        keyedReference = report("bare, key from the sequence", rows, best, reference);
+    }
+    if (want("layer"))
+        timed(dm, rows, first, "layer prepared statement", reference, [&](int i) {
+            FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
+            Variant v = rowValues(i);
+            std::vector<const Variant*> params;
+            for (int c = 0; c < kColumns.size(); ++c) params.push_back(&v[c]);
+            dm.SQLMain.Execute(p, params);
+            return true;
+        });
+    if (want("ins"))
+        timed(dm, rows, first, "INS_REC loop", reference,
+              [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
+    if (want("inskey")) {
+        // The key from the key's sequence, as every new row of the program gets it.
+        const double rate = timed(dm, rows, first, "INS_REC, key from GEN_KEY", reference, [&](int i) {
+            const int key = dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
+            return key == i && dm.INS_REC("ANIMAL", names, rowValues(i, key), 0);
+        });
+        if (keyedReference > 0)
+            std::printf("%-28s %.2f of the bare insert with its key from the sequence\n", "", rate / keyedReference);
+    }
+    if (want("naive"))
+        timed(dm, rows, first, "prepared per row", reference, [&](int i) {
+            dm.SQLMain.ClearStatementCache();
+            TSQLQuery& q = dm.QueryN(1);
+            q.SQL = QStringList{sql};
+            Variant v = rowValues(i);
+            for (int c = 0; c < kColumns.size(); ++c) q.SetParam(kColumns[c], v[c]);
+            q.ExecSQL();
+            return true;
+        });
+    if (want("dates")) {
+        // The database holds at least `rows` animals with a tag date now.
+        freshDatabase(dm);
+        bareInserts(path, bareSql, first, rows);
+        const double ints = readColumn(dm, "QTY", rows), dates = readColumn(dm, "TAG_DATE", rows);
+        const double local = readColumn(dm, "TAG_DATE", rows, true);
+        std::printf("read %d dates  %7.1f ms   %d integers %7.1f ms   %.2f of the integers\n", rows,
+                    dates * 1e3, rows, ints * 1e3, dates / ints);
+        std::printf("  each date made a local date and time as well: %7.1f ms, %.2f of the integers\n",
+                    local * 1e3, local / ints);
+    }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     auto want = [&](const char* w) { return only.isEmpty() || only == QLatin1String(w); };
@@ -222,61 +314,9 @@ int main(int argc, char** argv) {
     const QString sql =
         "INSERT INTO ANIMAL (" + kColumns.join(", ") + ") VALUES (:" + kColumns.join(", :") + ")";
     const std::string bareSql = TranslateNamedParams(sql).text;
-    const Variant names = Variant::Names(kColumns);
 
-    double reference = 0;
-    if (want("bare") || only.isEmpty()) {
-        double best = 1e300;
-        for (int run = 0; run < kRuns; ++run) {
-            freshDatabase(dm);
-            best = std::min(best, bareInserts(path, bareSql, 1, rows));
-        }
-        reference = report("bare Firebird OO API", rows, best, 0);
-    }
-    // The same bare insert with each key read from the key's sequence by the
-    // statement GEN_KEY runs: the reference for INS_REC with GEN_KEY.
-    double keyedReference = 0;
-    if (want("inskey")) {
-        const std::string keySql =
-            "SELECT GEN_ID(SEQ_ANIMAL_NO, 1), (SELECT MAX(ANIMAL_NO) FROM ANIMAL) FROM RDB$DATABASE";
-        double best = 1e300;
-        for (int run = 0; run < kRuns; ++run) {
-            freshDatabase(dm);
-            best = std::min(best, bareInserts(path, bareSql, 1, rows, keySql));
-        }
-        keyedReference = report("bare, key from the sequence", rows, best, reference);
-    }
-    if (want("layer"))
-        timed(dm, rows, "layer prepared statement", reference, [&](int i) {
-            FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
-            Variant v = rowValues(i);
-            std::vector<const Variant*> params;
-            for (int c = 0; c < kColumns.size(); ++c) params.push_back(&v[c]);
-            dm.SQLMain.Execute(p, params);
-            return true;
-        });
-    if (want("ins"))
-        timed(dm, rows, "INS_REC loop", reference,
-              [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
-    if (want("inskey")) {
-        // The key from the key's sequence, as every new row of the program gets it.
-        const double rate = timed(dm, rows, "INS_REC, key from GEN_KEY", reference, [&](int i) {
-            const int key = dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
-            return key == i && dm.INS_REC("ANIMAL", names, rowValues(i, key), 0);
-        });
-        if (keyedReference > 0)
-            std::printf("%-28s %.2f of the bare insert with its key from the sequence\n", "", rate / keyedReference);
-    }
-    if (want("naive"))
-        timed(dm, rows, "prepared per row", reference, [&](int i) {
-            dm.SQLMain.ClearStatementCache();
-            TSQLQuery& q = dm.QueryN(1);
-            q.SQL = QStringList{sql};
-            Variant v = rowValues(i);
-            for (int c = 0; c < kColumns.size(); ++c) q.SetParam(kColumns[c], v[c]);
-            q.ExecSQL();
-            return true;
-        });
+    std::printf("new, empty database\n");
+    runAll(dm, path, sql, rows, 1, want);
     if (want("genkey")) {
         // The reference is the same call on a table of 10 rows.
         freshDatabase(dm);
@@ -288,5 +328,24 @@ int main(int argc, char** argv) {
         std::printf("GEN_KEY on 200,000 rows  %9.3f ms a call   %.2f times the 10-row call\n", large * 1e3,
                     large / small);
     }
+    if (!data.isEmpty()) {
+        // The same rows added to the ten-year register's million animals.
+        dm.SQLMain.Close();
+        dm.SQLLookup.Close();
+        if (!bench::CopyTenYearData(data, dir.path())) return 1;
+        QFile::remove(dir.filePath("EMPTY.FDB"));
+        QFile::rename(dir.filePath("OXRKBV.FDB"), dir.filePath("EMPTY.FDB"));
+        const int first = bench::ReadTenYearFacts(dir.filePath("EMPTY.FDB")).maxAnimal + 1;
+        std::printf("ten-year register (%d animals)\n", first - 1);
+        runAll(dm, path, sql, rows, first, want);
+        if (want("genkey")) {
+            freshDatabase(dm);
+            std::printf("GEN_KEY on %d rows  %9.3f ms a call\n", first - 1, genKeyCall(dm, first) * 1e3);
+        }
+    }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }

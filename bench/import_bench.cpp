@@ -6,18 +6,18 @@
 // - departures: readings of those animals on an open departure register, each
 //   an ANIMAL_TRN row and an RFID_TRN row.
 // Target: the registrations at least a quarter of the raw rate, the
-// departures at least 0.4 of it. On a machine shared with other work the wall
-// clock rates swing from run to run; the departures are also given by the
-// process's CPU time (engine included, waits for the disk left out).
-// Then the memory of each import of a file of about 50 MB, next to the
-// process idle with its databases open; target under 64 MB above idle:
+// departures at least 0.4 of it. With --data DIR both
+// again into a copy of the ten-year register, the reference into a second copy.
+// Then, on the small register, the memory of each import of a file of about
+// 50 MB, next to the process idle with its databases open; target under 64 MB
+// above idle:
 // - registrations: observations of 2,000 new animals, each read about 350
 //   times (one ANIMAL row each, an RFID_TRN row a reading);
 // - departures: readings of those animals on the open departure register,
 //   each about 550 times (the first departs it, the rest are refused);
 // - a DataMars session file of 2,000 other animals, each read about 700
 //   times, listed without duplicates and imported as new animals.
-//   import_bench [readings] [megabytes]   (default 20,000 and 50; 0 MB: no memory figures)
+//   import_bench [readings] [megabytes] [--data DIR]   (default 20,000 and 50; 0 MB: no memory figures)
 #include "BenchSupport.h"
 #include "ExchangeProgress.h"
 #include "Schemas.h"
@@ -37,7 +37,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <optional>
 
 using namespace oxr;
 
@@ -84,44 +84,44 @@ QByteArray departures(int n) {
     return out;
 }
 
+// Keys of the rows below: past those of the database they go into.
+struct Keys {
+    int animal = 0, subHerd = 1, animalClass = 1, departureRegister = 1;
+};
+
 // The register rows both sides start from: keeper linked, management herd,
 // class, the open departure register.
-void registerRows(FbDatabase& db) {
+void registerRows(FbDatabase& db, const Keys& k) {
     db.Exec(QStringLiteral("INSERT INTO LSKEEP (LSKEEP_KEY, LSKEEP_EDI) VALUES (:K, :E)"),
             {{QStringLiteral("K"), kKeeper}, {QStringLiteral("E"), kKeeperEdi}});
+    db.Exec(QStringLiteral("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES "
+                           "(:N, 'E1001', 'Camp one', 'Camp1')"),
+            {{QStringLiteral("N"), k.subHerd}});
     db.Exec(
-        QStringLiteral("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC, SHORT_DESC) VALUES "
-                       "(1, 'E1001', 'Camp one', 'Camp1')"));
-    db.Exec(QStringLiteral(
-        "INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC) VALUES (1, 1, 'Cow', 'Cow')"));
-    db.Exec(
-        QStringLiteral("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) "
-                       "VALUES (1, 'D', 'O', 'H0001', 'PD1')"));
+        QStringLiteral("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, SHORT_DESC) VALUES (:N, 1, "
+                       "'Cow', 'Cow')"),
+        {{QStringLiteral("N"), k.animalClass}});
+    db.Exec(QStringLiteral("INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, REG_STAT, HERD_ID, PERMIT_NO) "
+                           "VALUES (:N, 'D', 'O', 'H0001', 'PD1')"),
+            {{QStringLiteral("N"), k.departureRegister}});
 }
 
 double rate(int rows, qint64 ns) {
     return rows / (static_cast<double>(ns) / 1e9);
 }
 
-qint64 cpuNs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 struct Raw {
     double registrations = 0, departures = 0;
-    double departuresCpu = 0;  // by CPU time
 };
 
 // The same rows the imports write, each statement prepared once, one
 // transaction per file.
-Raw rawInserts(const QString& path, int n) {
+Raw rawInserts(const QString& path, int n, const Keys& k) {
     FbDatabase db;
     db.database = path;
     db.embeddedOnly = true;
     db.Open();
-    registerRows(db);
+    registerRows(db, k);
     Raw r;
     const QString today = DB_Date(Date());
     QElapsedTimer t;
@@ -135,7 +135,7 @@ Raw rawInserts(const QString& path, int n) {
         QStringLiteral("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT, REMARK) VALUES (:N, :D, :W, :R)"));
     FbDatabase::Prepared& movement = db.Prepare(
         QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, REGISTER_TYPE, REGISTER_NO, REF_PAGE, "
-                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, 1, 'D', 1, :P, :U, 1)"));
+                       "UPD_DATE_TIME, TRN_TYPE) VALUES (:N, 1, 'D', :R, :P, :U, 1)"));
     auto run = [&](FbDatabase::Prepared& s, std::initializer_list<Variant> values) {
         std::vector<const Variant*> p;
         for (const Variant& v : values) p.push_back(&v);
@@ -146,24 +146,22 @@ Raw rawInserts(const QString& path, int n) {
     db.StartTransaction();
     for (int i = 1; i <= n; ++i) {
         const QDateTime read = readOf(kObserved, i);
-        run(animal,
-            {i, tagOf(i), kEstab, kEstabEdi, kKeeper, kKeeperEdi, kBrand, kBrandEdi, DB_DateTime(read),
-             QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy")), kBreed, 1, 1, today});
-        run(weighing, {i, DB_DateTime(read), weightOf(i), QStringLiteral("obs")});
+        run(animal, {k.animal + i, tagOf(i), kEstab, kEstabEdi, kKeeper, kKeeperEdi, kBrand, kBrandEdi,
+                     DB_DateTime(read), QLocale::c().toString(read.date(), QStringLiteral("dd-MMM-yyyy")),
+                     kBreed, k.subHerd, k.animalClass, today});
+        run(weighing, {k.animal + i, DB_DateTime(read), weightOf(i), QStringLiteral("obs")});
     }
     db.Commit();
     r.registrations = rate(n, t.nsecsElapsed());
 
     t.restart();
-    const qint64 cpu = cpuNs();
     db.StartTransaction();
     for (int i = 1; i <= n; ++i) {
-        run(movement, {i, QString(), today});
-        run(weighing, {i, DB_DateTime(readOf(kDeparted, i)), weightOf(i), QStringLiteral("dep")});
+        run(movement, {k.animal + i, k.departureRegister, QString(), today});
+        run(weighing, {k.animal + i, DB_DateTime(readOf(kDeparted, i)), weightOf(i), QStringLiteral("dep")});
     }
     db.Commit();
     r.departures = rate(n, t.nsecsElapsed());
-    r.departuresCpu = rate(n, cpuNs() - cpu);
     return r;
 }
 
@@ -200,8 +198,9 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
                QByteArray::number(weightOf(static_cast<int>(i))) + ";;dep;\r\n";
     });
     TRegisterImportResult r2;
-    bench::ReportMemory(qPrintable(QStringLiteral("departures, %1 readings").arg(departing)),
-                        [&] { r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}}); });
+    bench::ReportMemory(qPrintable(QStringLiteral("departures, %1 readings").arg(departing)), [&] {
+        r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}});
+    });
     if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != kHerd)
         std::fprintf(stderr, "the departure import of the large file failed\n");
 
@@ -231,39 +230,33 @@ void memoryFigures(TdmGlobal& dm, const QString& folder, qint64 megabytes) {
         std::fprintf(stderr, "the session import of the large file failed\n");
 }
 
-}  // namespace
+struct Rates {
+    Raw raw;
+    double registrations = 0, departures = 0;
+};
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 50;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    ScopedScriptedDialogs dialogs;
-
-    // Reference first, in databases of its own.
-    CreateRegisterDatabase(dir.filePath("RAW.FDB"), true);
-    const Raw raw = rawInserts(dir.filePath("RAW.FDB"), n);
-
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"), true);
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+// Both imports into the databases of `folder` (a fresh pair, or a copy of the
+// ten-year ones with `raw` a second copy of its register), next to the raw
+// inserts of their rows into `raw`.
+Rates measure(const QString& folder, const QString& rawDatabase, int n, const Keys& keys,
+              ScriptedDialogs& dialogs) {
+    Rates out;
+    out.raw = rawInserts(rawDatabase, n, keys);
     TdmGlobal dm;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) bench::Fail("cannot connect the databases");
     TSilentProgress progress;
     for (const char* run : {"1.OXR", "2.OXR", "3.OXR"})
         if (!StaticImport(dm, QStringLiteral(OXR_SOURCE_DIR "/testdata/static-demo/") + QLatin1String(run),
                           false, progress)) {
-            std::fprintf(stderr, "demo run %s not applied: %s\n", run,
-                         qPrintable(dialogs.Texts().join(" | ")));
-            return 1;
+            bench::Fail("demo run %s not applied: %s", run, qPrintable(dialogs.Texts().join(" | ")));
         }
-    registerRows(dm.SQLMain);
+    registerRows(dm.SQLMain, keys);
     dialogs.Clear();
     QElapsedTimer t;
 
-    if (!writeFile(dir.filePath("RDX.$$$$"), observations(n))) return 1;
+    if (!writeFile(QDir(folder).filePath("RDX.$$$$"), observations(n))) bench::Fail("cannot write RDX.$$$$");
     TRegistrationImportInput reg{dm};
-    reg.folder = dir.path();
+    reg.folder = folder;
     reg.fileOnly = true;
     reg.breed = kBreed;
     reg.HerdLink = TLinkOption::Apply;
@@ -271,41 +264,83 @@ int main(int argc, char** argv) {
     dialogs.answers = {mrYes};
     t.start();
     const TRegistrationImportResult r1 = ImportRegistrations(reg);
-    const double registrations = rate(n, t.nsecsElapsed());
+    out.registrations = rate(n, t.nsecsElapsed());
     if (r1.outcome != TRegistrationImportResult::Outcome::Committed || r1.inserted != n ||
         r1.weighings != n) {
-        std::fprintf(stderr, "registration import failed: %s\n", qPrintable(dialogs.Texts().join(" | ")));
-        return 1;
+        bench::Fail("registration import failed: %s", qPrintable(dialogs.Texts().join(" | ")));
     }
 
-    if (!writeFile(dir.filePath("RDX.$$$$"), departures(n))) return 1;
+    if (!writeFile(QDir(folder).filePath("RDX.$$$$"), departures(n))) bench::Fail("cannot write RDX.$$$$");
     dialogs.Clear();
     dialogs.answers = {mrYes};
     t.restart();
-    const qint64 cpu = cpuNs();
-    const TRegisterImportResult r2 = bbrMenuIportNewRegisters({dm, dir.path(), true, {}, {}, {}});
-    const double departed = rate(n, t.nsecsElapsed());
-    const double departedCpu = rate(n, cpuNs() - cpu);
+    const TRegisterImportResult r2 = bbrMenuIportNewRegisters({dm, folder, true, {}, {}, {}});
+    out.departures = rate(n, t.nsecsElapsed());
     if (r2.outcome != TRegisterImportResult::Outcome::Committed || r2.linked != n || r2.weighings != n ||
-        count(dm, "SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'") != 0) {
-        std::fprintf(stderr, "departure import failed: %s\n", qPrintable(dialogs.Texts().join(" | ")));
-        return 1;
+        count(dm, "SELECT COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' AND LSKEEP_KEY = 'K100001'") != 0) {
+        bench::Fail("departure import failed: %s", qPrintable(dialogs.Texts().join(" | ")));
     }
+    return out;
+}
 
-    std::printf("%d readings each\n", n);
+void print(const char* what, const Rates& r) {
     std::printf(
-        "registrations (FILE)  %8.0f readings/s  raw ANIMAL + RFID_TRN inserts     %8.0f readings/s  "
+        "%-10s registrations (FILE)  %8.0f readings/s  raw ANIMAL + RFID_TRN inserts     %8.0f readings/s  "
         "ratio %.2f (target >= 0.25)\n",
-        registrations, raw.registrations, registrations / raw.registrations);
+        what, r.registrations, r.raw.registrations, r.registrations / r.raw.registrations);
     std::printf(
-        "departures            %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
+        "%-10s departures            %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
         "ratio %.2f (target >= 0.4)\n",
-        departed, raw.departures, departed / raw.departures);
-    std::printf(
-        "departures, CPU time  %8.0f readings/s  raw ANIMAL_TRN + RFID_TRN inserts %8.0f readings/s  "
-        "ratio %.2f (target >= 0.4)\n",
-        departedCpu, raw.departuresCpu, departedCpu / raw.departuresCpu);
+        what, r.departures, r.raw.departures, r.departures / r.raw.departures);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const qint64 megabytes = argc > 2 ? std::atoll(argv[2]) : 50;
+    ScopedScriptedDialogs dialogs;
+    // Kept to the end: the memory figures run on it after the rates.
+    QTemporaryDir smallDir;
+    QDir::setCurrent(smallDir.path());
+    CreateRegisterDatabase(smallDir.filePath("RAW.FDB"), true);
+    CreateRegisterDatabase(smallDir.filePath("OXRKBV.FDB"), true);
+    CreateStaticDatabase(smallDir.filePath("STATIC.FDB"));
+    const Rates small = measure(smallDir.path(), smallDir.filePath("RAW.FDB"), n, Keys{}, dialogs);
+    std::optional<Rates> large;
+    if (!data.isEmpty()) {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        if (!bench::CopyTenYearData(data, dir.path()) ||
+            !QFile::copy(dir.filePath("OXRKBV.FDB"), dir.filePath("RAW.FDB")))
+            return 1;
+        const bench::TenYearFacts f = bench::ReadTenYearFacts(dir.filePath("OXRKBV.FDB"));
+        large = measure(
+            dir.path(), dir.filePath("RAW.FDB"), n,
+            Keys{f.maxAnimal, bench::TenYear::kSubHerds + 1, bench::TenYear::kClasses + 1, f.maxRegister + 1},
+            dialogs);
+    }
+    std::printf("%d readings each\n", n);
+    print("", small);
+    if (large) {
+        print("ten years", *large);
+        std::printf("growth: registrations %.2f, departures %.2f (limit 1.25)\n",
+                    (large->raw.registrations / large->registrations) /
+                        (small.raw.registrations / small.registrations),
+                    (large->raw.departures / large->departures) / (small.raw.departures / small.departures));
+    }
     std::fflush(stdout);
-    if (megabytes > 0) memoryFigures(dm, dir.path(), megabytes);
+    if (megabytes > 0) {
+        QDir::setCurrent(smallDir.path());
+        TdmGlobal dm;
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) bench::Fail("cannot connect the databases");
+        memoryFigures(dm, smallDir.path(), megabytes);
+    }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }

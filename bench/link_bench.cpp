@@ -1,5 +1,6 @@
 // Reader link throughput, run by hand:
 //   build/bench/link_bench [rounds]
+//   build/bench/link_bench --line-speed [TURNAROUND_MS]
 // Sends and receives a full 8 MiB image through the simulated reader on a
 // pseudo-terminal and compares the blocks per second with the raw round-trip
 // rate of 71-byte frames on the same pseudo-terminal (the simulator echoing),
@@ -7,6 +8,11 @@
 // Target: the protocol reaches at least half the raw rate. Both transfers are
 // checked: the reader's memory and the received image equal the image from
 // byte 64 on.
+// With --line-speed the simulator carries the bytes at 460,800 baud and turns
+// round in TURNAROUND_MS (default 2) before each answer, as a reader does; one
+// send and one receive are set against the wire limit, every frame's bytes
+// both ways at the line speed, and against the least the one-request,
+// one-answer dialogue allows: that plus a turnaround per answer.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -62,6 +69,16 @@ struct KeptImage : ReceivedImageSink {
         return 0;
     }
 };
+
+std::vector<std::uint8_t> TestImage() {
+    std::vector<std::uint8_t> image(k8M, 0);
+    std::uint32_t x = 1;
+    for (std::uint32_t i = 64; i < k8M; ++i) {
+        x = x * 1103515245u + 12345u;
+        image[i] = static_cast<std::uint8_t>((x >> 16) % 255);  // no 0xFF: every block is read back
+    }
+    return image;
+}
 
 double RawRoundTrips(const std::string& slave, int rounds) {
     int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
@@ -105,33 +122,85 @@ std::optional<TransferOutcome> Transfer(ReaderLink& link, bool send) {
     return outcome;
 }
 
+bool SameImage(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& image) {
+    return a.size() == k8M && std::equal(a.begin() + 64, a.end(), image.begin() + 64);
+}
+
+// The simulated reader as COM7, with the link's reporter, the 8 MiB image
+// it sends and the sink of what it receives.
+struct Rig {
+    sim::ReaderSimulator reader{10, 0};
+    NullReporter reporter;
+    FullImage builder;
+    KeptImage sink;
+
+    // Baud 0: the pty's own pace.
+    bool Start(int baud = 0, double turnaroundMs = 0) {
+        reader.SetLineSpeed(baud, std::chrono::microseconds(static_cast<long long>(turnaroundMs * 1000)));
+        std::string error;
+        if (!reader.Start(&error)) {
+            std::fprintf(stderr, "simulator: %s\n", error.c_str());
+            return false;
+        }
+        setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
+        builder.image.ok = true;
+        builder.image.image = TestImage();
+        builder.image.applicationEnd = k8M;
+        builder.image.logSize = 0;
+        return true;
+    }
+};
+
+// One send and one receive at line speed against the wire.
+int LineSpeed(double turnaroundMs) {
+    Rig rig;
+    if (!rig.Start(kSpeedFast, turnaroundMs)) return 1;
+    sim::ReaderSimulator& reader = rig.reader;
+    ReaderLink link(&rig.reporter, &rig.builder, &rig.sink);
+    const double byteSeconds = 10.0 / kSpeedFast;  // 8N1: start, eight data bits, stop
+    std::printf("line speed %d baud, turnaround %.2f ms, 8 MiB image\n", kSpeedFast, turnaroundMs);
+    for (bool send : {true, false}) {
+        const std::uint64_t in0 = reader.BytesIn(), out0 = reader.BytesOut();
+        const std::size_t requests0 = reader.Requests().size();
+        const auto start = Clock::now();
+        const std::optional<TransferOutcome> outcome = Transfer(link, send);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (outcome != (send ? TransferOutcome::Sent : TransferOutcome::Received) ||
+            !SameImage(send ? reader.Memory() : rig.sink.image, rig.builder.image.image)) {
+            std::fprintf(stderr, "the %s failed\n", send ? "send" : "receive");
+            return 1;
+        }
+        const std::uint64_t bytes = reader.BytesIn() - in0 + reader.BytesOut() - out0;
+        const std::size_t answers = reader.Requests().size() - requests0;
+        const double wire = bytes * byteSeconds;
+        const double dialogue = wire + answers * turnaroundMs / 1000;
+        std::printf(
+            "%-7s %8.2f s   wire limit %8.2f s (%llu bytes, %zu frames each way)   ratio %.3f "
+            "(target 1.10)\n",
+            send ? "send" : "receive", seconds, wire, static_cast<unsigned long long>(bytes), answers,
+            seconds / wire);
+        std::printf(
+            "        least the one-request, one-answer dialogue allows: %8.2f s = ratio %.3f; "
+            "measured against it %.3f\n",
+            dialogue, dialogue / wire, seconds / dialogue);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--line-speed") == 0)
+        return LineSpeed(argc > 2 ? std::atof(argv[2]) : 2.0);
     int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    sim::ReaderSimulator reader(10, 0);
-    std::string error;
-    if (!reader.Start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", error.c_str());
-        return 1;
-    }
-    setenv("RDX_COM7", reader.SlavePath().c_str(), 1);
-
-    NullReporter reporter;
-    FullImage builder;
-    KeptImage sink;
-    builder.image.ok = true;
-    builder.image.image.assign(k8M, 0);
-    std::uint32_t x = 1;
-    for (std::uint32_t i = 64; i < k8M; ++i) {
-        x = x * 1103515245u + 12345u;
-        builder.image.image[i] =
-            static_cast<std::uint8_t>((x >> 16) % 255);  // no 0xFF: every block is read back
-    }
-    builder.image.applicationEnd = k8M;
-    builder.image.logSize = 0;
+    Rig rig;
+    if (!rig.Start()) return 1;
+    sim::ReaderSimulator& reader = rig.reader;
+    FullImage& builder = rig.builder;
+    KeptImage& sink = rig.sink;
     const double blocks = (k8M - 64) / 64.0;
 
     // The machine's speed drifts over the seconds a transfer takes, so the raw
@@ -143,7 +212,7 @@ int main(int argc, char** argv) {
         reader.SetEcho(false);
         return r;
     };
-    ReaderLink link(&reporter, &builder, &sink);
+    ReaderLink link(&rig.reporter, &builder, &sink);
     std::vector<double> sendRatios, receiveRatios;
     for (int round = 1; round <= 3; ++round) {
         const double raw1 = raw();
@@ -160,11 +229,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Both ways must carry the image from byte 64 on unchanged.
-        const std::vector<std::uint8_t>& image = builder.image.image;
-        std::vector<std::uint8_t> memory = reader.Memory();
-        if (memory.size() != k8M || !std::equal(memory.begin() + 64, memory.end(), image.begin() + 64) ||
-            sink.image.size() != k8M ||
-            !std::equal(sink.image.begin() + 64, sink.image.end(), image.begin() + 64)) {
+        if (!SameImage(reader.Memory(), builder.image.image) || !SameImage(sink.image, builder.image.image)) {
             std::fprintf(stderr, "the data did not arrive unchanged\n");
             return 1;
         }

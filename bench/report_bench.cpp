@@ -1,8 +1,11 @@
 // Renders the active animals list and a departure register of N animals
 // (50,000 by default) to PDF and prints the time of reading (the query and
 // every lookup) and of drawing, next to the bare SELECT of the same rows
-// through the data layer, measured in the same run.
-//   report_bench [animals]
+// through the data layer, measured in the same run; with --data DIR also on
+// the ten-year register (its 50,000 active animals, and its largest departure
+// register of 50,000 animals among 20,000).
+//   report_bench [animals] [--data DIR]
+#include "BenchSupport.h"
 #include "Schemas.h"
 #include "TRvSystem.h"
 #include "dGlobal.h"
@@ -14,6 +17,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 using namespace oxr;
 
@@ -103,49 +107,84 @@ Figures measure(TdmGlobal& dm, const QStringList& sql, const std::vector<std::pa
     return f;
 }
 
-void print(const char* name, int rows, const Figures& f) {
-    std::printf("%s: %d rows, %d pages\n", name, rows, f.pages);
-    std::printf("  raw SELECT (reference)  %8.3f s\n", f.raw);
-    std::printf("  reading                 %8.3f s  ratio %5.2f  (target <= 2)\n", f.read, f.read / f.raw);
-    std::printf("  drawing                 %8.3f s\n", f.draw);
-    std::printf("  whole PDF               %8.3f s  ratio %5.2f  (target <= 30)\n", f.read + f.draw,
-                (f.read + f.draw) / f.raw);
+void print(const char* name, const Figures& f, const Figures* large) {
+    const bench::Measured read{f.read * 1000, f.raw * 1000}, whole{(f.read + f.draw) * 1000, f.raw * 1000};
+    std::printf("%s: %d pages%s\n", name, f.pages,
+                large ? qPrintable(QStringLiteral(", ten years %1 pages").arg(large->pages)) : "");
+    std::optional<bench::Measured> lRead, lWhole;
+    if (large) {
+        lRead = bench::Measured{large->read * 1000, large->raw * 1000};
+        lWhole = bench::Measured{(large->read + large->draw) * 1000, large->raw * 1000};
+    }
+    bench::ReportSizes("  reading against the raw SELECT", read, lRead ? &*lRead : nullptr, 2);
+    bench::ReportSizes("  whole PDF against the raw SELECT", whole, lWhole ? &*lWhole : nullptr, 30);
+}
+
+struct Pair {
+    Figures active, departure;
+};
+
+// The active animals of keeper 1 on establishment `estabEdi` and departure
+// register `reg` (of herd `herdEdi` and permit `permit`) to PDF.
+Pair measureBoth(TdmGlobal& dm, int estabEdi, int reg, int herdEdi, const QString& permit,
+                 const QString& folder) {
+    Pair out;
+    TActiveAnimalsReport list;
+    list.filter.lsKeepEdi = 1;
+    list.filter.estabEdi = estabEdi;
+    const TActiveQuery listQuery = BuildSql(list.filter);
+    TRvSystem active(dm);
+    active.Request = list;
+    out.active = measure(dm, listQuery.SQL, listQuery.params, active, folder + "/active.pdf");
+
+    QStringList sql;
+    BuildSQLStatements(sql, SqlStatement::Register_Animals, reg);
+    TRegisterDocInput doc;
+    doc.registerNo = reg;
+    doc.herdEdi = herdEdi;
+    doc.permitNo = permit;
+    TRvSystem dep(dm);
+    dep.Request = TDepartureRegisterReport{doc};
+    out.departure = measure(dm, sql, {}, dep, folder + "/departure.pdf");
+    return out;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
     const int animals = argc > 1 ? std::atoi(argv[1]) : 50000;
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
-    CreateStaticDatabase(dir.filePath("STATIC.FDB"));
-    TdmGlobal dm;
-    if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
-    std::printf("filling %d animals ...\n", animals);
-    fill(dm, animals);
-
-    TActiveAnimalsReport list;
-    list.filter.lsKeepEdi = 1;
-    list.filter.estabEdi = 101;
-    const TActiveQuery listQuery = BuildSql(list.filter);
-    TRvSystem active(dm);
-    active.Request = list;
-    const Figures a = measure(dm, listQuery.SQL, listQuery.params, active, dir.filePath("active.pdf"));
-    print("Active animals", animals, a);
-
-    QStringList sql;
-    BuildSQLStatements(sql, SqlStatement::Register_Animals, 1);
-    TRegisterDocInput doc;
-    doc.registerNo = 1;
-    doc.herdEdi = 11;
-    doc.permitNo = "P1";
-    TRvSystem dep(dm);
-    dep.Request = TDepartureRegisterReport{doc};
-    const Figures d = measure(dm, sql, {}, dep, dir.filePath("departure.pdf"));
-    print("Departure register", animals, d);
+    Pair small;
+    {
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        CreateRegisterDatabase(dir.filePath("OXRKBV.FDB"));
+        CreateStaticDatabase(dir.filePath("STATIC.FDB"));
+        TdmGlobal dm;
+        if (!dm.Connect("OXRKBV.FDB", "STATIC.FDB")) return 1;
+        std::printf("filling %d animals ...\n", animals);
+        fill(dm, animals);
+        small = measureBoth(dm, 101, 1, 11, "P1", dir.path());
+    }
+    std::optional<Pair> large;
+    if (!data.isEmpty()) {
+        bench::TenYearDatabases ten(data);
+        if (!ten.Connect()) return 1;
+        const bench::TenYearFacts& f = ten.facts;
+        std::printf("ten years: %d active animals, departure register %d of %d animals\n", f.shape.active,
+                    f.bigDeparture, f.bigDepartureAnimals);
+        large =
+            measureBoth(ten.dm, bench::TenYear::kEstabEdi, f.bigDeparture, bench::TenYear::kHerdEdi,
+                        QStringLiteral("P%1").arg(f.bigDeparture, 6, 10, QLatin1Char('0')), ten.dir.path());
+    }
+    print("Active animals", small.active, large ? &large->active : nullptr);
+    print("Departure register", small.departure, large ? &large->departure : nullptr);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }

@@ -6,6 +6,8 @@
 // rows; building the registration window's list on those 10,000 placeholders
 // (clean-up and runs) against the raw SELECT of them. Writes are timed inside
 // their transaction and rolled back, so every round starts from the same rows.
+// With --data DIR the same on the ten-year register (a million animals).
+//   tags_bench [--data DIR]
 #include "BenchSupport.h"
 #include "TTransaction.h"
 #include "TagRanges.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace oxr;
 
@@ -36,81 +39,63 @@ double rolledBack(FbDatabase& db, const std::function<void()>& work) {
     return ms;
 }
 
-}  // namespace
+struct Figures {
+    bench::Measured reg, list, apply;
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::FreshDatabases fresh;
-    TdmGlobal& dm = fresh.dm;
-    if (!fresh.Connect()) return 1;
+// The three figures on a register whose highest animal key is `maxKey`.
+Figures measure(TdmGlobal& dm, int maxKey) {
     FbDatabase& db = dm.SQLMain;
-
-    db.StartTransaction();
-    {
-        auto& p = db.Prepare(
-            "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, "
-            "TAG_TYPE) "
-            "VALUES (:N, :T, 'E1', 'A', 'A', 1, 1)");
-        for (int i = 0; i < kAnimals; ++i) {
-            const Variant n(i + 1), tag(QString::number(200000000 + i));
-            db.Execute(p, {&n, &tag});
-        }
-    }
-    db.Commit();
-
+    Figures out;
     QStringList tags;
     for (int i = 0; i < kTags; ++i) tags << GenCheckDigit(kFirstSeq + i);
     const TTagRange range{kFirstSeq, kFirstSeq + kTags - 1};
 
     // Registering.
-    const double rawInsert = bench::BestOf(3, [&] {
+    out.reg.ref = bench::BestOf(3, [&] {
         return rolledBack(db, [&] {
             auto& p = db.Prepare(
                 "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) VALUES (:N, :T, "
                 "'T', 1, "
                 "1)");
             for (int i = 0; i < kTags; ++i) {
-                const Variant n(kAnimals + 1 + i), tag(tags[i]);
+                const Variant n(maxKey + 1 + i), tag(tags[i]);
                 db.Execute(p, {&n, &tag});
             }
         });
     });
     bool registered = true;
-    const double reg = bench::BestOf(3, [&] {
+    out.reg.ms = bench::BestOf(3, [&] {
         return rolledBack(db, [&] { registered &= RegisterTags(dm, range) == TRegisterTags::Registered; });
     });
     if (!registered) {
-        std::fprintf(stderr, "the range was refused\n");
-        return 1;
+        bench::Fail("the range was refused");
     }
-    bench::Report("register a range of 10,000 tags", reg, rawInsert, 3);
 
     {
         TTransaction t(db);
-        if (!t.Begin() || RegisterTags(dm, range) != TRegisterTags::Registered || !t.Commit()) return 1;
+        if (!t.Begin() || RegisterTags(dm, range) != TRegisterTags::Registered || !t.Commit())
+            bench::Fail("the range was not registered");
     }
 
     // The window's list on the placeholders.
     TfrmRegisterTags w(dm);
     w.show();
     if (w.Runs().size() != 1 || w.Runs()[0].From != tags.first() || w.Runs()[0].To != tags.last()) {
-        std::fprintf(stderr, "the window lists %lld runs\n", static_cast<long long>(w.Runs().size()));
-        return 1;
+        bench::Fail("the window lists %lld runs", static_cast<long long>(w.Runs().size()));
     }
-    const double list = bench::BestOf(5, [&] {
+    out.list.ms = bench::BestOf(5, [&] {
         QElapsedTimer t;
         t.start();
         w.actDataRefreshExecute();
         return t.nsecsElapsed() / 1e6;
     });
-    const double rawSelect = bench::BestOf(5, [&] {
+    out.list.ref = bench::BestOf(5, [&] {
         QElapsedTimer t;
         t.start();
         db.Exec("SELECT TAG_NO FROM ANIMAL WHERE ANIMAL_STAT = 'T' AND TAG_TYPE = 1 ORDER BY TAG_NO");
         return t.nsecsElapsed() / 1e6;
     });
-    bench::Report("list 10,000 placeholders (clean-up, runs)", list, rawSelect, 2);
 
     // Applying.
     TApplyTagsInput in;
@@ -126,7 +111,7 @@ int main(int argc, char** argv) {
     in.Breed_no = 1;
     in.Animal_Class = 1;
     in.Sub_herd_no = 1;
-    const double rawUpdate = bench::BestOf(3, [&] {
+    out.apply.ref = bench::BestOf(3, [&] {
         return rolledBack(db, [&] {
             auto& p = db.Prepare(
                 "UPDATE ANIMAL SET ESTAB_CDE = 'E1', SB_CDE = 'S1', LSKEEP_KEY = 'K1', ESTAB_EDI = 11, "
@@ -141,12 +126,52 @@ int main(int argc, char** argv) {
         });
     });
     bool applied = true;
-    const double apply =
-        bench::BestOf(3, [&] { return rolledBack(db, [&] { applied &= ApplyTags(dm, in); }); });
+    out.apply.ms = bench::BestOf(3, [&] { return rolledBack(db, [&] { applied &= ApplyTags(dm, in); }); });
     if (!applied) {
-        std::fprintf(stderr, "the range was not applied\n");
-        return 1;
+        bench::Fail("the range was not applied");
     }
-    bench::Report("apply a range of 10,000 tags", apply, rawUpdate, 3);
+    return out;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString data = bench::TakeDataArgument(argc, argv);
+    Figures small;
+    {
+        bench::FreshDatabases fresh;
+        TdmGlobal& dm = fresh.dm;
+        if (!fresh.Connect()) return 1;
+        FbDatabase& db = dm.SQLMain;
+        db.StartTransaction();
+        {
+            auto& p = db.Prepare(
+                "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ESTAB_CDE, ANIMAL_ACTIVE, ANIMAL_STAT, ANIMAL_TYPE, "
+                "TAG_TYPE) "
+                "VALUES (:N, :T, 'E1', 'A', 'A', 1, 1)");
+            for (int i = 0; i < kAnimals; ++i) {
+                const Variant n(i + 1), tag(QString::number(200000000 + i));
+                db.Execute(p, {&n, &tag});
+            }
+        }
+        db.Commit();
+        small = measure(dm, kAnimals);
+    }
+    std::optional<Figures> large;
+    if (!data.isEmpty()) {
+        bench::TenYearDatabases ten(data);
+        if (!ten.Connect()) return 1;
+        large = measure(ten.dm, ten.facts.maxAnimal);
+    }
+    bench::ReportSizes("register a range of 10,000 tags", small.reg, large ? &large->reg : nullptr, 3);
+    bench::ReportSizes("list 10,000 placeholders (clean-up, runs)", small.list,
+                       large ? &large->list : nullptr, 2);
+    bench::ReportSizes("apply a range of 10,000 tags", small.apply, large ? &large->apply : nullptr, 3);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return bench::Main([&] { return run(argc, argv); });
 }

@@ -1,6 +1,7 @@
 #include "AppCompiler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -131,10 +132,13 @@ constexpr Keyword kKeywords[] = {{"HEADER", kHeader},   {"TABLE", kTable},     {
 
 constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
+// Runs for every line and every parameter: kept small enough to inline.
+inline std::string_view Trim(std::string_view s) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    while (b != e && (*b == ' ' || *b == '\t')) ++b;
+    while (e != b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    return std::string_view(b, static_cast<size_t>(e - b));
 }
 
 bool IsDigits(std::string_view s) {
@@ -165,6 +169,13 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 // inside quotes would reach it as a parameter count the compiler never
 // checked: it is refused with kErrParameterCount. Brackets inside quotes are
 // text. Returns 0 or a negated error number.
+// The characters SplitParams looks at; every other one is skipped unread.
+constexpr std::array<bool, 256> kParamMarks = [] {
+    std::array<bool, 256> m{};
+    for (unsigned char c : {'"', '(', ')', ','}) m[c] = true;
+    return m;
+}();
+
 int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     out.clear();
     if (Trim(s).empty()) return 0;
@@ -173,6 +184,7 @@ int SplitParams(std::string_view s, std::vector<std::string_view>& out) {
     size_t from = 0;
     const char* d = s.data();
     for (size_t i = 0, n = s.size(); i < n; ++i) {
+        if (!kParamMarks[static_cast<unsigned char>(d[i])]) continue;
         switch (d[i]) {
             case '"':
                 quoted = !quoted;
@@ -209,8 +221,8 @@ void AppendNumber(std::string& out, int n) {
 }
 
 void AppendHex2(std::string& out, int code) {
-    out.push_back(kHexDigits[(code >> 4) & 0xF]);
-    out.push_back(kHexDigits[code & 0xF]);
+    const char digits[2] = {kHexDigits[(code >> 4) & 0xF], kHexDigits[code & 0xF]};
+    out.append(digits, 2);
 }
 
 std::string Hex8(uint32_t value) {
@@ -287,10 +299,17 @@ constexpr ControlName kControlNames[] = {
     {"NAK", 0x15}, {"SYN", 0x16}, {"ETB", 0x17}, {"CAN", 0x18}, {"EM", 0x19},  {"SUB", 0x1A},  {"ESC", 0x1B},
     {"FS", 0x1C},  {"GS", 0x1D},  {"RS", 0x1E},  {"US", 0x1F},  {"SP", 0x20}};
 
+// Codes are below 256 (checked where they are defined).
+constexpr std::array<bool, 256> kReadingStatements = [] {
+    std::array<bool, 256> r{};
+    for (int code : {kFn_ReadNew_p, kFn_ReadSeek, kFn_ReadNew, kFn_Read, kFn_EditReadSeek, kFn_EditReadNew,
+                     kFn_EditReadField, kFn_EditReadFieldExp})
+        r[static_cast<size_t>(code)] = true;
+    return r;
+}();
+
 bool IsReadingStatement(int code) {
-    return code == kFn_ReadNew_p || code == kFn_ReadSeek || code == kFn_ReadNew || code == kFn_Read ||
-           code == kFn_EditReadSeek || code == kFn_EditReadNew || code == kFn_EditReadField ||
-           code == kFn_EditReadFieldExp;
+    return kReadingStatements[static_cast<size_t>(code) & 0xFF];
 }
 
 }  // namespace
@@ -346,7 +365,7 @@ int AppCompiler::CompileLine(std::string_view raw) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.substr(0, 2) == "//") return 0;
 
-    if (line.size() <= 12) {  // the longest keyword is START_SCREEN
+    if (line.size() <= 12 && line.back() != ')') {  // the longest keyword is START_SCREEN; no statement
         if (line == "END") {
             ++endCount_;
             return CloseSection();
@@ -681,7 +700,10 @@ int AppCompiler::ColumnLine(std::string_view line, bool isLog) {
 
     col.recordAddress = writePos_;
     if (int rc = Emit(record); rc != 0) return rc;
-    (isLog ? logCols_ : tableCols_).push_back(std::move(col));
+    auto& cols = isLog ? logCols_ : tableCols_;
+    // The first of two columns of one name is the one statements find.
+    (isLog ? logIndex_ : tableIndex_).emplace(col.name, static_cast<int>(cols.size()));
+    cols.push_back(std::move(col));
     return 0;
 }
 
@@ -782,6 +804,7 @@ int AppCompiler::MacroLine(std::string_view line) {
         action_.clear();
         control_.clear();
         screenCount_ = 0;
+        bufferedBytes_ = 0;
         readCount_ = joinCount_ = 0;
         sortingSeen_ = false;
         macroAddress_ = writePos_;
@@ -819,6 +842,7 @@ int AppCompiler::MacroLine(std::string_view line) {
         // Screen buffers are kept for the next macro to save reallocations.
         if (screens_.size() == screenCount_) screens_.emplace_back();
         screens_[screenCount_++].clear();
+        bufferedBytes_ += 3;  // its mark and zero byte, and a zero byte when it stays empty
         return 0;
     }
     if (line == "end_screen") return close(MacroArea::Screen);
@@ -853,18 +877,20 @@ int AppCompiler::MacroStatement(std::string_view line) {
     const Area area = area_ == MacroArea::Action    ? Area::Action
                       : area_ == MacroArea::Control ? Area::Control
                                                     : Area::Screen;
-    std::string& out = scratch_;
-    if (int rc = CompileStatement(line, area, false, out); rc != 0) return rc;
+    // Compiled straight onto the end of its area's buffer.
     std::string& buffer = area_ == MacroArea::Action    ? action_
                           : area_ == MacroArea::Control ? control_
                                                         : screens_[screenCount_ - 1];
+    const size_t start = buffer.size();
+    if (int rc = CompileStatement(line, area, false, buffer); rc != 0) return rc;
     // The macro is written at end_macro; keep the buffered record within the
     // memory too.
-    size_t screenBytes = 0;
-    for (size_t i = 0; i < screenCount_; ++i) screenBytes += screens_[i].size() + 3;
-    if (macroAddress_ + action_.size() + control_.size() + screenBytes + out.size() + 8 > limit_)
+    const size_t added = buffer.size() - start;
+    if (macroAddress_ + bufferedBytes_ + added + 8 > limit_) {
+        buffer.resize(start);
         return -kErrTooMuchCharacters;
-    buffer += out;
+    }
+    bufferedBytes_ += added;
     return 0;
 }
 
@@ -1127,17 +1153,22 @@ int AppCompiler::ResolveColumn(std::string_view name, const ColumnInfo** column,
     } else if (logTrue_) {
         return -kErrExpressionSyntax;
     }
-    for (size_t i = 0; i < cols->size(); ++i) {
-        if ((*cols)[i].name == name) {
-            *column = &(*cols)[i];
-            *number = base + static_cast<int>(i);
-            return 0;
-        }
-    }
-    return -kErrColumnName;
+    const auto& index = cols == &logCols_ ? logIndex_ : tableIndex_;
+    const auto it = index.find(name);
+    if (it == index.end()) return -kErrColumnName;
+    *column = &(*cols)[static_cast<size_t>(it->second)];
+    *number = base + it->second;
+    return 0;
 }
 
 int AppCompiler::CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
+    const size_t start = out.size();
+    const int rc = AppendStatement(text, area, startScreen, out);
+    if (rc != 0) out.resize(start);
+    return rc;
+}
+
+int AppCompiler::AppendStatement(std::string_view text, Area area, bool startScreen, std::string& out) {
     const size_t open = text.find('(');
     const bool parens = open != std::string_view::npos;
     std::string_view name;
@@ -1167,7 +1198,6 @@ int AppCompiler::CompileStatement(std::string_view text, Area area, bool startSc
     if (f->code == kFn_Sorting) sortingSeen_ = true;
     if (f->code == kFn_WSS && !sortingSeen_) return -kErrSortingDataMissing;
 
-    out.clear();
     AppendHex2(out, f->code);
     // Words without parameters ignore whatever is written after them.
     if (f->maxParams == 0 || !parens) {
@@ -1377,7 +1407,15 @@ int AppCompiler::CompileExpressionCall(std::string_view p, const ColumnInfo* tar
     if (p.back() != ')') return -kErrMacroExpression;
     const ExpressionFunction* ef = FindExpressionFunction(Trim(p.substr(0, open)));
     if (!ef) return -kErrMacroExpression;
-    std::vector<std::string_view> args;
+    // One list per depth of nesting, kept for the next call: no allocation per
+    // expression.
+    if (argLists_.size() <= exprDepth_) argLists_.emplace_back();
+    std::vector<std::string_view>& args = argLists_[exprDepth_];
+    struct Deeper {
+        size_t& depth;
+        explicit Deeper(size_t& d) : depth(d) { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper(exprDepth_);
     if (int rc = SplitParams(p.substr(open + 1, p.size() - open - 2), args); rc != 0)
         return -kErrMacroExpression;
     for (std::string_view a : args)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -111,7 +112,9 @@ private:
     int GsmLine(std::string_view line);
     int KeyboardLine(std::string_view line);
 
+    // Appends the compiled statement to `out`; on an error `out` stays as it was.
     int CompileStatement(std::string_view text, Area area, bool startScreen, std::string& out);
+    int AppendStatement(std::string_view text, Area area, bool startScreen, std::string& out);
     int CompileParam(const ReaderFunction& f, char kind, std::string_view p, ParamContext& ctx,
                      std::string& out);
     int CompileValue(std::string_view p, bool operand, const ColumnInfo* target, std::string& out);
@@ -147,6 +150,16 @@ private:
     bool globalsFromFile_ = false;
 
     std::vector<ColumnInfo> tableCols_, logCols_;
+    // Column number by name, for the statements that name a column.
+    struct NameHash {  // FNV-1a: names are a few characters long
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const {
+            uint64_t h = 14695981039346656037ull;
+            for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> tableIndex_, logIndex_;
     int messages_ = 0;
     int globals_ = 0;
     bool globalsLoaded_ = false;
@@ -162,7 +175,8 @@ private:
     bool hasAction_ = false, hasControl_ = false;
     std::string action_, control_;
     std::vector<std::string> screens_;
-    size_t screenCount_ = 0;  // screens of the current macro
+    size_t screenCount_ = 0;    // screens of the current macro
+    size_t bufferedBytes_ = 0;  // of the macro's record so far, marks included
     int readCount_ = 0, joinCount_ = 0;
     bool sortingSeen_ = false;
     uint32_t macroAddress_ = 0;
@@ -192,6 +206,10 @@ private:
     // Reused per statement.
     std::string scratch_;
     std::vector<std::string_view> params_;
+    // Of nested expression calls, by depth; a deque, so a deeper call adding
+    // its list leaves the outer ones where they are.
+    std::deque<std::vector<std::string_view>> argLists_;
+    size_t exprDepth_ = 0;
 };
 
 }  // namespace rdx

@@ -44,22 +44,48 @@ constexpr ExpressionFunction kExpressionFunctions[] = {
 
 }  // namespace
 
+namespace {
+
 // Looked up once per statement: buckets by first character and length hold
-// one or two names each.
-const ReaderFunction* FindReaderFunction(std::string_view name) {
-    constexpr size_t kBuckets = 128 * 32;
-    auto key = [](std::string_view n) {
-        return (static_cast<size_t>(static_cast<unsigned char>(n.front()) & 0x7F) << 5) |
-               std::min<size_t>(n.size(), 31);
-    };
-    static const std::vector<std::vector<const ReaderFunction*>> buckets = [&] {
-        std::vector<std::vector<const ReaderFunction*>> b(kBuckets);
-        for (const ReaderFunction& f : kFunctions) b[key(f.name)].push_back(&f);
+// one to five names each, in one table.
+constexpr size_t kBucketDepth = 5;
+constexpr size_t BucketOf(std::string_view n) {
+    return (static_cast<size_t>(static_cast<unsigned char>(n.front()) & 0x7F) << 5) |
+           std::min<size_t>(n.size(), 31);
+}
+constexpr size_t MostNamesInABucket() {
+    size_t most = 0;
+    for (const ReaderFunction& a : kFunctions) {
+        size_t n = 0;
+        for (const ReaderFunction& b : kFunctions) n += BucketOf(a.name) == BucketOf(b.name);
+        most = std::max(most, n);
+    }
+    return most;
+}
+static_assert(MostNamesInABucket() <= kBucketDepth, "a bucket of FindReaderFunction overflows");
+using Buckets = std::array<std::array<const ReaderFunction*, kBucketDepth>, 128 * 32>;
+const Buckets& FunctionBuckets() {
+    static const Buckets buckets = [] {
+        Buckets b{};
+        for (const ReaderFunction& f : kFunctions) {
+            auto& slot = b[BucketOf(f.name)];
+            size_t i = 0;
+            while (slot[i]) ++i;  // never past the end: see the assertion above
+            slot[i] = &f;
+        }
         return b;
     }();
+    return buckets;
+}
+
+}  // namespace
+
+const ReaderFunction* FindReaderFunction(std::string_view name) {
     if (name.empty()) return nullptr;
-    for (const ReaderFunction* f : buckets[key(name)])
+    for (const ReaderFunction* f : FunctionBuckets()[BucketOf(name)]) {
+        if (!f) break;
         if (f->name == name) return f;
+    }
     return nullptr;
 }
 

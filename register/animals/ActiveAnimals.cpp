@@ -96,7 +96,7 @@ private:
         auto it = cache.constFind(k);
         if (it != cache.constEnd()) return *it;
         Params p{{QStringLiteral("N"), key}};
-        if (sql.contains(QLatin1String(":T"))) p.push_back({QStringLiteral("T"), type});
+        if (sql.contains(QLatin1String(":T"))) p.emplace_back(QStringLiteral("T"), Variant(type));
         const ResultSet r = run(dm_.SQLLookup, {sql}, p);
         // GET_REC's value for a row that is not there.
         const QString v = r.rows.empty() || r.rows[0][0].isNull() ? QStringLiteral("NULL")
@@ -136,9 +136,23 @@ QStringList DateRelationItems() {
 }
 
 QDateTime NewestObservation(TdmGlobal& dm) {
-    const ResultSet r =
-        run(dm.SQLMain, {QStringLiteral("SELECT MAX(RFID_TRN.READ_DATE) AS MAX_DT FROM RFID_TRN ")}, {});
-    return r.rows.empty() || r.rows[0][0].isNull() ? QDateTime() : r.rows[0][0].toDateTime();
+    // The engine reads a maximum only from a descending index, and one on the
+    // reading date would lead its plans for an animal's readings astray. So
+    // the newest is looked for among the readings of the last week, then of
+    // the last quarter and of the last years through the ascending index, and
+    // only then among all: the same answer, without reading years of them.
+    const QDateTime now = Now();
+    for (int days : {7, 92, 1100, -1}) {
+        const ResultSet r =
+            days < 0 ? run(dm.SQLMain,
+                           {QStringLiteral("SELECT MAX(RFID_TRN.READ_DATE) AS MAX_DT FROM RFID_TRN ")}, {})
+                     : run(dm.SQLMain,
+                           {QStringLiteral("SELECT MAX(RFID_TRN.READ_DATE) AS MAX_DT FROM RFID_TRN "),
+                            QStringLiteral("WHERE RFID_TRN.READ_DATE >= :SINCE")},
+                           {{QStringLiteral("SINCE"), Variant(now.date().addDays(-days))}});
+        if (!r.rows.empty() && !r.rows[0][0].isNull()) return r.rows[0][0].toDateTime();
+    }
+    return {};
 }
 
 TListEntries KeeperEstablishments(TdmGlobal& dm, int lsKeepEdi) {
@@ -190,7 +204,7 @@ TListEntries ClassFilterItems(TdmGlobal& dm, int lsKeepEdi, int estabEdi, int su
         const int cls = static_cast<int>(row[0].toInt());
         Params p{
             {QStringLiteral("K"), lsKeepEdi}, {QStringLiteral("E"), estabEdi}, {QStringLiteral("C"), cls}};
-        if (subHerdNo > 0) p.push_back({QStringLiteral("H"), subHerdNo});
+        if (subHerdNo > 0) p.emplace_back(QStringLiteral("H"), Variant(subHerdNo));
         const ResultSet n = run(dm.SQLMain, exists, p);
         if (!n.rows.empty() && n.rows[0][0].toInt() > 0) list.push_back({row[1].toString().trimmed(), cls});
     }
@@ -528,11 +542,13 @@ QByteArray AnimalExportText(TdmGlobal& dm, const TActiveQuery& q, const QList<in
 
 QByteArray ActiveWeightExportText(TdmGlobal& dm, const TActiveQuery& q) {
     if (q.variant == 0) return {};
-    QStringList sql{
-        QStringLiteral("SELECT W.TAG_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
-        QStringLiteral("FROM RFID_TRN INNER JOIN ANIMAL W ON (RFID_TRN.ANML_NO = W.ANIMAL_NO) "),
-        QStringLiteral("WHERE (RFID_TRN.WGHT > 0) AND (W.TAG_NO IN (SELECT DISTINCT ANIMAL.TAG_NO ")};
-    sql << q.SQLHist << QStringLiteral(")) ORDER BY RFID_TRN.READ_DATE");
+    // From the listed tags to their rows and readings: walked from the readings
+    // in date order, the engine would read every reading of the register.
+    QStringList sql{QStringLiteral("SELECT W.TAG_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
+                    QStringLiteral("FROM (SELECT DISTINCT ANIMAL.TAG_NO ")};
+    sql << q.SQLHist << QStringLiteral(") LISTED INNER JOIN ANIMAL W ON (W.TAG_NO = LISTED.TAG_NO) ")
+        << QStringLiteral("INNER JOIN RFID_TRN ON (RFID_TRN.ANML_NO = W.ANIMAL_NO) ")
+        << QStringLiteral("WHERE (RFID_TRN.WGHT > 0) ORDER BY RFID_TRN.READ_DATE");
     const ResultSet w = run(dm.SQLMain, sql, q.params);
     if (w.rows.empty()) return {};
     QList<QDate> dates;

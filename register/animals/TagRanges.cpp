@@ -103,13 +103,18 @@ QList<TTagRun> UnappliedTagRuns(TdmGlobal& dm) {
 }
 
 TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range, QString* takenTag) {
+    // A tag whose first seven characters lie between LO and HI (both seven
+    // long) starts with LO or with HI, or lies strictly between them: three
+    // ranges of the tag index, where the seven characters cut from every tag
+    // would read every animal the register ever had.
     TSQLQuery q(QString(), &dm.SQLMain);
-    q.SQL = QStringList{QStringLiteral("SELECT COUNT(*) FROM ANIMAL "),
-                        QStringLiteral("WHERE SUBSTRING(TAG_NO FROM 1 FOR 7) BETWEEN :LO AND :HI")};
+    q.SQL = QStringList{QStringLiteral("SELECT FIRST 1 1 FROM ANIMAL "),
+                        QStringLiteral("WHERE TAG_NO STARTING WITH :LO OR TAG_NO STARTING WITH :HI "),
+                        QStringLiteral("OR (TAG_NO > :LO AND TAG_NO < :HI)")};
     q.SetParam(QStringLiteral("LO"), GenCheckDigit(range.first).left(7));
     q.SetParam(QStringLiteral("HI"), GenCheckDigit(range.last).left(7));
     q.Open();
-    if (q.Field(0).toInt() > 0) return TRegisterTags::Overlap;
+    if (!q.IsEmpty()) return TRegisterTags::Overlap;
     q.Close();
 
     // Each registered tag is a placeholder row until the tag is applied. The

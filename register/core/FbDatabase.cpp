@@ -131,28 +131,23 @@ bool isFloatType(unsigned t) {
     return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT;
 }
 
-ISC_TIMESTAMP encodeTimestamp(const QDateTime& dt) {
-    ISC_TIMESTAMP ts;
-    QDate d = dt.date();
-    QTime t = dt.time();
-    ts.timestamp_date = util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
-                                           static_cast<unsigned>(d.day()));
-    ts.timestamp_time =
-        util()->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()),
-                           static_cast<unsigned>(t.second()), static_cast<unsigned>(t.msec()) * 10);
-    return ts;
+// The engine counts days from 17 Nov 1858 (Julian day 2400001) and times of
+// day in ten-thousandths of a second: plain arithmetic, no call per value.
+constexpr qint64 kIscDateJulianDay = 2400001;
+
+ISC_DATE encodeDate(const QDate& d) {
+    return static_cast<ISC_DATE>(d.toJulianDay() - kIscDateJulianDay);
+}
+ISC_TIME encodeTime(const QTime& t) {
+    return static_cast<ISC_TIME>(t.msecsSinceStartOfDay()) * 10;
 }
 
 QDate decodeDate(ISC_DATE d) {
-    unsigned y = 0, m = 0, day = 0;
-    util()->decodeDate(d, &y, &m, &day);
-    return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(day));
+    return QDate::fromJulianDay(d + kIscDateJulianDay);
 }
 
 QTime decodeTime(ISC_TIME t) {
-    unsigned h = 0, m = 0, s = 0, frac = 0;
-    util()->decodeTime(t, &h, &m, &s, &frac);
-    return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(frac / 10));
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
 }
 
 double pow10(int n) {
@@ -303,10 +298,6 @@ QString FbDatabase::EngineRoot() {
     return EngineConfigFolder();
 }
 
-FbDatabase::~FbDatabase() {
-    Close();
-}
-
 namespace {
 
 // Attaches to (or creates) a database with the parameters `fill` puts into
@@ -340,8 +331,25 @@ std::set<FbDatabase*>& openConnections() {
     static auto* open = new std::set<FbDatabase*>;
     return *open;
 }
+// Connections of other threads, which the end of the program leaves open.
+std::set<FbDatabase*>& leftOpen() {
+    static auto* left = new std::set<FbDatabase*>;
+    return *left;
+}
 
 }  // namespace
+
+void LeaveOpenAtProgramEnd(FbDatabase& db) {
+    std::lock_guard<std::mutex> lock(openMutex);
+    leftOpen().insert(&db);
+    openConnections().erase(&db);
+}
+
+FbDatabase::~FbDatabase() {
+    Close();
+    std::lock_guard<std::mutex> lock(openMutex);
+    leftOpen().erase(this);
+}
 
 void FbDatabase::CloseAll() {
     std::set<FbDatabase*> open;
@@ -364,7 +372,7 @@ void FbDatabase::Open() {
     });
     prepareCount = 0;
     std::lock_guard<std::mutex> lock(openMutex);
-    openConnections().insert(this);
+    if (!leftOpen().count(this)) openConnections().insert(this);
 }
 
 void FbDatabase::Close() {
@@ -562,21 +570,15 @@ ParamPlan planParam(const Variant& v, unsigned type, unsigned length) {
 // A date goes in without a detour through a local date and time, whose time
 // zone lookup would cost more than the rest of the row.
 ISC_TIMESTAMP encodeTimestamp(const Variant& v) {
-    if (v.kind() == Variant::Kind::Date) {
-        const QDate d = v.toDate();
-        return ISC_TIMESTAMP{
-            util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
-                               static_cast<unsigned>(d.day())),
-            0};
-    }
-    return encodeTimestamp(v.toDateTime());
+    return ISC_TIMESTAMP{encodeDate(v.toDate()), encodeTime(v.toTime())};
 }
 
 void writeValue(unsigned char* buf, const MessageLayout& layout, unsigned i, const Variant& v,
                 const ParamPlan& plan) {
     short* nul = reinterpret_cast<short*>(buf + layout.nullOffsets[i]);
     unsigned char* d = buf + layout.offsets[i];
-    if (v.isNull()) {
+    // An invalid date has no day number: it goes in as no date.
+    if (v.isNull() || (v.isDate() && !v.toDate().isValid() && !isTextType(layout.types[i]))) {
         *nul = -1;
         return;
     }
@@ -699,7 +701,8 @@ Variant readValue(IAttachment* att, ITransaction* tra, const unsigned char* buf,
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, d, sizeof ts);
-            return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+            // Kind DateTime, its QDateTime made only when a caller asks for one.
+            return Variant(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
         }
         case SQL_TYPE_DATE: {
             ISC_DATE x;

@@ -13,6 +13,8 @@
 
 namespace oxr {
 
+class FbDatabase;
+
 constexpr int kEndingGraceMs = 1500;
 
 // Call first in main, before any other thread starts: installs the handlers
@@ -34,6 +36,12 @@ void EndingSignalsLeaveMainThread();
 // Rolls back and closes every open database connection, then ends the
 // process with `status` (no destructors, no further work).
 [[noreturn]] void EndProgram(int status);
+
+// A connection used on a thread of its own, from now on and at every later
+// opening: EndProgram, on the main thread, would close it under that thread's
+// statement, so it is left to the engine, which rolls its work back as after
+// a crash.
+void LeaveOpenAtProgramEnd(FbDatabase& db);
 
 // Holds the ending signals back in this thread while it lives: the database
 // client starts its engine's threads on attaching (they inherit the mask, so

@@ -6,6 +6,20 @@
 
 namespace oxr {
 
+Variant::Variant(const QDateTime& v) {
+    if (v.isValid() && v.timeSpec() == Qt::LocalTime)
+        v_ = WallClock{v.date(), v.time()};
+    else
+        v_ = v;
+}
+
+bool Variant::operator==(const Variant& o) const {
+    if (low_ != o.low_) return false;
+    if (v_.index() == o.v_.index()) return v_ == o.v_;
+    // A wall clock and a QDateTime of another zone meet at their instant.
+    return kind() == Kind::DateTime && o.kind() == Kind::DateTime && toDateTime() == o.toDateTime();
+}
+
 Variant Variant::Names(const QStringList& names) {
     VariantArray a;
     a.reserve(static_cast<size_t>(names.size()));
@@ -86,9 +100,9 @@ QString Variant::toString() const {
         case Kind::Date:
             return std::get<QDate>(v_).toString(QStringLiteral("MM/dd/yyyy"));
         case Kind::DateTime: {
-            const QDateTime& dt = std::get<QDateTime>(v_);
-            if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("MM/dd/yyyy"));
-            return dt.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+            const QTime t = toTime();
+            const QString day = toDate().toString(QStringLiteral("MM/dd/yyyy"));
+            return t == QTime(0, 0) ? day : day + QLatin1Char(' ') + t.toString(QStringLiteral("HH:mm:ss"));
         }
         case Kind::Array: {
             QStringList parts;
@@ -100,14 +114,23 @@ QString Variant::toString() const {
 }
 
 QDate Variant::toDate() const {
-    if (kind() == Kind::Date) return std::get<QDate>(v_);
-    if (kind() == Kind::DateTime) return std::get<QDateTime>(v_).date();
+    if (const auto* w = std::get_if<WallClock>(&v_)) return w->date;
+    if (const auto* d = std::get_if<QDate>(&v_)) return *d;
+    if (const auto* dt = std::get_if<QDateTime>(&v_)) return dt->date();
+    return {};
+}
+
+QTime Variant::toTime() const {
+    if (const auto* w = std::get_if<WallClock>(&v_)) return w->time;
+    if (std::holds_alternative<QDate>(v_)) return QTime(0, 0);
+    if (const auto* dt = std::get_if<QDateTime>(&v_)) return dt->time();
     return {};
 }
 
 QDateTime Variant::toDateTime() const {
-    if (kind() == Kind::DateTime) return std::get<QDateTime>(v_);
-    if (kind() == Kind::Date) return QDateTime(std::get<QDate>(v_), QTime(0, 0));
+    if (const auto* w = std::get_if<WallClock>(&v_)) return QDateTime(w->date, w->time);
+    if (const auto* dt = std::get_if<QDateTime>(&v_)) return *dt;
+    if (const auto* d = std::get_if<QDate>(&v_)) return QDateTime(*d, QTime(0, 0));
     return {};
 }
 

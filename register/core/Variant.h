@@ -29,14 +29,17 @@ public:
     Variant(const QString& v) : v_(v) {}
     Variant(const char* v) : v_(QString::fromUtf8(v)) {}
     Variant(const QDate& v) : v_(v) {}
-    Variant(const QDateTime& v) : v_(v) {}
+    // A local date and time is kept as its wall clock (see WallClock).
+    Variant(const QDateTime& v);
+    // The wall clock of this machine's zone, as a dialect-1 DATE column holds it.
+    Variant(const QDate& date, const QTime& time) : v_(WallClock{date, time}) {}
     Variant(VariantArray v) : v_(std::move(v)) {}
 
     // Array built like a zero-based variant array constructor: {"TAG_NO", "ESTAB_CDE"}.
     static Variant List(std::initializer_list<Variant> items) { return Variant(VariantArray(items)); }
     static Variant Names(const QStringList& names);
 
-    Kind kind() const { return static_cast<Kind>(v_.index()); }
+    Kind kind() const { return v_.index() == kWallClock ? Kind::DateTime : static_cast<Kind>(v_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
     bool isArray() const { return kind() == Kind::Array; }
     bool isText() const { return kind() == Kind::Text; }
@@ -58,8 +61,9 @@ public:
     QString toString() const;  // text form; Null gives an empty string
     QDate toDate() const;
     QDateTime toDateTime() const;
+    QTime toTime() const;  // the time of day of a date and time; midnight for a date
 
-    bool operator==(const Variant& o) const { return v_ == o.v_ && low_ == o.low_; }
+    bool operator==(const Variant& o) const;
     bool operator==(const QString& s) const { return isText() && std::get<QString>(v_) == s; }
     bool operator==(const char* s) const { return *this == QString::fromUtf8(s); }
 
@@ -67,7 +71,19 @@ public:
     QString debugString() const;
 
 private:
-    std::variant<std::monostate, std::int64_t, double, QString, QDate, QDateTime, VariantArray> v_;
+    // A local date and time without its QDateTime: making one looks up the
+    // zone's offset (a system call or more each time), which a read of a
+    // million dates cannot afford; most callers want the date or the text.
+    // The QDateTime is made when asked for. Kind DateTime, as a QDateTime.
+    struct WallClock {
+        QDate date;
+        QTime time;
+        bool operator==(const WallClock& o) const { return date == o.date && time == o.time; }
+    };
+    static constexpr std::size_t kWallClock = 7;
+    // The first seven alternatives follow Kind; a QDateTime is one of another
+    // zone or offset.
+    std::variant<std::monostate, std::int64_t, double, QString, QDate, QDateTime, VariantArray, WallClock> v_;
     int low_ = 0;
 };
 

@@ -257,18 +257,27 @@ int TdmGlobal::GEN_KEY(const QString& Table, const QString& Field, const Variant
 bool TdmGlobal::INS_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB) {
     if (FieldList.isArray() && FieldList.highBound() != Values.highBound()) return false;
     TSQLQuery& q = USQLQ;
-    useConnection(q, DB);
-    q.SQL << QStringLiteral("INSERT INTO ") + tableName(Table) + QLatin1Char(' ');
-    if (FieldList.isArray() && FieldList.count() > 1) {
-        q.SQL << QLatin1Char('(') + FieldNames(false, FieldList) + QStringLiteral(") ")
-              << QStringLiteral("VALUES (") + FieldNames(true, FieldList) + QLatin1Char(')');
-        bindList(q, FieldList, Values, false);
-    } else if (!FieldList.isArray() && !FieldList.isNull()) {
-        const QString name = FieldList.toString();
-        q.SQL << QLatin1Char('(') + name + QStringLiteral(") ")
-              << QStringLiteral("VALUES (:") + name + QLatin1Char(')');
-        q.SetParam(name, Values);
+    FbDatabase* connection = DB == 0 ? &SQLMain : DB == 1 ? &SQLLookup : q.Connection();
+    if (lastInsert_.db == DB && q.Connection() == connection && lastInsert_.table == Table &&
+        lastInsert_.fields == FieldList && q.SQL == lastInsert_.sql) {
+        q.Close();  // the same text: its parameters are found without parsing it again
+    } else {
+        useConnection(q, DB);
+        q.SQL << QStringLiteral("INSERT INTO ") + tableName(Table) + QLatin1Char(' ');
+        if (FieldList.isArray() && FieldList.count() > 1) {
+            q.SQL << QLatin1Char('(') + FieldNames(false, FieldList) + QStringLiteral(") ")
+                  << QStringLiteral("VALUES (") + FieldNames(true, FieldList) + QLatin1Char(')');
+        } else if (!FieldList.isArray() && !FieldList.isNull()) {
+            const QString name = FieldList.toString();
+            q.SQL << QLatin1Char('(') + name + QStringLiteral(") ")
+                  << QStringLiteral("VALUES (:") + name + QLatin1Char(')');
+        }
+        lastInsert_ = {Table, FieldList, DB, q.SQL};
     }
+    if (FieldList.isArray() && FieldList.count() > 1)
+        bindList(q, FieldList, Values, false);
+    else if (!FieldList.isArray() && !FieldList.isNull())
+        q.SetParam(FieldList.toString(), Values);
     try {
         q.ExecSQL();
         return true;

@@ -76,6 +76,15 @@ public:
 
 private:
     int lastRowsAffected_ = 0;
+    // The text INS_REC last built and what it was built for: a loop inserting
+    // rows of one shape builds it once, as long as no other record function
+    // has used the query since.
+    struct InsertShape {
+        QString table;
+        Variant fields;
+        int db = -1;
+        QStringList sql;
+    } lastInsert_;
     void useConnection(TSQLQuery& q, int DB);
     void bindList(TSQLQuery& q, const Variant& FieldList, const Variant& Values, bool stripNot);
     void writeErrorLogs(const TSQLQuery& q, const Variant& Values, bool insert);

@@ -9,7 +9,8 @@ namespace oxr {
 // TAG_REPL tags keyed by PK_TAG_REPL) is already here, so they find nothing
 // to do. New keys come from the sequences of KeySequences (through GEN_KEY and
 // the animal store), which follow the tables with the descending key indexes
-// that find a column's maximum. Dialect 1: DATE holds a date and a time of day.
+// that find a column's maximum, and the filter indexes. Dialect 1: DATE holds a
+// date and a time of day.
 const std::vector<KeyIndex>& RegisterKeyIndexes() {
     static const std::vector<KeyIndex> keys = {
         {"IDX_ANIMAL_DESC", "ANIMAL", "ANIMAL_NO"},
@@ -34,6 +35,24 @@ QString CreatePlaceholderIndexSql() {
 
 QString CreateKeyIndexSql(const KeyIndex& k) {
     return QStringLiteral("CREATE DESCENDING INDEX %1 ON %2(%3)")
+        .arg(QLatin1String(k.name), QLatin1String(k.table), QLatin1String(k.columns));
+}
+
+// ANIMAL_ACTIVE: the checks and lists of the animals still here; PRODTN_TYPE:
+// the dairy question of the start-up, over every animal; TAG_REPL.NEW_TAG:
+// the replaced tag of each animal of the control list and of each reading of
+// a reader import, which would otherwise read every replacement each time.
+const std::vector<KeyIndex>& RegisterFilterIndexes() {
+    static const std::vector<KeyIndex> indexes = {
+        {"IDX_ANIMAL_ACTIVE", "ANIMAL", "ANIMAL_ACTIVE"},
+        {"IDX_ANIMAL_PRODTN", "ANIMAL", "PRODTN_TYPE"},
+        {"IDX_TAG_REPL_NEW", "TAG_REPL", "NEW_TAG"},
+    };
+    return indexes;
+}
+
+QString CreateFilterIndexSql(const KeyIndex& k) {
+    return QStringLiteral("CREATE INDEX %1 ON %2(%3)")
         .arg(QLatin1String(k.name), QLatin1String(k.table), QLatin1String(k.columns));
 }
 
@@ -183,6 +202,7 @@ const QStringList& RegisterSchema() {
             " CONSTRAINT PK_SYS_ADDR PRIMARY KEY (ADDR_NO))",
         };
         for (const KeyIndex& k : RegisterKeyIndexes()) all << CreateKeyIndexSql(k);
+        for (const KeyIndex& k : RegisterFilterIndexes()) all << CreateFilterIndexSql(k);
         for (const KeySequence& k : KeySequences()) all << CreateKeySequenceSql(k);
         all << CreatePlaceholderIndexSql();
         return all;

@@ -37,16 +37,18 @@ void create(const QString& path, const QStringList& ddl) {
 
 QStringList UpgradeRegisterDatabase(FbDatabase& db) {
     QStringList created;
-    for (const KeyIndex& k : RegisterKeyIndexes()) {
+    auto ensure = [&](const KeyIndex& k, const QString& ddl) {
         const ResultSet present =
             db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"),
                     {{QStringLiteral("NAME"), Variant(QString::fromLatin1(k.name))}});
-        if (present.rows.at(0).at(0).toInt() > 0) continue;
+        if (present.rows.at(0).at(0).toInt() > 0) return;
         try {
-            db.Exec(CreateKeyIndexSql(k));
+            db.Exec(ddl);
             created << QLatin1String(k.name);
         } catch (const FbError&) {}
-    }
+    };
+    for (const KeyIndex& k : RegisterKeyIndexes()) ensure(k, CreateKeyIndexSql(k));
+    for (const KeyIndex& k : RegisterFilterIndexes()) ensure(k, CreateFilterIndexSql(k));
     for (const KeySequence& k : KeySequences()) {
         const ResultSet present =
             db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"),

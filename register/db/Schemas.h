@@ -35,9 +35,15 @@ QString CreateKeySequenceSql(const KeySequence& key);
 inline constexpr const char* kPlaceholderIndex = "IDX_ANIMAL_PLACEHOLDER";
 QString CreatePlaceholderIndexSql();
 
+// Columns the start-up checks, the lists and the imports select rows by. A
+// register of many years holds mostly animals long gone: without these, each
+// look at the animals still here reads every row there ever was.
+const std::vector<KeyIndex>& RegisterFilterIndexes();  // ascending
+QString CreateFilterIndexSql(const KeyIndex& index);
+
 // Start-up upgrade of an existing register database, run after connecting
-// and on a restored database before it goes live: creates the key indexes,
-// key sequences and the placeholder index it lacks, each in its own
+// and on a restored database before it goes live: creates the key and filter
+// indexes, key sequences and the placeholder index it lacks, each in its own
 // transaction, and raises every key sequence past its column's highest key
 // (rows written by an older program). Before the placeholder index, a tag's
 // surplus placeholders go (they hold nothing but the tag, and no tag with two

@@ -28,10 +28,12 @@ std::optional<QString> optionalText(const TSQLQuery& q, const char* name) {
     return v.toString();
 }
 
-bool countAboveZero(TdmGlobal& dm, const QStringList& sql) {
+// Whether the query finds a row: asked with FIRST 1, so the engine stops at
+// the first instead of counting years of readings.
+bool anyRow(TdmGlobal& dm, const QStringList& sql) {
     TSQLQuery q;
     OpenQuery(q, dm.SQLMain, sql);
-    return !q.IsEmpty() && q.Field(0).toInt() > 0;
+    return !q.IsEmpty();
 }
 
 QStringList column(FbDatabase& db, const QStringList& sql, const char* name,
@@ -70,12 +72,12 @@ TObservationSetup ReadObservationSetup(TdmGlobal& dm, const QString& estabCde, i
                      {QStringLiteral("SELECT SUB_HERD_NO, SHORT_DESC FROM SUB_HERD WHERE SUB_HERD_NO > 0 AND "
                                      "ESTAB_CDE = :CDE ORDER BY SHORT_DESC")},
                      "SHORT_DESC", cde);
-    s.Weights = countAboveZero(dm, {QStringLiteral("Select count(*) AS QTY "),
-                                    QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = "
-                                                   "ANIMAL.ANIMAL_NO "),
-                                    QStringLiteral("Where RFID_TRN.WGHT > 0 ")});
-    s.Dams = countAboveZero(
-        dm, {QStringLiteral("Select count(*) AS QTY "), QStringLiteral("From ANIMAL WHERE DAM_NO > 0 ")});
+    s.Weights = anyRow(dm, {QStringLiteral("Select FIRST 1 1 "),
+                            QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = "
+                                           "ANIMAL.ANIMAL_NO "),
+                            QStringLiteral("Where RFID_TRN.WGHT > 0 ")});
+    s.Dams =
+        anyRow(dm, {QStringLiteral("Select FIRST 1 1 "), QStringLiteral("From ANIMAL WHERE DAM_NO > 0 ")});
 
     // Keepers linked here, with their EDI for the stock brands.
     QHash<QString, int> linked;
@@ -228,41 +230,55 @@ QList<TExtendedAnimal> ReadExtendedAnimals(TdmGlobal& dm, int estabEdi, bool his
     // Calves belong to a tag (every stay of it), newest first.
     QHash<QString, QList<TCalf>> calves;
     {
+        // Only the dams among the listed tags: the calves of every dam the
+        // register ever had are years of rows no one reads.
         TSQLQuery c;
-        OpenQuery(
-            c, dm.SQLMain,
-            {QStringLiteral("Select ANIMAL.TAG_NO AS DAM_TAG, ANIMAL1.BIRTH_DATE, ANIMAL1.TAG_NO, "
-                            "ANML_CLASS.GEND "),
-             QStringLiteral("From ANIMAL Inner Join ANIMAL ANIMAL1 On ANIMAL.ANIMAL_NO = ANIMAL1.DAM_NO "),
-             QStringLiteral("Inner Join ANML_CLASS On ANML_CLASS.CLASS_NO = ANIMAL1.ANIMAL_CLASS "),
-             QStringLiteral("Order By ANIMAL1.BIRTH_DATE Desc ")});
+        OpenQuery(c, dm.SQLMain,
+                  {QStringLiteral("Select ANIMAL.TAG_NO AS DAM_TAG, ANIMAL1.BIRTH_DATE, ANIMAL1.TAG_NO, "
+                                  "ANML_CLASS.GEND "),
+                   QStringLiteral("From (SELECT DISTINCT TAG_NO FROM ANIMAL ") + kActiveOnEstab +
+                       QStringLiteral(") LISTED "),
+                   QStringLiteral("Inner Join ANIMAL On ANIMAL.TAG_NO = LISTED.TAG_NO "),
+                   QStringLiteral("Inner Join ANIMAL ANIMAL1 On ANIMAL.ANIMAL_NO = ANIMAL1.DAM_NO "),
+                   QStringLiteral("Inner Join ANML_CLASS On ANML_CLASS.CLASS_NO = ANIMAL1.ANIMAL_CLASS "),
+                   QStringLiteral("Order By ANIMAL1.BIRTH_DATE Desc ")},
+                  edi);
         for (const std::vector<Variant>& row : c.Rows().rows)
             calves[row[0].toString()] << TCalf{row[1].toDate(), trimmed(row[2]), trimmed(row[3])};
     }
     // Each animal's weighings newest first, sorted here: the engine would sort
-    // all 160,000 rows of the establishment.
-    QHash<int, std::vector<std::pair<QDateTime, double>>> read;
+    // all 160,000 rows of the establishment. By the date and time as read: a
+    // local QDateTime per weighing costs a zone lookup, and one per compare.
+    struct Read {
+        QDate date;
+        QTime time;
+        double weight;
+    };
+    QHash<int, std::vector<Read>> read;
     {
         TSQLQuery w;
-        OpenQuery(w, dm.SQLMain,
-                  {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
-                   // "+ 0" on both keys: one pass over each table joined by hashing,
-                   // not 20,000 index probes.
-                   QStringLiteral(
-                       "From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO + 0 = ANIMAL.ANIMAL_NO + 0 "),
-                   kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
-                  edi);
+        // From the listed animals into their readings by the key ("+ 0" keeps
+        // the engine from the other way round): a pass over every reading,
+        // however joined, reads years of animals long gone.
+        OpenQuery(
+            w, dm.SQLMain,
+            {QStringLiteral("Select RFID_TRN.ANML_NO, RFID_TRN.READ_DATE, RFID_TRN.WGHT "),
+             QStringLiteral("From ANIMAL Inner Join RFID_TRN On RFID_TRN.ANML_NO = ANIMAL.ANIMAL_NO + 0 "),
+             kActiveOnEstab + QStringLiteral("AND RFID_TRN.WGHT > 0 ")},
+            edi);
         for (const std::vector<Variant>& row : w.Rows().rows)
-            read[static_cast<int>(row[0].toInt())].emplace_back(row[1].toDateTime(), row[2].toDouble());
+            read[static_cast<int>(row[0].toInt())].push_back(
+                Read{row[1].toDate(), row[1].toTime(), row[2].toDouble()});
     }
     QHash<int, QList<TWeighing>> weighings;
     weighings.reserve(read.size());
     for (auto it = read.begin(); it != read.end(); ++it) {
-        std::stable_sort(it->begin(), it->end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(it->begin(), it->end(), [](const Read& a, const Read& b) {
+            return a.date != b.date ? a.date > b.date : a.time > b.time;
+        });
         QList<TWeighing>& list = weighings[it.key()];
         list.reserve(qsizetype(it->size()));
-        for (const auto& [when, weight] : *it) list << TWeighing{when.date(), weight};
+        for (const Read& r : *it) list << TWeighing{r.date, r.weight};
     }
     for (int i = 0; i < out.size(); ++i) {
         out[i].calves = calves.value(out[i].tag);

@@ -227,12 +227,17 @@ TReportDraw Active_Animals(TdmGlobal& dm, const TActiveAnimalsReport& in, const 
     if (list.variant > 0) {
         TSQLQuery query(QStringLiteral("ActiveAnimalsReport"), &dm.SQLMain);
         query.SQL = list.SQL;
+        // The VID with the list's own columns (the key makes each row
+        // distinct): read apart, after years, the listed animals' rows would
+        // be read a second time from all over the table.
+        query.SQL.insert(1, QStringLiteral("  ANIMAL.VID, "));
         for (const auto& [name, value] : list.params) query.SetParam(name, value);
         query.Open();
         rows.reserve(static_cast<size_t>(query.RecordCount()));
         const int cNo = NeedCol(query, "ANIMAL_NO"), cBreed = NeedCol(query, "ANML_BREED"),
                   cTag = Col(query, "TAG_NO"), cClass = Col(query, "CLASS_DESC"),
-                  cSub = Col(query, "SUB_HERD_DESC"), cRef = Col(query, "SRC_REF");
+                  cSub = Col(query, "SUB_HERD_DESC"), cRef = Col(query, "SRC_REF"),
+                  cVid = NeedCol(query, "VID");
         QHash<qint64, QString> breeds;
         for (query.First(); !query.Eof(); query.Next()) {
             Row r;
@@ -245,40 +250,33 @@ TReportDraw Active_Animals(TdmGlobal& dm, const TActiveAnimalsReport& in, const 
                     : lookup.Get(QStringLiteral("LIT_BREED"), {QStringLiteral("ANML_BREED")}, {breed},
                                  QStringLiteral("BREED_DESC"));
             if (breed.isNumber()) breeds.insert(breed.toInt(), breedText);
-            r.cells = {At(query, cTag), {},
-                       breedText,       At(query, cClass),
-                       At(query, cSub), notObserved ? QString() : At(query, cRef)};
+            r.cells = {At(query, cTag),   At(query, cVid), breedText,
+                       At(query, cClass), At(query, cSub), notObserved ? QString() : At(query, cRef)};
             if (hi < lo) lo = hi = r.animalNo;
             lo = std::min(lo, r.animalNo);
             hi = std::max(hi, r.animalNo);
             rows.push_back(std::move(r));
         }
     }
-    // The VIDs and the latest readings of the listed animals, each in one
-    // query over the range of their keys.
-    if (!rows.empty()) {
-        QHash<int, QString> vid, lastSeen;
-        const ResultSet vids = dm.SQLMain.Exec(
-            QStringLiteral("SELECT ANIMAL_NO, VID FROM ANIMAL WHERE ANIMAL_NO BETWEEN :LO AND :HI"),
+    // The latest readings of the listed animals, in one query over the range
+    // of their keys; of the active animals only (all that are listed), since
+    // after years the range holds mostly animals long gone, and their readings.
+    if (!rows.empty() && notObserved) {
+        QHash<int, QString> lastSeen;
+        // "+ 0": from the animals into their readings, never the other
+        // way round through every reading in key order.
+        const ResultSet seen = dm.SQLMain.Exec(
+            QStringLiteral("SELECT R.ANML_NO, MAX(R.READ_DATE) FROM ANIMAL A JOIN RFID_TRN R ON R.ANML_NO = "
+                           "A.ANIMAL_NO + 0 WHERE A.ANIMAL_NO BETWEEN :LO AND :HI AND A.ANIMAL_ACTIVE = 'A' "
+                           "GROUP BY R.ANML_NO"),
             {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
-        for (const auto& r : vids.rows) vid.insert(static_cast<int>(r.at(0).toInt()), Cell(r.at(1)));
-        if (notObserved) {
-            const ResultSet seen = dm.SQLMain.Exec(
-                QStringLiteral(
-                    "SELECT ANML_NO, MAX(READ_DATE) FROM RFID_TRN WHERE ANML_NO BETWEEN :LO AND :HI "
-                    "GROUP BY ANML_NO"),
-                {{QStringLiteral("LO"), lo}, {QStringLiteral("HI"), hi}});
-            // Year/month/day without leading zeros, as the engine's EXTRACT gives them.
-            for (const auto& r : seen.rows) {
-                const QDate d = r.at(1).toDate();
-                lastSeen.insert(static_cast<int>(r.at(0).toInt()),
-                                QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day()));
-            }
+        // Year/month/day without leading zeros, as the engine's EXTRACT gives them.
+        for (const auto& r : seen.rows) {
+            const QDate d = r.at(1).toDate();
+            lastSeen.insert(static_cast<int>(r.at(0).toInt()),
+                            QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day()));
         }
-        for (Row& r : rows) {
-            r.cells[1] = vid.value(r.animalNo);
-            if (notObserved) r.cells[5] = lastSeen.value(r.animalNo, QStringLiteral("Unknown"));
-        }
+        for (Row& r : rows) r.cells[5] = lastSeen.value(r.animalNo, QStringLiteral("Unknown"));
     }
 
     const TColumns cols = {

@@ -5,6 +5,7 @@
 #include "ContactDetails.h"
 #include "Dialogs.h"
 #include "ExchangeProgress.h"
+#include "ProgramEnd.h"
 #include "TTransaction.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -12,7 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace oxr {
 
@@ -105,20 +115,57 @@ void contactAndKeeper(const TActivationInput& in) {
     }
 }
 
-void missingClasses(TdmGlobal& dm) {
-    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
-        "SELECT DISTINCT ANIMAL.ANIMAL_CLASS, ANIMAL_TYPE, COUNT(*) FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A' "
-        "AND (ANIMAL_CLASS NOT IN (SELECT ANML_CLASS.CLASS_NO FROM ANML_CLASS)) GROUP BY ANIMAL_CLASS, "
-        "ANIMAL_TYPE"));
+// The active animals as the start-up checks look at them, read once: after
+// years they are a few among many rows, spread over the whole table, so each
+// statement over them reads nearly every page of it. The checks in between
+// change no tag, class or active flag.
+struct TActiveAnimal {
+    Variant no, tag, cls, type, keeper, estab, sb, subHerd;
+};
+using TActiveAnimals = std::vector<TActiveAnimal>;
+
+TActiveAnimals readActiveAnimals(TdmGlobal& dm) {
+    const ResultSet r = dm.SQLMain.Exec(
+        QStringLiteral("SELECT ANIMAL_NO, TAG_NO, ANIMAL_CLASS, ANIMAL_TYPE, LSKEEP_KEY, ESTAB_CDE, SB_CDE, "
+                       "SUB_HERD_NO FROM ANIMAL WHERE ANIMAL_ACTIVE = 'A'"));
+    TActiveAnimals out;
+    out.reserve(r.rows.size());
+    for (const auto& row : r.rows)
+        out.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]});
+    return out;
+}
+
+// Orders as the engine's GROUP BY and ORDER BY do: none first.
+struct TSortKey {
+    bool present;
+    QString text;
+    qint64 number;
+    explicit TSortKey(const Variant& v)
+        : present(!v.isNull()),
+          text(v.isNumber() ? QString() : v.toString()),
+          number(v.isNumber() ? v.toInt() : 0) {}
+    bool operator<(const TSortKey& o) const {
+        return std::tie(present, number, text) < std::tie(o.present, o.number, o.text);
+    }
+};
+
+void missingClasses(TdmGlobal& dm, const TActiveAnimals& active) {
+    QSet<qint64> known;
+    for (const auto& row : dm.SQLMain.Exec(QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS")).rows)
+        known.insert(row[0].toInt());
+    // Class and type of the active animals whose class is not there.
+    std::map<std::pair<TSortKey, TSortKey>, Variant> missing;
+    for (const TActiveAnimal& a : active)
+        if (!a.cls.isNull() && !known.contains(a.cls.toInt()))
+            missing.emplace(std::pair{TSortKey(a.cls), TSortKey(a.type)}, a.cls);
     int n = 0;
-    for (const auto& row : r.rows) {
-        if (row[0].isNull()) continue;
+    for (const auto& [key, cls] : missing) {
         ++n;
         const QString unknown = QStringLiteral("Unknown") + QString::number(n);
         dm.INS_REC(QStringLiteral("ANML_CLASS"),
                    Variant::List({"CLASS_NO", "ANML_TYPE", "CLASS_DESC", "GEND", "SHORT_DESC", "RPT_GRP",
                                   "ANML_CLASS"}),
-                   Variant::List({row[0], Variant(1), Variant(unknown), Variant(QStringLiteral("F")),
+                   Variant::List({cls, Variant(1), Variant(unknown), Variant(QStringLiteral("F")),
                                   Variant(unknown), Variant(QStringLiteral("Unknown")), Variant(101)}),
                    0);
     }
@@ -130,12 +177,22 @@ void missingClasses(TdmGlobal& dm) {
             MsgType::Warning, mbOK);
 }
 
-void herdsOnOtherEstablishments(const TActivationInput& in) {
-    ResultSet r = in.dm.SQLMain.Exec(QStringLiteral(
-        "SELECT ANIMAL.TAG_NO, ANIMAL.ESTAB_CDE, ANIMAL.SB_CDE FROM ANIMAL LEFT OUTER JOIN SUB_HERD ON "
-        "(ANIMAL.SUB_HERD_NO = SUB_HERD.SUB_HERD_NO) WHERE (ANIMAL.ANIMAL_ACTIVE = 'A') AND "
-        "(ANIMAL.ESTAB_CDE <> "
-        "SUB_HERD.ESTAB_CDE) ORDER BY ANIMAL.ESTAB_CDE, ANIMAL.TAG_NO"));
+// Active animals on a management herd of another establishment.
+void herdsOnOtherEstablishments(const TActivationInput& in, const TActiveAnimals& active) {
+    QHash<qint64, QString> herdEstab;
+    for (const auto& row :
+         in.dm.SQLMain.Exec(QStringLiteral("SELECT SUB_HERD_NO, ESTAB_CDE FROM SUB_HERD")).rows)
+        if (!row[1].isNull()) herdEstab.insert(row[0].toInt(), row[1].toString());
+    std::map<std::pair<TSortKey, TSortKey>, std::vector<std::vector<Variant>>> found;
+    for (const TActiveAnimal& a : active) {
+        if (a.estab.isNull() || a.subHerd.isNull()) continue;
+        const auto herd = herdEstab.constFind(a.subHerd.toInt());
+        if (herd != herdEstab.constEnd() && *herd != a.estab.toString())
+            found[{TSortKey(a.estab), TSortKey(a.tag)}].push_back({a.tag, a.estab, a.sb});
+    }
+    ResultSet r;
+    for (auto& [key, rows] : found)
+        for (auto& row : rows) r.rows.push_back(std::move(row));
     if (r.rows.empty()) return;
     if (Dialogs().MessageDlg(
             QStringLiteral("Some animals are not linked to valid OXR herds. This may have been "
@@ -263,13 +320,17 @@ bool moveToVelmoraHerd(const TActivationInput& in, const std::vector<Variant>& c
 }
 
 // False when the checks must end here.
-bool combinationsWithoutVelmoraHerd(const TActivationInput& in) {
+bool combinationsWithoutVelmoraHerd(const TActivationInput& in, const TActiveAnimals& active) {
     TdmGlobal& dm = in.dm;
     if (!dm.SQLLookup.Connected()) return true;
-    ResultSet combos = dm.SQLMain.Exec(QStringLiteral(
-        "select lskeep_key, estab_cde, sb_cde, count(*) as cnt from ANIMAL where animal_active "
-        "= 'A' group by lskeep_key, estab_cde, sb_cde"));
-    for (const auto& c : combos.rows) {
+    // Keeper, establishment and stock brand of the active animals, with their number.
+    std::map<std::tuple<TSortKey, TSortKey, TSortKey>, std::vector<Variant>> groups;
+    for (const TActiveAnimal& a : active) {
+        std::vector<Variant>& g = groups[{TSortKey(a.keeper), TSortKey(a.estab), TSortKey(a.sb)}];
+        if (g.empty()) g = {a.keeper, a.estab, a.sb, Variant(0)};
+        g[3] = Variant(g[3].toInt() + 1);
+    }
+    for (const auto& [key, c] : groups) {
         const bool known =
             !dm.SQLLookup
                  .Exec(QStringLiteral("SELECT * FROM LIT_HERD WHERE (LIT_HERD.LSKEEP_KEY = :KEY) AND "
@@ -284,11 +345,11 @@ bool combinationsWithoutVelmoraHerd(const TActivationInput& in) {
 }
 
 void dairy(TdmGlobal& dm) {
+    // Whether there is one, not how many: the index on PRODTN_TYPE finds the
+    // first at once, where a count of a dairy herd's years reads them all.
     if (dm.SQLMain
-            .Exec(QStringLiteral(
-                "select count(*) as CNT from ANIMAL where ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"))
-            .rows[0][0]
-            .toInt() <= 0)
+            .Exec(QStringLiteral("SELECT FIRST 1 1 FROM ANIMAL WHERE ANIMAL_TYPE = 1 AND PRODTN_TYPE = 101"))
+            .rows.empty())
         return;
     if (Dialogs().MessageDlg(QStringLiteral("Do you have DAIRY cattle?"), MsgType::Confirmation, mbYesNo) ==
         mrNo)
@@ -311,54 +372,23 @@ bool unlinkedClasses(const TActivationInput& in) {
     return false;
 }
 
-void severalActiveRows(TdmGlobal& dm) {
-    ResultSet r = dm.SQLMain.Exec(QStringLiteral(
-        "SELECT ANIMAL.TAG_NO, count(*) AS CNT FROM ANIMAL WHERE (ANIMAL_ACTIVE = 'A') GROUP BY "
-        "ANIMAL.TAG_NO ORDER BY CNT"));
-    for (const auto& row : r.rows) {
-        if (row[1].toInt() <= 1) continue;
-        ResultSet rows = dm.SQLMain.Exec(
-            QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :TAG AND ANIMAL_ACTIVE = 'A' "
-                           "ORDER BY ANIMAL_NO + 0 DESC"),
-            {{QStringLiteral("TAG"), row[0]}});
-        for (size_t i = 1; i < rows.rows.size(); ++i)
+// Of the active rows of one tag, the newest stays active.
+void severalActiveRows(TdmGlobal& dm, const TActiveAnimals& active) {
+    QHash<QString, std::vector<qint64>> byTag;
+    for (const TActiveAnimal& a : active)
+        if (!a.tag.isNull()) byTag[a.tag.toString()].push_back(a.no.toInt());
+    for (auto& rows : byTag) {
+        if (rows.size() <= 1) continue;
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        for (size_t i = 1; i < rows.size(); ++i)
             dm.UPD_REC(QStringLiteral("ANIMAL"), Variant(QStringLiteral("ANIMAL_ACTIVE")),
-                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), rows.rows[i][0],
+                       Variant(QStringLiteral("I")), Variant(QStringLiteral("ANIMAL_NO")), Variant(rows[i]),
                        0);
     }
 }
 
-void deepCheck(const TActivationInput& in) {
-    const QString marker = QString::fromLatin1(kDataCheckMarker);
-    if (!olderThan(firstLineDate(marker), kDeepCheckDays)) return;
-    QFile::remove(QString::fromLatin1(kDataCheckCfg));
-    const TBackupResult b =
-        BackupDatabase({in.dm.SQLMain, QStringLiteral("AUTO_BEFORE_DATA_CHECK"), in.gbak});
-    if (!b.ok) {
-        Dialogs().MessageDlg(
-            QStringLiteral("The automatic backup before the data check failed!\r\nThe data check "
-                           "will be done at the next start."),
-            MsgType::Warning, mbOK);
-        return;
-    }
-    QStringList combineLog, statusLog;
-    int changed = 0;
-    try {
-        CombineDuplicateAnimals(in.dm, in.progress, combineLog);
-        changed = CheckAnimalStatus(in.dm, in.progress, statusLog);
-    } catch (const FbError& e) {
-        statusLog << e.message();
-    }
-    writeLines(QStringLiteral("combine-animals.txt"), combineLog);
-    writeLines(QStringLiteral("invalid_data_check.txt"), statusLog);
-    in.progress.SetGaugeVisible(false);
-    if (changed > 0) {
-        Dialogs().MessageDlg(QStringLiteral("Inconsistent data found!\r\nThe status of ") +
-                                 QString::number(changed) + QStringLiteral(" animals have been changed!"),
-                             MsgType::Information, mbOK);
-        if (in.OpenFile) in.OpenFile(QFileInfo(QStringLiteral("invalid_data_check.txt")).absoluteFilePath());
-    }
-    writeLines(marker, {Date().toString(QStringLiteral("dd/MM/yyyy"))});
+bool deepCheckDue() {
+    return olderThan(firstLineDate(QString::fromLatin1(kDataCheckMarker)), kDeepCheckDays);
 }
 
 // Older registers hold eight-character replaced tags.
@@ -429,7 +459,8 @@ void gauge(IExchangeProgress& p, int i, int max, const QString& text) {
 
 }  // namespace
 
-void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
+                             const std::atomic<bool>* stop) {
     FbDatabase& db = dm.SQLMain;
     TAnimalStore store(dm);
     ResultSet groups = db.Exec(QStringLiteral(
@@ -440,6 +471,7 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
     const int max = static_cast<int>(groups.rows.size());
     const QString text = QStringLiteral("Checking for duplicate animal records...  ");
     for (int g = 0; g < max; ++g) {
+        if (stop && *stop) return;
         gauge(progress, g, max, text);
         const auto& grp = groups.rows[g];
         if (grp[0].toInt() <= 1) break;  // ordered by count
@@ -521,69 +553,105 @@ void CombineDuplicateAnimals(TdmGlobal& dm, IExchangeProgress& progress, QString
     }
 }
 
-int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log) {
+int CheckAnimalStatus(TdmGlobal& dm, IExchangeProgress& progress, QStringList& log,
+                      const std::atomic<bool>* stop) {
     FbDatabase& db = dm.SQLMain;
-    int changed = 0;
-    // One transaction for the pass: a statement each in a transaction of its
-    // own costs a commit per animal. A failure leaves every flag as it was.
+    // The pass only reads, holding no lock: behind the window it takes minutes
+    // at a large register while the clerk saves. The flags it finds wrong are
+    // set at the end in one short transaction, each only while it still is
+    // what the pass read; until then they are looked up here, so the pass
+    // decides as if each had been set at once.
+    struct Change {
+        Variant animal;
+        QString was, to, logLine;
+    };
+    std::vector<Change> changes;
+    QHash<qint64, QString> pending;  // animal -> its flag once set
+    {
+        TTransaction reads = TTransaction::ForReads(db);
+        TAnimalStore store(dm);
+        const auto groupsOf = [&](const char* flag) {
+            return store.NewestRowOfEachStay(QString::fromLatin1(flag));
+        };
+        // Another row of the tag on the establishment with the flag.
+        const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no,
+                                  const QString& flag) {
+            const ResultSet rows =
+                db.Exec(QStringLiteral("SELECT ANIMAL_NO, ANIMAL_ACTIVE FROM ANIMAL WHERE TAG_NO = :T AND "
+                                       "ESTAB_CDE IS NOT DISTINCT FROM :C AND ANIMAL_NO <> :N"),
+                        {{QStringLiteral("T"), tag}, {QStringLiteral("C"), cde}, {QStringLiteral("N"), no}});
+            for (const auto& r : rows.rows)
+                if (pending.value(r[0].toInt(), r[1].toString()) == flag) return true;
+            return false;
+        };
+        const auto setActive = [&](const Variant& no, const char* was, const char* to, const QString& line) {
+            changes.push_back({no, QString::fromLatin1(was), QString::fromLatin1(to), line});
+            pending.insert(no.toInt(), QString::fromLatin1(to));
+        };
+
+        ResultSet inactive = groupsOf("I");
+        const int ni = static_cast<int>(inactive.rows.size());
+        for (int i = 0; i < ni; ++i) {
+            if (stop && *stop) return -1;
+            gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
+            const auto& g = inactive.rows[i];
+            if (otherRow(g[0], g[2], g[5], QStringLiteral("A"))) continue;
+            ResultSet mv = db.Exec(
+                QStringLiteral("SELECT T.REGISTER_TYPE FROM ANIMAL_TRN T JOIN ANIMAL A ON A.ANIMAL_NO "
+                               "= T.ANIMAL_NO WHERE A.TAG_NO = :T AND A.ESTAB_CDE IS NOT DISTINCT FROM "
+                               ":C AND T.TRN_TYPE = 1 ORDER BY T.ANIMAL_NO DESC, T.TRN_SEQ DESC"),
+                {{QStringLiteral("T"), g[0]}, {QStringLiteral("C"), g[2]}});
+            // A row with no movement is left alone.
+            if (mv.rows.empty() || mv.rows[0][0].toString() != QLatin1String("A")) continue;
+            setActive(g[5], "I", "A",
+                      QStringLiteral("Activate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                          QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') +
+                          estabName(dm, g[2].toString()));
+        }
+
+        ResultSet active = groupsOf("A");
+        const int na = static_cast<int>(active.rows.size());
+        for (int i = 0; i < na; ++i) {
+            if (stop && *stop) return -1;
+            gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
+            const auto& g = active.rows[i];
+            if (otherRow(g[0], g[2], g[5], QStringLiteral("I"))) continue;
+            ResultSet mv =
+                db.Exec(QStringLiteral("SELECT REGISTER_TYPE FROM ANIMAL_TRN WHERE ANIMAL_NO = :N AND "
+                                       "TRN_TYPE = 1 ORDER BY TRN_SEQ DESC"),
+                        {{QStringLiteral("N"), g[5]}});
+            if (mv.rows.empty() || mv.rows[0][0].toString() == QLatin1String("A")) continue;
+            setActive(g[5], "A", "I",
+                      QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
+                          QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') +
+                          estabName(dm, g[2].toString()));
+        }
+    }
+    if (stop && *stop) return -1;
+    if (changes.empty()) return 0;
+
+    // One transaction for the changes: a failure leaves every flag as it was.
     TTransaction t(db);
     const bool own = t.Begin(true);
-    TAnimalStore store(dm);
-    const auto groupsOf = [&](const char* flag) {
-        return store.NewestRowOfEachStay(QString::fromLatin1(flag));
-    };
-    const auto otherRow = [&](const Variant& tag, const Variant& cde, const Variant& no, const char* flag) {
-        return !db.Exec(QStringLiteral(
-                            "SELECT FIRST 1 ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T AND ESTAB_CDE IS NOT "
-                            "DISTINCT FROM :C AND ANIMAL_NO <> :N AND ANIMAL_ACTIVE = '") +
-                            QLatin1String(flag) + QLatin1Char('\''),
-                        {{QStringLiteral("T"), tag}, {QStringLiteral("C"), cde}, {QStringLiteral("N"), no}})
-                    .rows.empty();
-    };
-    const auto setActive = [&](const Variant& no, const char* flag) {
-        db.Exec(QStringLiteral("UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N"),
-                {{QStringLiteral("F"), QString::fromLatin1(flag)}, {QStringLiteral("N"), no}});
-    };
-
-    ResultSet inactive = groupsOf("I");
-    const int ni = static_cast<int>(inactive.rows.size());
-    for (int i = 0; i < ni; ++i) {
-        gauge(progress, i, ni, QStringLiteral("Checking data for inactive animals...  "));
-        const auto& g = inactive.rows[i];
-        if (otherRow(g[0], g[2], g[5], "A")) continue;
-        ResultSet mv =
-            db.Exec(QStringLiteral("SELECT T.REGISTER_TYPE FROM ANIMAL_TRN T JOIN ANIMAL A ON A.ANIMAL_NO "
-                                   "= T.ANIMAL_NO WHERE A.TAG_NO = :T AND A.ESTAB_CDE IS NOT DISTINCT FROM "
-                                   ":C AND T.TRN_TYPE = 1 ORDER BY T.ANIMAL_NO DESC, T.TRN_SEQ DESC"),
-                    {{QStringLiteral("T"), g[0]}, {QStringLiteral("C"), g[2]}});
-        // A row with no movement is left alone.
-        if (mv.rows.empty() || mv.rows[0][0].toString() != QLatin1String("A")) continue;
+    int changed = 0;
+    QStringList lines;
+    for (const Change& c : changes) {
+        // A flag the clerk changed meanwhile is theirs.
+        const ResultSet now = db.Exec(QStringLiteral("SELECT ANIMAL_ACTIVE FROM ANIMAL WHERE ANIMAL_NO = :N"),
+                                      {{QStringLiteral("N"), c.animal}});
+        if (now.rows.empty() || now.rows[0][0].toString() != c.was) continue;
+        db.Exec(
+            QStringLiteral(
+                "UPDATE ANIMAL SET ANIMAL_ACTIVE = :F WHERE ANIMAL_NO = :N AND ANIMAL_ACTIVE = :WAS"),
+            {{QStringLiteral("F"), c.to}, {QStringLiteral("N"), c.animal}, {QStringLiteral("WAS"), c.was}});
         ++changed;
-        log << QStringLiteral("Activate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
-                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
-        setActive(g[5], "A");
-    }
-
-    ResultSet active = groupsOf("A");
-    const int na = static_cast<int>(active.rows.size());
-    for (int i = 0; i < na; ++i) {
-        gauge(progress, i, na, QStringLiteral("Checking data for active animals...  "));
-        const auto& g = active.rows[i];
-        if (otherRow(g[0], g[2], g[5], "I")) continue;
-        ResultSet mv =
-            db.Exec(QStringLiteral("SELECT REGISTER_TYPE FROM ANIMAL_TRN WHERE ANIMAL_NO = :N AND TRN_TYPE "
-                                   "= 1 ORDER BY TRN_SEQ DESC"),
-                    {{QStringLiteral("N"), g[5]}});
-        if (mv.rows.empty() || mv.rows[0][0].toString() == QLatin1String("A")) continue;
-        ++changed;
-        log << QStringLiteral("Deactivate ") + g[0].toString() + QLatin1Char(' ') + g[5].toString() +
-                   QLatin1Char(' ') + g[2].toString() + QLatin1Char(' ') + estabName(dm, g[2].toString());
-        setActive(g[5], "I");
+        lines << c.logLine;
     }
     if (own && !t.Commit()) {
         log << t.LastError();
         return 0;
     }
+    log << lines;
     return changed;
 }
 
@@ -592,14 +660,216 @@ void Activation(const TActivationInput& in) {
     // process-wide needs setting.
     programUpdate(in);
     contactAndKeeper(in);
-    missingClasses(in.dm);
-    herdsOnOtherEstablishments(in);
-    if (!combinationsWithoutVelmoraHerd(in)) return;
+    const TActiveAnimals active = readActiveAnimals(in.dm);
+    missingClasses(in.dm, active);
+    herdsOnOtherEstablishments(in, active);
+    if (!combinationsWithoutVelmoraHerd(in, active)) return;
     dairy(in.dm);
     if (!unlinkedClasses(in)) return;
-    severalActiveRows(in.dm);
-    deepCheck(in);
+    severalActiveRows(in.dm, active);
+    const bool deep = deepCheckDue();
+    if (deep) QFile::remove(QString::fromLatin1(kDataCheckCfg));
+    if (deep && !in.StartDeepCheck)
+        FinishDeepCheck(DeepCheck(in.dm, in.gbak, in.progress), in.progress, in.OpenFile);
     schemaUpgrades(in);
+    // Behind the window only now: the upgrades change tables the check reads.
+    if (deep && in.StartDeepCheck) in.StartDeepCheck(DeepCheckInputOf(in.dm, in.gbak));
+}
+
+TDeepCheckResult DeepCheck(TdmGlobal& dm, const QString& gbak, IExchangeProgress& progress,
+                           const std::atomic<bool>* stop) {
+    TDeepCheckResult r;
+    if (stop && *stop) return r;
+    r.backupOk = BackupDatabase({dm.SQLMain, QStringLiteral("AUTO_BEFORE_DATA_CHECK"), gbak}).ok;
+    if (!r.backupOk) return r;
+    try {
+        CombineDuplicateAnimals(dm, progress, r.combineLog, stop);
+        r.changed = std::max(0, CheckAnimalStatus(dm, progress, r.statusLog, stop));
+    } catch (const FbError& e) {
+        r.statusLog << e.message();
+    }
+    r.completed = !(stop && *stop);
+    return r;
+}
+
+TDeepCheckInput DeepCheckInputOf(TdmGlobal& dm, const QString& gbak) {
+    TDeepCheckInput in;
+    in.mainDatabase = dm.SQLMain.database;
+    in.mainEmbedded = dm.SQLMain.embeddedOnly;
+    in.userName = dm.SQLMain.userName;
+    in.password = dm.SQLMain.password;
+    if (dm.SQLLookup.Connected()) {
+        in.staticDatabase = dm.SQLLookup.database;
+        in.staticEmbedded = dm.SQLLookup.embeddedOnly;
+    }
+    in.gbak = gbak;
+    return in;
+}
+
+TDeepCheckResult DeepCheck(const TDeepCheckInput& in, IExchangeProgress& progress,
+                           const std::atomic<bool>* stop) {
+    TdmGlobal dm;
+    for (auto [db, name, embedded] : {std::tuple{&dm.SQLMain, in.mainDatabase, in.mainEmbedded},
+                                      std::tuple{&dm.SQLLookup, in.staticDatabase, in.staticEmbedded}}) {
+        db->database = name;
+        db->embeddedOnly = embedded;
+        db->userName = in.userName;
+        db->password = in.password;
+    }
+    LeaveOpenAtProgramEnd(dm.SQLMain);  // used on the check's thread
+    LeaveOpenAtProgramEnd(dm.SQLLookup);
+    try {
+        dm.SQLMain.Open();
+        if (!in.staticDatabase.isEmpty()) dm.SQLLookup.Open();
+    } catch (const FbError&) {
+        return {};  // reported as a failed backup: the next start tries again
+    }
+    return DeepCheck(dm, in.gbak, progress, stop);
+}
+
+void FinishDeepCheck(const TDeepCheckResult& r, IExchangeProgress& progress,
+                     const std::function<void(const QString&)>& openFile) {
+    if (!r.backupOk) {
+        Dialogs().MessageDlg(
+            QStringLiteral("The automatic backup before the data check failed!\r\nThe data check "
+                           "will be done at the next start."),
+            MsgType::Warning, mbOK);
+        return;
+    }
+    progress.SetGaugeVisible(false);
+    if (!r.completed) return;
+    writeLines(QStringLiteral("combine-animals.txt"), r.combineLog);
+    writeLines(QStringLiteral("invalid_data_check.txt"), r.statusLog);
+    if (r.changed > 0) {
+        Dialogs().MessageDlg(QStringLiteral("Inconsistent data found!\r\nThe status of ") +
+                                 QString::number(r.changed) + QStringLiteral(" animals have been changed!"),
+                             MsgType::Information, mbOK);
+        if (openFile) openFile(QFileInfo(QStringLiteral("invalid_data_check.txt")).absoluteFilePath());
+    }
+    writeLines(QString::fromLatin1(kDataCheckMarker), {Date().toString(QStringLiteral("dd/MM/yyyy"))});
+}
+
+namespace {
+
+// The gauge of a pass on another thread, shown by the window's thread: only
+// the newest state travels, one queued call at a time, so a pass over a
+// million rows does not flood the window's event queue.
+class TQueuedProgress : public IExchangeProgress {
+public:
+    TQueuedProgress(IExchangeProgress& target, QObject* context) : target_(target), context_(context) {}
+    void SetGaugeVisible(bool v) override {
+        set([&] { gauge_.visible = v; });
+    }
+    bool GaugeVisible() const override {
+        std::lock_guard lock(mutex_);
+        return gauge_.visible;
+    }
+    void SetGaugeMaximum(int m) override {
+        set([&] { gauge_.maximum = m; });
+    }
+    void SetGaugeValue(int v) override {
+        set([&] { gauge_.value = v; });
+    }
+    int GaugeValue() const override {
+        std::lock_guard lock(mutex_);
+        return gauge_.value;
+    }
+    void SetGaugeText(const QString& t) override {
+        set([&] { gauge_.text = t; });
+    }
+    bool LogVisible() const override { return false; }
+    void ShowLog(int, int, int, int) override {}
+    void HideLog() override {}
+    void AddLogLine(const QString&) override {}
+    void ClearLog() override {}
+    void RepaintLog() override {}
+    void Repaint() override {}  // the window paints itself between the queued calls
+
+    // Called on the window's thread while `alive` still holds this object.
+    void Show() {
+        Gauge g;
+        {
+            std::lock_guard lock(mutex_);
+            g = gauge_;
+            pending_ = false;
+        }
+        target_.SetGaugeMaximum(g.maximum);
+        target_.SetGaugeText(g.text);
+        target_.SetGaugeValue(g.value);
+        target_.SetGaugeVisible(g.visible);
+    }
+    std::weak_ptr<void> alive;
+
+private:
+    struct Gauge {
+        bool visible = false;
+        int maximum = 0, value = 0;
+        QString text;
+    };
+    template <typename F>
+    void set(F&& change) {
+        bool post;
+        {
+            std::lock_guard lock(mutex_);
+            change();
+            post = !pending_;
+            pending_ = true;
+        }
+        if (!post) return;
+        QMetaObject::invokeMethod(
+            context_,
+            [self = this, alive = alive] {
+                if (const auto keep = alive.lock()) self->Show();
+            },
+            Qt::QueuedConnection);
+    }
+    IExchangeProgress& target_;
+    QObject* context_;
+    mutable std::mutex mutex_;
+    Gauge gauge_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+struct TDeepCheckRunner::State {
+    State(IExchangeProgress& target, QObject* context) : progress(target, context) {}
+    std::atomic<bool> stop{false}, running{true};
+    TQueuedProgress progress;
+    std::unique_ptr<QThread> thread;
+};
+
+TDeepCheckRunner::TDeepCheckRunner(const TDeepCheckInput& in, IExchangeProgress& progress, QObject* context,
+                                   std::function<void(const TDeepCheckResult&)> done)
+    : state_(std::make_shared<State>(progress, context)) {
+    state_->progress.alive = state_;
+    State* state = state_.get();  // outlives the thread: the destructor waits for it
+    std::weak_ptr<State> alive = state_;
+    state_->thread.reset(QThread::create([state, alive, in, context, done = std::move(done)] {
+        const TDeepCheckResult r = DeepCheck(in, state->progress, &state->stop);
+        QMetaObject::invokeMethod(
+            context,
+            [alive, r, done] {
+                const auto s = alive.lock();
+                if (!s) return;
+                s->running = false;
+                if (!s->stop && done) done(r);
+            },
+            Qt::QueuedConnection);
+    }));
+    state_->thread->start();
+}
+
+TDeepCheckRunner::~TDeepCheckRunner() {
+    state_->stop = true;
+    // Ends the wait for gbak too: its backup of a large register takes
+    // minutes, and a backup of a program that ends is never kept anyway.
+    state_->thread->quit();
+    state_->thread->wait();
+}
+
+bool TDeepCheckRunner::Running() const {
+    return state_->running;
 }
 
 }  // namespace oxr

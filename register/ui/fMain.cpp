@@ -122,6 +122,7 @@ TfrmMain::TfrmMain(const TStartOptions& options, TMenuTable menu, QWidget* paren
 }
 
 TfrmMain::~TfrmMain() {
+    deepCheck_.reset();
     qApp->removeEventFilter(this);
     if (ownedDm_ && dmGlobal == ownedDm_.get()) dmGlobal = nullptr;
 }
@@ -436,6 +437,7 @@ void TfrmMain::Activation() {
     in.OpenAnimalClassForm = [this] { OpenForm(std::make_unique<TfrmAnimalClass>(*dm_, this)); };
     in.OpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
     in.Terminate = [this] { close(); };
+    in.StartDeepCheck = [this](const TDeepCheckInput& d) { StartDeepCheck(d); };
     in.SelectHerd = [this](int Select_What, const THerdSelectInput& input) {
         TfrmHerdSelect w(*dm_, Select_What, input, this);
         w.exec();
@@ -446,6 +448,24 @@ void TfrmMain::Activation() {
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }
+}
+
+// The check reads every animal and backs the register up first: at a large
+// register that takes minutes, so it runs on connections of its own while
+// the user works. A restore would take the file from under it.
+void TfrmMain::StartDeepCheck(const TDeepCheckInput& in) {
+    const QString restore = QStringLiteral("bbrMenuSections4Items1Click");
+    SetMenuItemEnabled(restore, false);
+    deepCheck_ =
+        std::make_unique<TDeepCheckRunner>(in, *this, this, [this, restore](const TDeepCheckResult& r) {
+            FinishDeepCheck(
+                r, *this, [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+            SetMenuItemEnabled(restore, true);
+        });
+}
+
+bool TfrmMain::DeepCheckRunning() const {
+    return deepCheck_ && deepCheck_->Running();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -25,6 +25,8 @@ namespace oxr {
 
 class TdmGlobal;
 class TfrmMain;
+class TDeepCheckRunner;
+struct TDeepCheckInput;
 
 // Makes a window with the data module and the main window it reports to.
 using TWindowFactory = std::function<std::unique_ptr<QDialog>(TdmGlobal&, IMainWindow&)>;
@@ -63,6 +65,11 @@ public:
     bool ActivationRun() const { return activationRun_; }
     // The start-up checks with the real windows (what the program installs as the hook).
     void Activation();
+    // A due deep check on connections of its own, behind the window, with
+    // "Restore Database" unavailable until it ends.
+    void StartDeepCheck(const TDeepCheckInput& in);
+    // A due deep check goes on behind the window until this turns false.
+    bool DeepCheckRunning() const;
 
     // Shows `form` modally with `statHelp` receiving the hints, then frees it.
     void OpenForm(std::unique_ptr<QDialog> form, QLabel* statHelp = nullptr);
@@ -136,6 +143,7 @@ private:
 
     TdmGlobal* dm_ = nullptr;
     std::unique_ptr<TdmGlobal> ownedDm_;
+    std::unique_ptr<TDeepCheckRunner> deepCheck_;  // stopped and waited for before the data module goes
     bool started_ = false;
     bool activationRun_ = false;
     QPointer<QLabel> hintDisplay_;

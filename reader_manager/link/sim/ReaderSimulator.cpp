@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace rdx::sim {
@@ -137,6 +139,13 @@ bool ReaderSimulator::TakeFault(std::uint8_t command, std::uint32_t address, Fau
     return false;
 }
 
+void ReaderSimulator::SetLineSpeed(int baud, std::chrono::microseconds turnaround) {
+    lineBaud_ = baud > 0 ? baud : 0;
+    byteTime_ =
+        lineBaud_ ? std::chrono::nanoseconds(10'000'000'000LL / lineBaud_) : std::chrono::nanoseconds(0);
+    turnaround_ = lineBaud_ ? std::chrono::nanoseconds(turnaround) : std::chrono::nanoseconds(0);
+}
+
 void ReaderSimulator::SetRandomDuplicates(double probability, std::uint32_t seed, int maxDelayMs) {
     std::lock_guard lock(mutex_);
     duplicateProbability_ = probability;
@@ -145,6 +154,9 @@ void ReaderSimulator::SetRandomDuplicates(double probability, std::uint32_t seed
 }
 
 void ReaderSimulator::Run() {
+    // At line speed a wake-up the kernel may put off by its default 50 us of
+    // slack is a fortieth of a block: this thread asks for none.
+    if (lineBaud_) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     FrameCutter cutter;
     int frameSpeed = 0;
     std::uint8_t buffer[1024];
@@ -153,16 +165,22 @@ void ReaderSimulator::Run() {
         Clock::time_point now = Clock::now();
         // A busy reader reads nothing; requests wait in the line meanwhile.
         const bool busy = busyUntil_ > now;
-        int timeoutMs = -1;
+        // Waits to the nanosecond: at line speed a frame lasts a few
+        // milliseconds, so a wait rounded up to whole ones would be no line.
+        std::optional<std::chrono::nanoseconds> wait;
         auto until = [&](Clock::time_point t) {
-            auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
-            int wait = ms < 0 ? 0 : static_cast<int>(ms);
-            timeoutMs = timeoutMs < 0 ? wait : std::min(timeoutMs, wait);
+            const std::chrono::nanoseconds w = std::max(std::chrono::nanoseconds(0), t - now);
+            wait = wait ? std::min(*wait, w) : w;
         };
         if (busy) until(busyUntil_);
         if (!outgoing_.empty()) until(outgoing_.front().due);
+        timespec ts{};
+        if (wait) {
+            ts.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
+            ts.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
+        }
         pollfd p[2] = {{wake_, POLLIN, 0}, {master_, POLLIN, 0}};
-        if (poll(p, busy ? 1 : 2, timeoutMs) < 0) {
+        if (ppoll(p, busy ? 1 : 2, wait ? &ts : nullptr, nullptr) < 0) {
             if (errno == EINTR) continue;
             return;
         }
@@ -186,16 +204,22 @@ void ReaderSimulator::Run() {
             WriteAll(buffer, std::size_t(k));
             continue;
         }
+        // The bytes arrive one after another from when they were written,
+        // or from when the line was free again.
+        const Clock::time_point read = Clock::now();
+        if (inLineFree_ < read) inLineFree_ = read;
         for (ssize_t i = 0; i < k; ++i) {
+            inLineFree_ += byteTime_;
             if (buffer[i] == kFrameStart) frameSpeed = speed;
             if (!cutter.Push(buffer[i])) continue;
             Bytes frame = cutter.Frame();
-            if (std::optional<Message> m = DecodeFrame(frame)) Handle(*m, frameSpeed);
+            bytesIn_ += frame.size();
+            if (std::optional<Message> m = DecodeFrame(frame)) Handle(*m, frameSpeed, inLineFree_);
         }
     }
 }
 
-void ReaderSimulator::Handle(const Message& request, int speed) {
+void ReaderSimulator::Handle(const Message& request, int speed, Clock::time_point arrived) {
     const Bytes& b = request.bytes;
     int command = request.command();
     std::uint32_t address =
@@ -211,9 +235,10 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
     bool faulty = TakeFault(static_cast<std::uint8_t>(command), address, &fault);
     if (faulty) {
         if (fault.action == Fault::DropRequest) return;
-        if (fault.action == Fault::AnswerUnknown) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+        if (fault.action == Fault::AnswerUnknown)
+            return Answer(MakeMessage(kKindUnknown, {}), nullptr, arrived);
         if (fault.action == Fault::AnswerInterrupted)
-            return Answer(MakeMessage(kKindInterrupted, {}), nullptr);
+            return Answer(MakeMessage(kKindInterrupted, {}), nullptr, arrived);
     }
     const Fault* how = faulty ? &fault : nullptr;
     Bytes ack = MakeMessage(kKindAck, {});
@@ -221,7 +246,7 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
         case kCmdIdentify: {
             // Answer offsets 5..15: command, version bytes, OS byte at 13, memory code at 15.
             Bytes body{kCmdIdentification, 5, 0x41, 0, 0, 0, 0, 0, osByte_, 0, memoryCode_};
-            return Answer(MakeMessage(kKindCommand, body), how);
+            return Answer(MakeMessage(kKindCommand, body), how, arrived);
         }
         case kCmdSetClock: {
             std::lock_guard lock(mutex_);
@@ -234,7 +259,7 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
             break;
         }
         case kCmdWriteBlock: {
-            if (b.size() < 11) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+            if (b.size() < 11) return Answer(MakeMessage(kKindUnknown, {}), nullptr, arrived);
             std::size_t count = b.size() - 11;
             std::lock_guard lock(mutex_);
             if (std::uint64_t(address) + count > memory_.size()) {
@@ -246,7 +271,7 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
             break;
         }
         case kCmdReadBlock: {
-            if (b.size() != 12) return Answer(MakeMessage(kKindUnknown, {}), nullptr);
+            if (b.size() != 12) return Answer(MakeMessage(kKindUnknown, {}), nullptr, arrived);
             Bytes body{kCmdWriteBlock, 1};
             PutLE32(body, address);
             std::lock_guard lock(mutex_);
@@ -259,12 +284,12 @@ void ReaderSimulator::Handle(const Message& request, int speed) {
             ack = MakeMessage(kKindUnknown, {});
             break;
     }
-    Answer(ack, how);
+    Answer(ack, how, arrived);
 }
 
-void ReaderSimulator::Answer(const Bytes& message, const Fault* fault) {
+void ReaderSimulator::Answer(const Bytes& message, const Fault* fault, Clock::time_point arrived) {
     Bytes frame = EncodeFrame(message);
-    Clock::time_point due = Clock::now();
+    Clock::time_point due = std::max(Clock::now(), arrived + turnaround_);
     if (fault) {
         switch (fault->action) {
             case Fault::DropAnswer:
@@ -301,8 +326,14 @@ void ReaderSimulator::Answer(const Bytes& message, const Fault* fault) {
 }
 
 void ReaderSimulator::Queue(Clock::time_point due, Bytes bytes) {
-    // Never ahead of an answer queued before.
+    // Never ahead of an answer queued before. At line speed the bytes are
+    // handed over when the last of them would have arrived.
     if (!outgoing_.empty() && outgoing_.back().due > due) due = outgoing_.back().due;
+    if (lineBaud_) {
+        due = std::max(due, outLineFree_) + byteTime_ * static_cast<long long>(bytes.size());
+        outLineFree_ = due;
+    }
+    bytesOut_ += bytes.size();
     outgoing_.push_back(Outgoing{due, std::move(bytes)});
 }
 

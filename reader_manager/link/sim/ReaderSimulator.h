@@ -68,6 +68,15 @@ public:
     void SetOnlySpeed(int baud) { onlySpeed_ = baud; }  // 0: answers at any speed
     // Sends every byte straight back instead of answering: the raw line rate.
     void SetEcho(bool echo) { echo_ = echo; }
+    // Line-speed mode: bytes take their time on the wire both ways (ten bit
+    // times each at `baud`, as 8N1 sends them) and each answer leaves
+    // `turnaround` after its request has arrived whole, as a reader's would.
+    // Baud 0 turns it off: answers leave as soon as the request is handled.
+    // Set before Start.
+    void SetLineSpeed(int baud, std::chrono::microseconds turnaround);
+    // Bytes of frames on the wire since Start: to the reader and from it.
+    std::uint64_t BytesIn() const { return bytesIn_.load(); }
+    std::uint64_t BytesOut() const { return bytesOut_.load(); }
 
     std::uint32_t MemorySize() const { return std::uint32_t(memory_.size()); }
     std::vector<std::uint8_t> Memory() const;
@@ -84,8 +93,8 @@ private:
     };
 
     void Run();
-    void Handle(const Message& request, int speed);
-    void Answer(const Bytes& message, const Fault* fault);
+    void Handle(const Message& request, int speed, Clock::time_point arrived);
+    void Answer(const Bytes& message, const Fault* fault, Clock::time_point arrived);
     void Queue(Clock::time_point due, Bytes bytes);
     void SendDue();
     void WriteAll(const std::uint8_t* bytes, std::size_t size);
@@ -99,7 +108,11 @@ private:
     std::atomic<bool> echo_{false};
     std::atomic<int> onlySpeed_{0};
     std::atomic<bool> wroteOutside_{false};
+    std::atomic<std::uint64_t> bytesIn_{0}, bytesOut_{0};
+    int lineBaud_ = 0;
+    std::chrono::nanoseconds byteTime_{0}, turnaround_{0};
     // Touched by the simulator's thread only.
+    Clock::time_point inLineFree_{}, outLineFree_{};  // when each way of the line is idle again
     std::deque<Outgoing> outgoing_;
     Clock::time_point busyUntil_{};
     mutable std::mutex mutex_;  // guards everything below

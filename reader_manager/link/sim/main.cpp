@@ -5,6 +5,7 @@
 //                 [--silent] [--link PATH] [--dump FILE] [--readings FILE]
 //                 [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]...
 //                 [--duplicates PROBABILITY:SEED[:MAXMS]]
+//                 [--line-speed [BAUD]] [--turnaround MS]
 //
 // --fault spoils TIMES (default 1) requests of one kind, at one block ADDRESS
 // or any ("-"). ACTION: drop-request, drop-answer, delay (the reader is busy
@@ -13,6 +14,9 @@
 // clock, erase, write, read, any. Example: --fault late:clock:-:1:250
 // --duplicates sends each answer a second time with PROBABILITY, the copy up
 // to MAXMS (default 50) later, from a generator seeded with SEED.
+// --line-speed paces the bytes both ways at BAUD (default 460800) and has
+// each answer leave --turnaround MS (default 2, fractions allowed) after its
+// request arrived, as a real reader's would.
 //
 // Prints the slave device; point a COM port at it (RDX_COM1=/dev/pts/N) or
 // give --link to have a fixed name. Runs until interrupted; --dump then writes
@@ -32,6 +36,7 @@
 
 #include "ReaderSimulator.h"
 #include "SimReadings.h"
+#include "TransferProtocol.h"
 
 static int Usage() {
     std::fprintf(stderr,
@@ -39,6 +44,7 @@ static int Usage() {
                  "[--link PATH] [--dump FILE] [--readings FILE]\n"
                  "                     [--fault ACTION:REQUEST[:ADDRESS[:TIMES[:MS]]]]... "
                  "[--duplicates PROBABILITY:SEED[:MAXMS]]\n"
+                 "                     [--line-speed [BAUD]] [--turnaround MS]\n"
                  "  ACTION: drop-request drop-answer delay late duplicate corrupt unknown interrupted\n"
                  "  REQUEST: identify clock erase write read any; ADDRESS: a block address or -\n");
     return 2;
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
     std::string link, dump, readings;
     std::vector<rdx::sim::Fault> faults;
     Duplicates duplicates;
+    long lineSpeed = 0;
+    double turnaroundMs = 2;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](long* out) {
@@ -173,6 +181,14 @@ int main(int argc, char** argv) {
             faults.push_back(f);
         } else if (a == "--duplicates" && i + 1 < argc) {
             if (!ParseDuplicates(argv[++i], &duplicates)) return Usage();
+        } else if (a == "--line-speed") {
+            lineSpeed = rdx::kSpeedFast;
+            if (i + 1 < argc && argv[i + 1][0] != '-' && (!value(&lineSpeed) || lineSpeed < 300))
+                return Usage();
+        } else if (a == "--turnaround" && i + 1 < argc) {
+            char* end = nullptr;
+            turnaroundMs = std::strtod(argv[++i], &end);
+            if (!end || *end != '\0' || !(turnaroundMs >= 0 && turnaroundMs <= 10000)) return Usage();
         } else if (a == "--readings" && i + 1 < argc) {
             readings = argv[++i];
         } else {
@@ -192,6 +208,8 @@ int main(int argc, char** argv) {
     reader.SetOnlySpeed(static_cast<int>(onlySpeed));
     for (const rdx::sim::Fault& f : faults) reader.AddFault(f);
     reader.SetRandomDuplicates(duplicates.probability, duplicates.seed, duplicates.maxDelayMs);
+    reader.SetLineSpeed(static_cast<int>(lineSpeed),
+                        std::chrono::microseconds(static_cast<long long>(turnaroundMs * 1000)));
     std::string error;
     if (!reader.Start(&error)) {
         std::fprintf(stderr, "rdx-readersim: %s\n", error.c_str());

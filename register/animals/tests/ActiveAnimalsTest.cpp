@@ -335,6 +335,24 @@ TEST_F(ActiveAnimals, AnimalExportBytes) {
     EXPECT_TRUE(lines[2].startsWith("=\"012345678\","));
 }
 
+// The day the window starts from is the newest reading of all, found in the
+// last week, quarter or years first, else in all of them.
+TEST_F(ActiveAnimals, NewestObservationIsTheLatestReadingHoweverOld) {
+    EXPECT_FALSE(NewestObservation(dm).isValid());
+    struct Step {
+        QDateTime read;  // added to those before
+        QDateTime newest;
+    };
+    const QDateTime old(kToday.addDays(-2000), QTime(9, 15)), quarter(kToday.addDays(-50), QTime(7, 0)),
+        week(kToday.addDays(-3), QTime(16, 45, 30)), ahead(kToday.addDays(6), QTime(6, 0));
+    const Step steps[] = {
+        {old, old}, {old.addDays(-1), old}, {quarter, quarter}, {week, week}, {ahead, ahead}};
+    for (const Step& s : steps) {
+        Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (1, :D, 300)", {{"D", s.read}});
+        EXPECT_EQ(NewestObservation(dm), s.newest) << s.read.toString().toStdString();
+    }
+}
+
 TEST_F(ActiveAnimals, WeightExportBytesCoverExactlyTheListedAnimals) {
     exportFixture();
     EXPECT_EQ(

@@ -211,11 +211,19 @@ TEST_F(Tags, ARangeSharingASevenDigitPrefixWithAnyAnimalIsRefusedWhole) {
         bool refused;
     };
     const Case cases[] = {
-        {"01000058", "A", true},   // an applied tag inside
-        {"01000017", "T", true},   // an unapplied one at the first
-        {"010001089", "N", true},  // a nine-digit tag with the last prefix
-        {"01000009", "A", false},  // 0100000: just below
-        {"01000116", "A", false},  // 0100011: just above
+        {"01000058", "A", true},      // an applied tag inside
+        {"01000017", "T", true},      // an unapplied one at the first
+        {"010001089", "N", true},     // a nine-digit tag with the last prefix
+        {"01000009", "A", false},     // 0100000: just below
+        {"01000116", "A", false},     // 0100011: just above
+        {"0100001", "A", true},       // the first prefix alone
+        {"0100010", "A", true},       // the last prefix alone
+        {"0100010999", "N", true},    // longer than nine, the last prefix
+        {"010001", "A", true},        // shorter, and as text between the two
+        {"01000", "A", false},        // shorter, below the first
+        {"02", "A", false},           // short, above the last
+        {"1", "A", false},            // above
+        {"01000009999", "N", false},  // long, prefix 0100000 just below
     };
     for (const Case& c : cases) {
         Sql("DELETE FROM ANIMAL");

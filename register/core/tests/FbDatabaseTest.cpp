@@ -1,4 +1,5 @@
 #include "FbDatabase.h"
+#include "ProgramEnd.h"
 #include "TSQLQuery.h"
 #include "TestSupport.h"
 
@@ -30,6 +31,22 @@ TEST_F(FbDatabaseTest, DatabaseIsDialectOneAndStatementsPrepareInDialectOne) {
     // In dialect 1 a double-quoted text is a string literal, not an identifier.
     r = db.Exec("SELECT \"abc\" FROM RDB$DATABASE");
     EXPECT_EQ(r.rows[0][0].toString(), "abc");
+}
+
+// The program's end closes its connections from the main thread; one used on
+// a thread of its own is not closed under that thread's statement, also
+// after it was opened again.
+TEST_F(FbDatabaseTest, TheProgramsEndLeavesAConnectionOfAnotherThreadAlone) {
+    FbDatabase other;
+    other.database = db.database;
+    LeaveOpenAtProgramEnd(other);
+    other.Open();
+    other.Close();
+    other.Open();
+    FbDatabase::CloseAll();
+    EXPECT_FALSE(db.Connected());
+    EXPECT_TRUE(other.Connected());
+    EXPECT_EQ(other.Exec("SELECT COUNT(*) FROM T").rows[0][0].toInt(), 0);
 }
 
 TEST_F(FbDatabaseTest, TypedValuesRoundTrip) {
@@ -69,6 +86,42 @@ TEST_F(FbDatabaseTest, TypedValuesRoundTrip) {
     q.Next();
     EXPECT_TRUE(q.Eof());
     EXPECT_THROW(q.FieldByName("NOPE"), FbError);
+}
+
+// The day and time numbers are decoded here, not by the client: each date
+// must read back as the engine itself spells it, and stay a DateTime.
+TEST_F(FbDatabaseTest, DatesReadBackAsTheEngineSpellsThem) {
+    const char* texts[] = {"11/17/1858 00:00:00", "12/30/1899 00:00:00", "02/29/2000 23:59:59",
+                           "03/01/2024 06:00:00", "12/31/2099 12:34:56", "01/01/1800 00:00:01"};
+    int id = 0;
+    for (const char* t : texts) db.Exec("INSERT INTO T (ID, D) VALUES (:ID, :D)", {{"ID", ++id}, {"D", t}});
+    const ResultSet r = db.Exec(
+        "SELECT D, EXTRACT(YEAR FROM D), EXTRACT(MONTH FROM D), EXTRACT(DAY FROM D), EXTRACT(HOUR FROM D), "
+        "EXTRACT(MINUTE FROM D), EXTRACT(SECOND FROM D) FROM T ORDER BY ID");
+    ASSERT_EQ(r.rows.size(), std::size(texts));
+    for (size_t i = 0; i < r.rows.size(); ++i) {
+        const auto& row = r.rows[i];
+        const QDate day(row[1].toInt(), row[2].toInt(), row[3].toInt());
+        const QTime time(row[4].toInt(), row[5].toInt(), static_cast<int>(row[6].toDouble()));
+        EXPECT_EQ(row[0].kind(), Variant::Kind::DateTime) << texts[i];
+        EXPECT_EQ(row[0].toDate(), day) << texts[i];
+        EXPECT_EQ(row[0].toTime(), time) << texts[i];
+        EXPECT_EQ(row[0].toDateTime(), QDateTime(day, time)) << texts[i];
+        EXPECT_EQ(row[0].toDateTime().timeSpec(), Qt::LocalTime) << texts[i];
+        EXPECT_EQ(row[0], Variant(QDateTime(day, time))) << texts[i];
+        // What was read goes back in unchanged.
+        EXPECT_EQ(db.Exec("SELECT COUNT(*) FROM T WHERE D = :D", {{"D", row[0]}}).rows[0][0].toInt(), 1)
+            << texts[i];
+    }
+    EXPECT_EQ(r.rows[3][0].toString(), "03/01/2024 06:00:00");
+    EXPECT_EQ(r.rows[1][0].toString(), "12/30/1899");
+    // Milliseconds survive the round trip.
+    const QDateTime ms(QDate(2024, 5, 6), QTime(7, 8, 9, 123));
+    db.Exec("INSERT INTO T (ID, D) VALUES (99, :D)", {{"D", ms}});
+    EXPECT_EQ(db.Exec("SELECT D FROM T WHERE ID = 99").rows[0][0].toDateTime(), ms);
+    // A date that is no date goes in as none.
+    db.Exec("INSERT INTO T (ID, D) VALUES (100, :D)", {{"D", QDate()}});
+    EXPECT_TRUE(db.Exec("SELECT D FROM T WHERE ID = 100").rows[0][0].isNull());
 }
 
 TEST_F(FbDatabaseTest, TooLongTextIsAnErrorNotATruncation) {

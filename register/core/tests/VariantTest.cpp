@@ -48,3 +48,23 @@ TEST(VariantType, ConversionsAndBounds) {
     EXPECT_TRUE(Variant("NULL") == "NULL");
     EXPECT_FALSE(Variant() == "NULL");
 }
+
+// A local date and time keeps its kind, text and value whether it came as a
+// QDateTime or as the wall clock the database layer reads.
+TEST(VariantType, LocalDateTimesCompareAndPrintAlike) {
+    const QDate d(2024, 3, 31);
+    const QTime t(2, 30, 15);
+    const Variant wall(d, t), local(QDateTime(d, t)), utc(QDateTime(d, t, Qt::UTC));
+    EXPECT_EQ(wall.kind(), Variant::Kind::DateTime);
+    EXPECT_EQ(local.kind(), Variant::Kind::DateTime);
+    EXPECT_EQ(utc.kind(), Variant::Kind::DateTime);
+    EXPECT_EQ(wall, local);
+    EXPECT_EQ(wall.toString(), "03/31/2024 02:30:15");
+    EXPECT_EQ(Variant(d, QTime(0, 0)).toString(), "03/31/2024");
+    EXPECT_EQ(utc.toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_EQ(utc.toTime(), t);
+    EXPECT_EQ(utc == Variant(utc.toDateTime().toLocalTime()), true);
+    EXPECT_EQ(wall.toInt(), QDate(1899, 12, 30).daysTo(d));
+    EXPECT_FALSE(wall == Variant(d));
+    EXPECT_EQ(Variant(d).toTime(), QTime(0, 0));
+}

@@ -239,6 +239,30 @@ TEST_F(GenericOps, InsertInALoopIsPreparedOnce) {
     EXPECT_EQ(animals(), 200);
 }
 
+// A loop of one shape keeps its text; another record function on the same
+// query, another table or another database in between makes it anew.
+TEST_F(GenericOps, InsertsOfOneShapeKeepTheirTextUntilTheQueryIsUsedOtherwise) {
+    const Variant fields = Variant::List({"ANIMAL_NO", "TAG_NO"});
+    const L animalInsert{"INSERT INTO ANIMAL ", "(ANIMAL_NO, TAG_NO) ", "VALUES (:ANIMAL_NO, :TAG_NO)"};
+    ASSERT_TRUE(dm.INS_REC("ANIMAL", fields, Variant::List({1, "A1"}), 0));
+    ASSERT_TRUE(dm.INS_REC("ANIMAL", fields, Variant::List({2, "A2"}), 0));
+    EXPECT_EQ(dm.GET_REC("ANIMAL", "ANIMAL_NO", 2, "TAG_NO", 0), Variant("A2"));
+    ASSERT_TRUE(dm.INS_REC("ANIMAL", fields, Variant::List({3, "A3"}), 0));
+    EXPECT_EQ(dm.USQLQ.SQL, animalInsert);
+    dm.SQLLookup.Exec("CREATE TABLE ANIMAL (ANIMAL_NO INTEGER, TAG_NO VARCHAR(9))");
+    ASSERT_TRUE(dm.INS_REC("ANIMAL", fields, Variant::List({4, "S4"}), 1));
+    ASSERT_TRUE(dm.INS_REC("ANIMAL", Variant::List({"ANIMAL_NO", "ESTAB_CDE"}), Variant::List({5, "E5"}), 0));
+    ASSERT_TRUE(dm.INS_REC("animal", fields, Variant::List({6, "A6"}), 0));
+    EXPECT_EQ(dm.USQLQ.SQL, animalInsert);
+    EXPECT_EQ(dm.SQLMain
+                  .Exec("SELECT LIST(ANIMAL_NO || ':' || COALESCE(TAG_NO, ESTAB_CDE), ' ') FROM "
+                        "(SELECT * FROM ANIMAL ORDER BY ANIMAL_NO)")
+                  .rows[0][0]
+                  .toString(),
+              "1:A1 2:A2 3:A3 5:E5 6:A6");
+    EXPECT_EQ(dm.SQLLookup.Exec("SELECT TAG_NO FROM ANIMAL").rows[0][0].toString(), "S4");
+}
+
 TEST_F(GenericOps, ClockWritesOnlyAssignedPanels) {
     QString time, date;
     dm.Tick();  // nothing assigned: nothing happens

@@ -165,6 +165,29 @@ TEST_F(Schemas, TheUpgradeGivesPlaceholdersTheirUniqueIndexAfterDroppingBarePlac
     EXPECT_ANY_THROW(Sql(insert, {{"N", 6}, {"T", "01000017"}, {"R", Variant()}}));
 }
 
+// A database made before the filter indexes gets them once, on the columns
+// the start-up checks select animals by.
+TEST_F(Schemas, StartupUpgradeAddsTheFilterIndexesOnce) {
+    QStringList all;
+    for (const KeyIndex& k : RegisterFilterIndexes()) {
+        dm.SQLMain.Exec(QStringLiteral("DROP INDEX ") + k.name);
+        all << k.name;
+    }
+    EXPECT_EQ(all, (QStringList{"IDX_ANIMAL_ACTIVE", "IDX_ANIMAL_PRODTN", "IDX_TAG_REPL_NEW"}));
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), all);
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+    const char* columns[][2] = {
+        {"ANIMAL", "ANIMAL_ACTIVE"}, {"ANIMAL", "PRODTN_TYPE"}, {"TAG_REPL", "NEW_TAG"}};
+    for (const auto& [table, column] : columns) {
+        const ResultSet r = dm.SQLMain.Exec(
+            "SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+            "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = :T AND I.RDB$SEGMENT_COUNT = 1 AND "
+            "S.RDB$FIELD_NAME = :C",
+            {{"T", table}, {"C", column}});
+        EXPECT_EQ(r.rows[0][0].toInt(), 1) << table << "." << column;
+    }
+}
+
 // A database made before the access key had its column gets it once, with
 // the contact row's values kept; a new database already has it.
 TEST_F(Schemas, AccessKeyColumnIsAddedOnceToAnOlderDatabase) {

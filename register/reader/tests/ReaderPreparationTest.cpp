@@ -3,6 +3,7 @@
 // records its arguments (or leaves errors.dat); the selection window answers
 // from the test.
 #include "ReaderPrepFixture.h"
+#include "ReaderPreparation.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,56 @@ TEST_F(ReaderPrepTest, ExtendedObservationWritesTheRegistersAnimalsAndStartsTheR
     bbrMenuPrepRDXRegistrations(dm, main, Select(r), kToday);
     EXPECT_FALSE(QFile::exists(File("RDX.$$$")));
     EXPECT_EQ(Args(), QStringList({"-s", File("RDX.TXT"), "/nw"}));
+}
+
+// The history the extended program carries comes from the listed animals:
+// the calves of each listed tag over all its stays, the weighings of each
+// listed animal newest first (by the time of day within a day), and nothing
+// of animals gone or elsewhere.
+TEST_F(ReaderPrepTest, ExtendedHistoryIsThatOfTheListedTagsOverTheirStays) {
+    AddHerd(1, "E1001", "Herd one", "H001");
+    AddClass(1, "COW", "F");
+    AddClass(2, "CALF", "M");
+    AddActive(1, "100000001", 1, 1);                                   // the dam, here now
+    AddActive(2, "100000001", 1, 1, {}, 0, "I", 2002);                 // her earlier stay elsewhere
+    AddActive(3, "100000003", 1, 2, QDate(2021, 4, 1), 2, "I", 2002);  // a calf of that stay
+    AddActive(4, "100000004", 1, 2, QDate(2023, 6, 1), 1);             // a calf of this one
+    AddActive(5, "100000005", 1, 1, {}, 0, "I");                       // gone: a dam whose calf is not sent
+    AddActive(6, "100000006", 1, 2, QDate(2022, 1, 1), 5, "I");
+    const auto weigh = [&](int animal, const QDateTime& when, double kg) {
+        Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE, WGHT) VALUES (:N, :D, :W)",
+            {{"N", animal}, {"D", when}, {"W", kg}});
+    };
+    weigh(4, QDateTime(QDate(2024, 3, 1), QTime(7, 0)), 180);
+    weigh(4, QDateTime(QDate(2024, 3, 1), QTime(17, 30)), 182);
+    weigh(4, QDateTime(QDate(2024, 2, 1), QTime(12, 0)), 170);
+    weigh(4, QDateTime(QDate(2024, 4, 1), QTime(12, 0)), 0);  // no weight: left out
+    weigh(5, QDateTime(QDate(2024, 5, 1), QTime(12, 0)), 400);
+
+    const TObservationSetup setup = ReadObservationSetup(dm, "E1001", 2001);
+    EXPECT_TRUE(setup.Weights);
+    EXPECT_TRUE(setup.Dams);
+    const QList<TExtendedAnimal> list = ReadExtendedAnimals(dm, 2001, true);
+    ASSERT_EQ(list.size(), 2);
+    const TExtendedAnimal& dam = list[0].tag == "100000001" ? list[0] : list[1];
+    const TExtendedAnimal& calf = list[0].tag == "100000001" ? list[1] : list[0];
+    ASSERT_EQ(dam.calves.size(), 2);
+    EXPECT_EQ(dam.calves[0].tag, "100000004");
+    EXPECT_EQ(dam.calves[1].tag, "100000003");
+    EXPECT_EQ(dam.calves[1].birthDate, QDate(2021, 4, 1));
+    EXPECT_EQ(dam.calves[1].gender, "M");
+    ASSERT_EQ(calf.weighings.size(), 3);
+    EXPECT_EQ(calf.weighings[0].weight, 182);
+    EXPECT_EQ(calf.weighings[1].weight, 180);
+    EXPECT_EQ(calf.weighings[2].weight, 170);
+    EXPECT_EQ(calf.weighings[2].readDate, QDate(2024, 2, 1));
+
+    // No weighing and no dam anywhere: no history to carry.
+    Sql("DELETE FROM RFID_TRN");
+    Sql("UPDATE ANIMAL SET DAM_NO = 0");
+    const TObservationSetup bare = ReadObservationSetup(dm, "E1001", 2001);
+    EXPECT_FALSE(bare.Weights);
+    EXPECT_FALSE(bare.Dams);
 }
 
 TEST_F(ReaderPrepTest, KcrPushesOneHerdOrAllSections) {

@@ -212,11 +212,19 @@ TEST_F(RegisterReports, ActiveAnimalsOverSeveralPages) {
     EXPECT_TRUE(pages.last().contains(QRegularExpression("Total +131")));
 }
 
+// The VIDs and latest readings come from the listed animals' rows alone: an
+// animal gone between them, with its own VID and a later reading, lends
+// neither.
 TEST_F(RegisterReports, LastSeenColumnWhenNotObserved) {
     const int seen = AddAnimal("200000001");
-    AddAnimal("200000002");
+    const int gone = AddAnimal("200000003");
+    const int unseen = AddAnimal("200000002");
+    ASSERT_TRUE(seen < gone && gone < unseen);
+    Sql("UPDATE ANIMAL SET ANIMAL_ACTIVE = 'I', VID = 'GONE' WHERE ANIMAL_NO = :N", {{"N", gone}});
+    Sql("UPDATE ANIMAL SET VID = 'V-UNSEEN' WHERE ANIMAL_NO = :N", {{"N", unseen}});
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2023-05-07 10:00:00')", {{"N", seen}});
     Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2022-01-01 10:00:00')", {{"N", seen}});
+    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (:N, '2024-08-09 10:00:00')", {{"N", gone}});
     TRvSystem rv(dm);
     TActiveAnimalsReport list = ActiveAnimalsOfE1();
     list.filter.action = obsNotObserved;  // on a day when neither was read
@@ -226,7 +234,10 @@ TEST_F(RegisterReports, LastSeenColumnWhenNotObserved) {
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains("Last Seen"));
     EXPECT_TRUE(pages[0].contains(QRegularExpression("200000001 .* 2023/5/7")));
-    EXPECT_TRUE(pages[0].contains(QRegularExpression("200000002 .* Unknown")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("200000002 +V-UNSEEN .* Unknown")));
+    EXPECT_FALSE(pages[0].contains("200000003"));
+    EXPECT_FALSE(pages[0].contains("GONE"));
+    EXPECT_FALSE(pages[0].contains("2024/8/9"));
 }
 
 // Every report reads its rows itself from its request: what the data

@@ -3,8 +3,17 @@
 #include "uActivation.h"
 #include "uGlobFunc.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <utility>
+#include <optional>
 
 using namespace oxr;
 using namespace oxr::test;
@@ -55,7 +64,57 @@ protected:
         in.OpenFile = [this](const QString& f) { opened << QFileInfo(f).fileName(); };
         in.Terminate = [this] { opened << "terminate"; };
         in.SelectHerd = [this](int mode, const THerdSelectInput& input) { return selectHerd_(mode, input); };
+        in.StartDeepCheck = startDeepCheck_;
         oxr::Activation(in);
+    }
+    // Three rows of one tag with history, readings, replacements and a calf's
+    // dam on each; an inactive row whose newest movement is an arrival, and
+    // one with no movement, which stays.
+    void DuplicatesAndAStrayFlag() {
+        Animal(10, "100000010", "I", 1);
+        Animal(11, "100000010", "I", 1);
+        Animal(12, "100000010", "A", 2);
+        Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (2, 1, 'Heifers', "
+            "5)");
+        Move(10, 1, "A", QDate(2020, 1, 1));
+        Move(11, 1, "D", QDate(2021, 1, 1));
+        Move(12, 1, "A", QDate(2022, 1, 1));
+        Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
+        Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('100000099', '100000010', 12)");
+        Animal(20, "100000020", "A");
+        Sql("UPDATE ANIMAL SET DAM_NO = 12 WHERE ANIMAL_NO = 20");
+        Animal(30, "100000030", "I");
+        Move(30, 1, "A", QDate(2023, 1, 1));
+        Animal(31, "100000031", "I");
+    }
+    // The start-up of a register whose deep check is due, run behind the
+    // window: what it handed over.
+    std::optional<TDeepCheckInput> HandedDeepCheck() {
+        QFile::remove("invalid_data_check.lk");
+        DuplicatesAndAStrayFlag();
+        std::optional<TDeepCheckInput> handed;
+        startDeepCheck_ = [&](const TDeepCheckInput& d) { handed = d; };
+        Run();
+        startDeepCheck_ = nullptr;
+        return handed;
+    }
+    void ExpectMended() {
+        EXPECT_EQ(Active(11), "gone");
+        EXPECT_EQ(Active(12), "gone");
+        EXPECT_EQ(Active(10), "A");
+        EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 2);
+        EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 3);
+        EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 10"), 1);
+        EXPECT_EQ(Count("TAG_REPL WHERE ANIMAL_NO = 10"), 1);
+        EXPECT_EQ(Sql("SELECT DAM_NO FROM ANIMAL WHERE ANIMAL_NO = 20").rows[0][0].toInt(), 10);
+        EXPECT_EQ(Active(30), "A");
+        EXPECT_EQ(Active(31), "I");
+        EXPECT_EQ(dialogs.Messages(),
+                  QStringList{"Inconsistent data found!\r\nThe status of 1 animals have been changed!"});
+        EXPECT_EQ(opened, QStringList{"invalid_data_check.txt"});
+        EXPECT_TRUE(tmp.read("invalid_data_check.txt").startsWith("Activate 100000030 30 E1"));
+        EXPECT_EQ(Backups(), 1);
+        EXPECT_EQ(tmp.read("invalid_data_check.lk").trimmed(), "15/06/2024");
     }
     int Backups() { return QDir("Backup").entryList({"*.BCK_AUTO_BEFORE_DATA_CHECK"}, QDir::Files).size(); }
 
@@ -64,6 +123,7 @@ protected:
     QStringList opened;
     std::function<THerdSelectResult(int, const THerdSelectInput&)> selectHerd_ =
         [](int, const THerdSelectInput&) { return THerdSelectResult{}; };
+    std::function<void(const TDeepCheckInput&)> startDeepCheck_;
 };
 
 TEST_F(Activation, CleanRegisterAsksNothingAndASecondStartFindsNothing) {
@@ -136,6 +196,31 @@ TEST_F(Activation, MissingClassesDairyAndSeveralActiveRows) {
     EXPECT_EQ(Count("ANIMAL WHERE PRODTN_TYPE = 101"), 4);
 }
 
+// Listed: the active animals on a management herd of another establishment,
+// by establishment and tag; not an inactive one, nor one on a herd of its
+// own establishment or on none.
+TEST_F(Activation, ActiveAnimalsOnAHerdOfAnotherEstablishmentAreListed) {
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (1, 'E1', 'Home')");
+    Sql("INSERT INTO SUB_HERD (SUB_HERD_NO, ESTAB_CDE, SUB_HERD_DESC) VALUES (2, 'E2', 'Away')");
+    Animal(1, "100000009", "A");  // E1 on E2's herd
+    Animal(2, "100000001", "A");
+    Animal(3, "100000005", "A", 1, "E3");
+    Animal(4, "100000004", "I");
+    Animal(5, "100000002", "A");  // on its own establishment's herd
+    Animal(6, "100000003", "A");  // on none
+    Sql("UPDATE ANIMAL SET SUB_HERD_NO = 2 WHERE ANIMAL_NO IN (1, 2, 3, 4)");
+    Sql("UPDATE ANIMAL SET SUB_HERD_NO = 1 WHERE ANIMAL_NO = 5");
+    dialogs.answers = {mrYes};
+    Run();
+    ASSERT_FALSE(dialogs.Messages().isEmpty());
+    EXPECT_TRUE(dialogs.Messages()[0].startsWith("Some animals are not linked to valid OXR herds."));
+    EXPECT_EQ(opened, QStringList{"invalid_oxr_herds.txt"});
+    QStringList tags;
+    for (const QString& line : QString::fromLatin1(tmp.read("invalid_oxr_herds.txt")).split("\n"))
+        if (line.startsWith("1000000")) tags << line;
+    EXPECT_EQ(tags, (QStringList{"100000001 S1", "100000009 S1", "100000005 S1"}));
+}
+
 TEST_F(Activation, UnlinkedClassesOpenTheClassWindowAndEnd) {
     Sql("UPDATE ANML_CLASS SET ANML_CLASS = -1");
     Animal(3, "100000003", "A");
@@ -162,38 +247,111 @@ TEST_F(Activation, DeepCheckByTheMarkersAge) {
 
 TEST_F(Activation, DeepCheckMergesDuplicatesAndMendsTheStatus) {
     QFile::remove("invalid_data_check.lk");
-    // Three rows of one tag: history, readings, replacements and a calf's dam on each.
-    Animal(10, "100000010", "I", 1);
-    Animal(11, "100000010", "I", 1);
-    Animal(12, "100000010", "A", 2);
-    Sql("INSERT INTO ANML_CLASS (CLASS_NO, ANML_TYPE, CLASS_DESC, ANML_CLASS) VALUES (2, 1, 'Heifers', 5)");
-    Move(10, 1, "A", QDate(2020, 1, 1));
-    Move(11, 1, "D", QDate(2021, 1, 1));
-    Move(12, 1, "A", QDate(2022, 1, 1));
-    Sql("INSERT INTO RFID_TRN (ANML_NO, READ_DATE) VALUES (11, '2021-02-01')");
-    Sql("INSERT INTO TAG_REPL (OLD_TAG, NEW_TAG, ANIMAL_NO) VALUES ('100000099', '100000010', 12)");
-    Animal(20, "100000020", "A");
-    Sql("UPDATE ANIMAL SET DAM_NO = 12 WHERE ANIMAL_NO = 20");
-    // An inactive row whose newest movement is an arrival; one with no movement stays.
-    Animal(30, "100000030", "I");
-    Move(30, 1, "A", QDate(2023, 1, 1));
-    Animal(31, "100000031", "I");
+    DuplicatesAndAStrayFlag();
     Run();
-    EXPECT_EQ(Active(11), "gone");
-    EXPECT_EQ(Active(12), "gone");
-    EXPECT_EQ(Active(10), "A");
-    EXPECT_EQ(Sql("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = 10").rows[0][0].toInt(), 2);
-    EXPECT_EQ(Count("ANIMAL_TRN WHERE ANIMAL_NO = 10"), 3);
-    EXPECT_EQ(Count("RFID_TRN WHERE ANML_NO = 10"), 1);
-    EXPECT_EQ(Count("TAG_REPL WHERE ANIMAL_NO = 10"), 1);
-    EXPECT_EQ(Sql("SELECT DAM_NO FROM ANIMAL WHERE ANIMAL_NO = 20").rows[0][0].toInt(), 10);
+    ExpectMended();
+}
+
+// Behind the window: the start-up ends before the check has touched a row,
+// and the check on connections of its own then mends what the one in the
+// way would have, message and marker included.
+TEST_F(Activation, DueDeepCheckRunsBehindTheWindowWithTheSameRepairs) {
+    const std::optional<TDeepCheckInput> handed = HandedDeepCheck();
+    ASSERT_TRUE(handed.has_value());
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Backups(), 0);
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+
+    QObject window;
+    bool done = false;
+    auto runner =
+        std::make_unique<TDeepCheckRunner>(*handed, progress, &window, [&](const TDeepCheckResult& r) {
+            FinishDeepCheck(r, progress, [this](const QString& f) { opened << QFileInfo(f).fileName(); });
+            done = true;
+        });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(runner->Running());
+    ExpectMended();
+}
+
+// Ended with the program, the check leaves the rows and no marker: the next
+// start runs it again.
+TEST_F(Activation, AStoppedDeepCheckChangesNothingAndLeavesNoMarker) {
+    const std::optional<TDeepCheckInput> handed = HandedDeepCheck();
+    ASSERT_TRUE(handed.has_value());
+    QObject window;
+    bool done = false;
+    std::make_unique<TDeepCheckRunner>(*handed, progress, &window, [&](const TDeepCheckResult&) {
+        done = true;
+    }).reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Active(11), "I");
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Active(30), "I");
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+}
+
+// The program ending during the check's backup does not wait for gbak, which
+// takes minutes at a large register: gbak is ended and nothing is kept.
+TEST_F(Activation, EndedDuringItsBackupTheCheckDoesNotWaitForGbak) {
+    std::optional<TDeepCheckInput> handed = HandedDeepCheck();
+    ASSERT_TRUE(handed.has_value());
+    handed->gbak = tmp.write("slow-gbak", "#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n");
+    QFile::setPermissions(handed->gbak, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QObject window;
+    bool done = false;
+    auto runner = std::make_unique<TDeepCheckRunner>(*handed, progress, &window,
+                                                     [&](const TDeepCheckResult&) { done = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(handed->gbak + ".started") && t.elapsed() < 5000) QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(handed->gbak + ".started"));
+    t.restart();
+    runner.reset();
+    EXPECT_LT(t.elapsed(), 5000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Active(12), "A");
+    EXPECT_EQ(Backups(), 0);
+    EXPECT_TRUE(QDir("Backup").entryList({"*.partial"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists("invalid_data_check.lk"));
+}
+
+// Behind the window the check's pass takes minutes at a large register: it
+// holds no lock meanwhile, so the clerk's save of an animal whose flag it
+// has decided to mend goes through at once, and the mend still follows.
+TEST_F(Activation, TheClerksSaveDoesNotWaitForTheDeepCheck) {
+    QFile::remove("invalid_data_check.lk");
+    Animal(30, "100000030", "I");
+    Move(30, 1, "A", QDate(2023, 1, 1));  // to be activated by the first pass
+    Animal(40, "100000040", "A");
+    Move(40, 1, "D", QDate(2023, 2, 1));  // to be deactivated by the second
+    struct ClerkSaves : TSilentProgress {
+        std::function<void()> atSecondPass;
+        void SetGaugeText(const QString& t) override {
+            if (t.startsWith("Checking data for active") && atSecondPass) std::exchange(atSecondPass, {})();
+        }
+    } progress;
+    bool waited = true;
+    std::future<void> save;  // a save that waits finishes once the check ends
+    progress.atSecondPass = [&] {
+        save = std::async(std::launch::async,
+                          [&] { Sql("UPDATE ANIMAL SET REMARK = 'checked by hand' WHERE ANIMAL_NO = 30"); });
+        waited = save.wait_for(std::chrono::seconds(1)) != std::future_status::ready;
+    };
+    const TDeepCheckResult r = DeepCheck(DeepCheckInputOf(dm, "gbak"), progress);
+    ASSERT_TRUE(save.valid());
+    save.get();
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.changed, 2);
     EXPECT_EQ(Active(30), "A");
-    EXPECT_EQ(Active(31), "I");
-    EXPECT_EQ(dialogs.Messages(),
-              QStringList{"Inconsistent data found!\r\nThe status of 1 animals have been changed!"});
-    EXPECT_EQ(opened, QStringList{"invalid_data_check.txt"});
-    EXPECT_TRUE(tmp.read("invalid_data_check.txt").startsWith("Activate 100000030 30 E1"));
-    EXPECT_EQ(Backups(), 1);
+    EXPECT_EQ(Active(40), "I");
+    EXPECT_EQ(Sql("SELECT REMARK FROM ANIMAL WHERE ANIMAL_NO = 30").rows[0][0].toString(), "checked by hand");
 }
 
 TEST_F(Activation, FailingBackupSkipsTheDeepCheck) {

@@ -2,10 +2,13 @@
 #include "QtDialogs.h"
 #include "InstallLayout.h"
 #include "fMain.h"
+#include "BackupRestore.h"
+#include "uActivation.h"
 #include "uVersion.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +119,26 @@ TEST_F(MainWindow, StartupChecksRunOnceAtTheFirstIdleMoment) {
     QApplication::processEvents();
     EXPECT_EQ(calls, 1);
     TfrmMain::ActivationHook() = nullptr;
+}
+
+// A restore would take the file from under the deep check running behind the
+// window: it is not offered until the check has ended.
+TEST_F(MainWindow, RestoreWaitsForTheDeepCheckBehindTheWindow) {
+    auto w = open();
+    ASSERT_TRUE(w->Started());
+    QPushButton* restore = w->MenuButton("bbrMenuSections4Items1Click");
+    ASSERT_TRUE(restore && restore->isEnabled());
+    QFile::remove(QString::fromLatin1(kDataCheckMarker));
+    w->StartDeepCheck(DeepCheckInputOf(w->DataModule(), "gbak"));
+    EXPECT_TRUE(w->DeepCheckRunning());
+    EXPECT_FALSE(restore->isEnabled());
+    QElapsedTimer t;
+    t.start();
+    while (w->DeepCheckRunning() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(w->DeepCheckRunning());
+    EXPECT_TRUE(restore->isEnabled());
+    EXPECT_TRUE(QFile::exists(QString::fromLatin1(kDataCheckMarker)));
 }
 
 TEST_F(MainWindow, FailedConnectionEndsTheStart) {
