@@ -1,0 +1,71 @@
+// Workstations on one register through the test server: the soak test's
+// worker day, `rounds` times, by 1, 2, 4 and 8 processes at once on new
+// databases each time. Prints the records written per second, the ratio to
+// one process (the reference, measured in the same run), the conflicts (tasks
+// that failed) per thousand write tasks, and the check that no reported
+// write is lost, no key or static row is there twice and gfix finds the
+// databases whole.
+//
+// workstations_bench [rounds]   (default 3)
+#include "SoakSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace oxr::soak;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    TTestServer server(QStringLiteral(OXR_SOURCE_DIR), dir.filePath("server"), 40000 + getpid() % 9000);
+    if (!server.Started()) {
+        std::fprintf(stderr, "the test server did not start\n");
+        return 1;
+    }
+    std::printf(
+        "workstation benchmark: %d round(s) of the worker day per process, test server on 127.0.0.1\n",
+        rounds);
+    std::printf("%-9s %9s %9s %11s %8s %10s %9s  %s\n", "processes", "tasks", "records", "seconds", "rec/s",
+                "x one", "confl/1k", "checks");
+    double one = 0;
+    bool allWhole = true;
+    for (int workers : {1, 2, 4, 8}) {
+        const QString folder = dir.filePath(QStringLiteral("run%1").arg(workers));
+        QDir().mkpath(folder);
+        const QString reg = folder + "/OXRKBV.FDB", st = folder + "/STATIC.FDB";
+        const TSite site{server.Connection(reg), server.Connection(st)};
+        QString error;
+        TPlan plan;
+        plan.runFile = PrepareSite(site, reg, st, folder + "/run", &error);
+        if (plan.runFile.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        plan.workerPath = QStringLiteral(OXR2_SOAKWORKER_PATH);
+        plan.site = site;
+        plan.folder = folder;
+        plan.workers = workers;
+        plan.rounds = rounds;
+        plan.deadlineSeconds = 600;
+        const TRun run = RunWorkers(plan);
+        const TVerdict v = Verify(site, run.ops);
+        QStringList problems = run.problems + v.problems + GfixProblems(site);
+        const double rate = run.seconds > 0 ? v.rows / run.seconds : 0;
+        if (workers == 1) one = rate;
+        const int writes = v.tasks - v.refused;
+        std::printf("%-9d %9d %9d %11.2f %8.1f %10.2f %9.1f  %s\n", workers, v.tasks, v.rows, run.seconds,
+                    rate, one > 0 ? rate / one : 0.0, writes > 0 ? 1000.0 * v.failed / writes : 0.0,
+                    problems.isEmpty() ? "no lost write, no duplicate, gfix clean"
+                                       : qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
+        for (const QString& p : problems.mid(0, 10)) std::printf("    %s\n", qPrintable(p));
+        std::fflush(stdout);
+        allWhole = allWhole && problems.isEmpty();
+    }
+    std::printf("targets: 2 processes >= 1.60 x one; 4 and 8 >= 2.00 x one\n");
+    return allWhole ? 0 : 1;
+}

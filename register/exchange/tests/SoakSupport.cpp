@@ -1,0 +1,392 @@
+#include "SoakSupport.h"
+
+#include "ExchangeProgress.h"
+#include "KeeperLinks.h"
+#include "ManagementTables.h"
+#include "Schemas.h"
+#include "ScriptedDialogs.h"
+#include "TTransaction.h"
+#include "TestSupport.h"
+#include "dGlobal.h"
+#include "uGlobFunc.h"
+#include "uStaticUpdate.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace oxr::soak {
+
+namespace {
+
+// The run the workers apply: its control row and new keepers only, so two
+// updates that both go ahead leave every keeper twice.
+QByteArray RunFileText() {
+    QByteArray t =
+        "VELMORA LIVESTOCK IDENTIFICATION AND TRACEABILITY SYSTEM\n"
+        "STATIC DATA RUN 3 - NEW KEEPERS\n"
+        "<TABLE_BEGIN>\nTABLE=LIT_CTRL\nKEY=UPD_RUN\nFIELDS=UPD_RUN,LAST_UPD_DATE_TIME\n<DATA_BEGIN>\n"
+        "3,03/23/2026 05:30:00\n<DATA_END>\n"
+        "<TABLE_BEGIN>\nTABLE=LIT_LSKEEP\nKEY=LSKEEP_KEY\nFIELDS=LSKEEP_KEY,LSKEEP_EDI,FULL_NAME\n"
+        "<DATA_BEGIN>\n";
+    for (int i = 1; i <= kStaticKeepers; ++i)
+        t += QStringLiteral("K%1,%2,\"Keeper %3\"\n").arg(2000000 + i).arg(200000 + i).arg(i).toLatin1();
+    return t + "<DATA_END>\n";
+}
+
+QString Texts(const ScriptedDialogs& d) {
+    return d.Texts().join(QStringLiteral(" | ")).replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+QList<TOp> ReadLog(const QString& path, int worker) {
+    QList<TOp> ops;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return ops;
+    while (!f.atEnd()) {
+        const QStringList c = QString::fromUtf8(f.readLine()).chopped(1).split(u'\t');
+        if (c.size() < 6) continue;  // a line cut short by a crash
+        ops << TOp{worker, c[0], c[1], c[2], c[3], c[4].toInt(), c[5]};
+    }
+    return ops;
+}
+
+QString Keys(const ResultSet& r) {
+    QStringList s;
+    for (const auto& row : r.rows) {
+        QStringList cells;
+        for (const Variant& v : row) cells << v.toString().trimmed();
+        s << cells.join(u'/');
+    }
+    return s.join(QStringLiteral(", "));
+}
+
+// Tags of a sequence range, with their check digit.
+QStringList Tags(int first, int last) {
+    QStringList t;
+    for (int n = first; n <= last; ++n) t << GenCheckDigit(n);
+    return t;
+}
+
+}  // namespace
+
+int OwnBase(int worker, int round) {
+    return 3000000 + worker * 10000 + round * 200;
+}
+int SharedFirst(int round) {
+    return 3900000 + round * 1000;
+}
+int PartFirst(int worker, int round) {
+    return SharedFirst(round) + 100 + worker * 10;
+}
+
+bool OnSharedRecords(const TOp& op) {
+    return op.kind == u"static" || (op.kind == u"tags" && op.a.toInt() >= SharedFirst(0));
+}
+
+QString PrepareSite(const TSite& site, const QString& registerFile, const QString& staticFile,
+                    const QString& runFolder, QString* error) {
+    try {
+        QFile::remove(registerFile);
+        QFile::remove(staticFile);
+        CreateRegisterDatabase(registerFile, true);
+        CreateStaticDatabase(staticFile);
+    } catch (const FbError& e) {
+        *error = e.message();
+        return {};
+    }
+    ScopedScriptedDialogs dialogs;
+    TdmGlobal dm;
+    if (!dm.Connect(site.registerDb, site.staticDb)) {
+        *error = Texts(dialogs);
+        return {};
+    }
+    TSilentProgress progress;
+    for (const char* run : {"/1.OXR", "/2.OXR"})
+        if (!StaticImport(dm,
+                          test::SourceDir() + QStringLiteral("/testdata/static-demo") + QLatin1String(run),
+                          false, progress)) {
+            *error = QStringLiteral("reference run not applied: ") + Texts(dialogs);
+            return {};
+        }
+    int camp = 0, cow = 0, heifer = 0;
+    const TransactionOutcome o = RunInTransaction(dm.SQLMain, [&] {
+        LinkKeeper(dm, QStringLiteral("K100001"), 100001);
+        camp = InsertSubHerd(dm, {-1, kEstab, QStringLiteral("Camp one"), QStringLiteral("Camp1")});
+        cow = InsertAnimalClass(dm, {-1, QStringLiteral("Cow"), QStringLiteral("F"), QStringLiteral("Cow"),
+                                     QStringLiteral("Cows"), 1});
+        heifer = InsertAnimalClass(dm, {-1, QStringLiteral("Heifer"), QStringLiteral("F"),
+                                        QStringLiteral("Heifer"), QStringLiteral("Young"), 3});
+        return true;
+    });
+    if (o != TransactionOutcome::Committed || camp != kCamp || cow != kCow || heifer != kHeifer) {
+        *error = QStringLiteral("the register could not be prepared: ") + Texts(dialogs);
+        return {};
+    }
+    dm.SQLMain.Close();
+    dm.SQLLookup.Close();
+    QDir().mkpath(runFolder);
+    const QString path = runFolder + QStringLiteral("/%1.OXR").arg(kStaticRun);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(RunFileText()) < 0) {
+        *error = QStringLiteral("cannot write ") + path;
+        return {};
+    }
+    return path;
+}
+
+TRun RunWorkers(const TPlan& plan) {
+    TRun run;
+    const QString barrier = plan.folder + QStringLiteral("/go");
+    QFile::remove(barrier);
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int w = 1; w <= plan.workers; ++w) {
+        const QString dir = plan.folder + QStringLiteral("/w%1").arg(w);
+        QDir().mkpath(dir);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(plan.workerPath,
+                 {plan.site.registerDb, plan.site.staticDb, dir, QString::number(w), barrier, plan.runFile,
+                  QString::number(plan.rounds), QString::number(plan.deadlineSeconds)});
+        procs.push_back(std::move(p));
+    }
+    // Every worker connected before any begins, so they really overlap.
+    for (int w = 0; w < plan.workers; ++w) {
+        QProcess& p = *procs[static_cast<size_t>(w)];
+        QByteArray out;
+        QDeadlineTimer wait(30000);
+        while (!out.contains("ready") && p.state() != QProcess::NotRunning && !wait.hasExpired())
+            if (p.waitForReadyRead(200)) out += p.readAllStandardOutput();
+        if (!out.contains("ready")) run.problems << QStringLiteral("worker %1 did not connect").arg(w + 1);
+    }
+    QFile go(barrier);
+    go.open(QIODevice::WriteOnly);
+    go.close();
+    QElapsedTimer clock;
+    clock.start();
+    const int cutOff = (plan.deadlineSeconds + 30) * 1000;
+    for (int w = 0; w < plan.workers; ++w) {
+        QProcess& p = *procs[static_cast<size_t>(w)];
+        const int left = std::max(1000, cutOff - static_cast<int>(clock.elapsed()));
+        if (!p.waitForFinished(left)) {
+            run.problems << QStringLiteral("worker %1 still running after %2 s: stopped")
+                                .arg(w + 1)
+                                .arg(clock.elapsed() / 1000);
+            p.kill();
+            p.waitForFinished(5000);
+        } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            run.problems << QStringLiteral("worker %1 ended with %2").arg(w + 1).arg(p.exitCode());
+        }
+    }
+    run.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    for (int w = 1; w <= plan.workers; ++w)
+        run.ops += ReadLog(plan.folder + QStringLiteral("/w%1/ops.log").arg(w), w);
+    return run;
+}
+
+TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
+    TVerdict v;
+    ScopedScriptedDialogs dialogs;
+    TdmGlobal dm;
+    if (!dm.Connect(site.registerDb, site.staticDb)) {
+        v.problems << QStringLiteral("cannot connect to check: ") + Texts(dialogs);
+        return v;
+    }
+    auto main = [&](const QString& sql, const std::vector<std::pair<QString, Variant>>& p = {}) {
+        return dm.SQLMain.Exec(sql, p);
+    };
+    auto count = [&](const QString& sql, const std::vector<std::pair<QString, Variant>>& p = {}) {
+        return static_cast<int>(main(sql, p).rows.at(0).at(0).toInt());
+    };
+    try {
+        // No key, tag or static row twice.
+        const std::vector<std::pair<int, QString>> twice = {
+            {0, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL GROUP BY ANIMAL_NO HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT ANIMAL_NO, TRN_SEQ FROM ANIMAL_TRN GROUP BY ANIMAL_NO, TRN_SEQ "
+                               "HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT REGISTER_NO FROM REGISTER GROUP BY REGISTER_NO HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD GROUP BY SUB_HERD_NO HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS GROUP BY CLASS_NO HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT RUN FROM UP_LOAD_RUN GROUP BY RUN HAVING COUNT(*) > 1")},
+            {0, QStringLiteral("SELECT TAG_NO FROM ANIMAL WHERE TAG_TYPE = 1 GROUP BY TAG_NO "
+                               "HAVING COUNT(*) > 1")},
+            {1, QStringLiteral("SELECT LSKEEP_KEY FROM LIT_LSKEEP GROUP BY LSKEEP_KEY HAVING COUNT(*) > 1")},
+            {1, QStringLiteral("SELECT UPD_RUN FROM LIT_CTRL GROUP BY UPD_RUN HAVING COUNT(*) > 1")},
+            {1, QStringLiteral("SELECT HERD_ID FROM LIT_HERD GROUP BY HERD_ID HAVING COUNT(*) > 1")},
+            {1, QStringLiteral("SELECT ESTAB_CDE FROM LIT_ESTAB GROUP BY ESTAB_CDE HAVING COUNT(*) > 1")},
+            {1, QStringLiteral("SELECT SB_CDE FROM LIT_SB GROUP BY SB_CDE HAVING COUNT(*) > 1")},
+        };
+        for (const auto& [db, sql] : twice) {
+            const ResultSet r = (db == 0 ? dm.SQLMain : dm.SQLLookup).Exec(sql);
+            if (!r.rows.empty())
+                v.problems << QStringLiteral("%1 rows twice (%2): %3")
+                                  .arg(r.rows.size())
+                                  .arg(sql.section(u' ', 1, 1), Keys(r).left(300));
+        }
+
+        // Tags that a successful registration covers, and how many rows each tag has.
+        QSet<QString> registered;
+        for (const TOp& op : ops)
+            if (op.kind == u"tags" && op.outcome == u"ok")
+                for (const QString& t : Tags(op.a.toInt(), op.b.toInt())) registered.insert(t);
+        auto tagRows = [&](const QString& tag) {
+            return count(QStringLiteral("SELECT COUNT(*) FROM ANIMAL WHERE TAG_NO = :T"), {{"T", tag}});
+        };
+
+        bool staticApplied = false;
+        for (const TOp& op : ops) {
+            ++v.tasks;
+            const bool ok = op.outcome == u"ok";
+            if (ok) {
+                ++v.succeeded;
+                v.rows += op.rows;
+            } else if (op.outcome == u"refused") {
+                ++v.refused;
+            } else {
+                ++v.failed;
+            }
+            const QString who =
+                QStringLiteral("worker %1 %2 %3 %4 (%5)").arg(op.worker).arg(op.kind, op.a, op.b, op.outcome);
+            auto wrong = [&](const QString& what) { v.problems << who + QStringLiteral(": ") + what; };
+            // A key is never a reason to lose work: keys come from a source no
+            // two workstations share. Work on records no other workstation
+            // touches has nothing to conflict with, so it is never lost either.
+            if (!ok && (op.reason.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
+                        op.reason.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive)))
+                wrong(QStringLiteral("lost to a key collision: ") + op.reason.left(300));
+            else if (!ok && !OnSharedRecords(op))
+                wrong(QStringLiteral("own work not saved: ") + op.reason.left(300));
+
+            if (op.kind == u"static") {
+                staticApplied = staticApplied || ok;
+            } else if (op.kind == u"subherd") {
+                const ResultSet r = main(
+                    QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE SHORT_DESC = :S"), {{"S", op.b}});
+                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.a.toInt()))
+                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
+                if (!ok && !r.rows.empty())
+                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+            } else if (op.kind == u"tags") {
+                for (const QString& t : Tags(op.a.toInt(), op.b.toInt())) {
+                    const int n = tagRows(t);
+                    if (n != (registered.contains(t) ? 1 : 0)) {
+                        wrong(QStringLiteral("tag %1 has %2 rows").arg(t).arg(n));
+                        break;
+                    }
+                }
+            } else if (op.kind == u"apply") {
+                const QStringList tags = Tags(op.a.toInt(), op.b.toInt());
+                const int applied = count(QStringLiteral("SELECT COUNT(*) FROM ANIMAL WHERE TAG_NO IN ('") +
+                                              tags.join(QStringLiteral("','")) +
+                                              QStringLiteral("') AND ANIMAL_STAT = 'A' AND ESTAB_CDE = :E"),
+                                          {{"E", kEstab}});
+                if (applied != (ok ? static_cast<int>(tags.size()) : 0))
+                    wrong(QStringLiteral("%1 of %2 tags applied").arg(applied).arg(tags.size()));
+            } else if (op.kind == u"add") {
+                const ResultSet r =
+                    main(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T"), {{"T", op.a}});
+                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.b.toInt()))
+                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
+                if (!ok && !r.rows.empty())
+                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+            } else if (op.kind == u"change") {
+                const int cls = count(QStringLiteral("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = :N"),
+                                      {{"N", op.a.toInt()}});
+                const int rows = count(QStringLiteral("SELECT COUNT(*) FROM ANIMAL_TRN WHERE ANIMAL_NO = :N "
+                                                      "AND TRN_TYPE = 2"),
+                                       {{"N", op.a.toInt()}});
+                if (ok && (cls != op.b.toInt() || rows != 1))
+                    wrong(QStringLiteral("saved, but class %1 and %2 change rows").arg(cls).arg(rows));
+                if (!ok && (cls == op.b.toInt() || rows != 0))
+                    wrong(QStringLiteral("not saved, but class %1 and %2 change rows").arg(cls).arg(rows));
+            } else if (op.kind == u"header") {
+                const ResultSet r = main(
+                    QStringLiteral("SELECT REGISTER_NO FROM REGISTER WHERE PERMIT_NO = :P"), {{"P", op.b}});
+                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.a.toInt()))
+                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
+                if (!ok && !r.rows.empty())
+                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+            } else if (op.kind == u"arrivals" || op.kind == u"departures") {
+                const int moved =
+                    count(QStringLiteral("SELECT COUNT(*) FROM ANIMAL_TRN WHERE REGISTER_NO = :R"),
+                          {{"R", op.a.toInt()}});
+                if (moved != (ok ? op.rows : 0))
+                    wrong(QStringLiteral("%1 movements on the register").arg(moved));
+                if (op.kind == u"arrivals")
+                    for (const QString& t : op.b.split(u',', Qt::SkipEmptyParts)) {
+                        const int n = tagRows(t);
+                        if (n != (ok && op.rows > 0 ? 1 : 0)) {
+                            wrong(QStringLiteral("arriving tag %1 has %2 rows").arg(t).arg(n));
+                            break;
+                        }
+                    }
+            }
+        }
+
+        // The run every worker applied: once when one reported it, else not at all.
+        const ResultSet run = dm.SQLLookup.Exec(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM LIT_CTRL WHERE UPD_RUN = :R), (SELECT COUNT(*) FROM "
+                           "LIT_LSKEEP WHERE LSKEEP_KEY STARTING WITH 'K2') FROM RDB$DATABASE"),
+            {{"R", kStaticRun}});
+        const int runs = static_cast<int>(run.rows[0][0].toInt());
+        const int keepers = static_cast<int>(run.rows[0][1].toInt());
+        bool staticTried = false;
+        for (const TOp& op : ops) staticTried = staticTried || op.kind == u"static";
+        if (staticTried &&
+            (runs != (staticApplied ? 1 : 0) || keepers != (staticApplied ? kStaticKeepers : 0)))
+            v.problems << QStringLiteral(
+                              "static run %1 held %2 times with %3 new keepers (%4 reported applied)")
+                              .arg(kStaticRun)
+                              .arg(runs)
+                              .arg(keepers)
+                              .arg(staticApplied ? QStringLiteral("it was") : QStringLiteral("none"));
+    } catch (const FbError& e) {
+        v.problems << QStringLiteral("check failed: ") + e.message();
+    }
+    dm.SQLMain.Close();
+    dm.SQLLookup.Close();
+    return v;
+}
+
+QStringList GfixProblems(const TSite& site) {
+    QStringList found;
+    for (const QString& db : {site.registerDb, site.staticDb}) {
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start(QStringLiteral("gfix"),
+                   {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                    QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("pinecrest"), db});
+        if (!gfix.waitForFinished(60000)) {
+            gfix.kill();
+            gfix.waitForFinished();
+            found << db + QStringLiteral(": gfix did not end");
+            continue;
+        }
+        const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+        if (gfix.exitCode() != 0 || !out.isEmpty()) found << db + QStringLiteral(": ") + out;
+    }
+    return found;
+}
+
+TTestServer::TTestServer(const QString& sourceDir, const QString& folder, int port)
+    : script_(sourceDir + QStringLiteral("/scripts/fbserver.sh")), folder_(folder), port_(port) {
+    started_ = QProcess::execute(QStringLiteral("bash"),
+                                 {script_, QStringLiteral("start"), folder_, QString::number(port_)}) == 0;
+}
+
+TTestServer::~TTestServer() {
+    QProcess::execute(QStringLiteral("bash"), {script_, QStringLiteral("stop"), folder_});
+}
+
+QString TTestServer::Connection(const QString& path) const {
+    return QStringLiteral("localhost/%1:%2").arg(port_).arg(path);
+}
+
+}  // namespace oxr::soak

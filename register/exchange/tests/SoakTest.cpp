@@ -1,0 +1,64 @@
+// Three workstations doing a day's work on one register at the same moment,
+// on one embedded data folder and through the test server: afterwards no key,
+// tag placeholder or static row is there twice, every task reported saved is
+// there, every task reported failed left nothing, none lost its work to a key
+// another took, and the engine's own check finds the databases whole.
+#include "SoakSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace oxr;
+using namespace oxr::soak;
+
+namespace {
+
+class Soak : public ::testing::Test {
+protected:
+    void soak(const TSite& site, const QString& registerFile, const QString& staticFile) {
+        QString error;
+        const QString runFile = PrepareSite(site, registerFile, staticFile, tmp.file("run"), &error);
+        ASSERT_FALSE(runFile.isEmpty()) << error.toStdString();
+        TPlan plan;
+        plan.workerPath = QStringLiteral(OXR2_SOAKWORKER_PATH);
+        plan.site = site;
+        plan.runFile = runFile;
+        plan.folder = tmp.path();
+        plan.workers = 3;
+        plan.rounds = 1;
+        plan.deadlineSeconds = 20;
+        const TRun run = RunWorkers(plan);
+        EXPECT_TRUE(run.problems.isEmpty()) << run.problems.join('\n').toStdString();
+
+        const TVerdict v = Verify(site, run.ops);
+        QStringList failures;  // what the workers were told, to read beside the problems
+        for (const TOp& op : run.ops)
+            if (op.outcome != u"ok")
+                failures << QStringLiteral("worker %1 %2 %3 %4 %5: %6")
+                                .arg(op.worker)
+                                .arg(op.kind, op.a, op.b, op.outcome, op.reason.left(200));
+        EXPECT_TRUE(v.problems.isEmpty()) << v.problems.join('\n').toStdString() << "\n--- tasks not saved:\n"
+                                          << failures.join('\n').toStdString();
+        EXPECT_GT(v.succeeded, 0);
+        EXPECT_EQ(GfixProblems(site), QStringList());
+        std::printf("%d tasks in %.1f s: %d saved, %d refused, %d failed\n", v.tasks, run.seconds,
+                    v.succeeded, v.refused, v.failed);
+    }
+
+    test::TempFolder tmp;
+};
+
+TEST_F(Soak, ThreeProcessesOnOneEmbeddedDataFolder) {
+    const QString reg = tmp.file("OXRKBV.FDB"), st = tmp.file("STATIC.FDB");
+    soak({reg, st}, reg, st);
+}
+
+TEST_F(Soak, ThreeProcessesThroughTheTestServer) {
+    TTestServer server(test::SourceDir(), tmp.file("server"), 40000 + getpid() % 9000);
+    ASSERT_TRUE(server.Started());
+    const QString reg = tmp.file("OXRKBV.FDB"), st = tmp.file("STATIC.FDB");
+    soak({server.Connection(reg), server.Connection(st)}, reg, st);
+}
+
+}  // namespace
