@@ -6,7 +6,7 @@
 // write is lost, no key or static row is there twice and gfix finds the
 // databases whole.
 //
-// workstations_bench [rounds]   (default 3)
+// workstations_bench [rounds [processes...]]   (default 3 rounds; 1 2 4 8 processes)
 #include "SoakSupport.h"
 
 #include <QCoreApplication>
@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <unistd.h>
 
 using namespace oxr::soak;
@@ -34,14 +36,19 @@ int main(int argc, char** argv) {
                 "x one", "confl/1k", "checks");
     double one = 0;
     bool allWhole = true;
-    for (int workers : {1, 2, 4, 8}) {
+    std::vector<int> counts = {1, 2, 4, 8};
+    if (argc > 2) {
+        counts.clear();
+        for (int i = 2; i < argc; ++i) counts.push_back(std::max(1, atoi(argv[i])));
+    }
+    for (int workers : counts) {
         const QString folder = dir.filePath(QStringLiteral("run%1").arg(workers));
         QDir().mkpath(folder);
         const QString reg = folder + "/OXRKBV.FDB", st = folder + "/STATIC.FDB";
         const TSite site{server.Connection(reg), server.Connection(st)};
         QString error;
         TPlan plan;
-        plan.runFile = PrepareSite(site, reg, st, folder + "/run", &error);
+        plan.runFile = PrepareSite(reg, st, folder + "/run", &error);
         if (plan.runFile.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
@@ -62,6 +69,15 @@ int main(int argc, char** argv) {
                     rate, one > 0 ? rate / one : 0.0, writes > 0 ? 1000.0 * v.failed / writes : 0.0,
                     problems.isEmpty() ? "no lost write, no duplicate, gfix clean"
                                        : qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
+        std::map<QString, std::pair<qint64, int>> perKind;  // total ms, tasks
+        for (const TOp& op : run.ops) {
+            perKind[op.kind].first += op.ms;
+            ++perKind[op.kind].second;
+        }
+        QStringList means;
+        for (const auto& [kind, t] : perKind)
+            means << QStringLiteral("%1 %2").arg(kind).arg(t.first / t.second);
+        std::printf("    ms per task: %s\n", qPrintable(means.join(QStringLiteral(", "))));
         for (const QString& p : problems.mid(0, 10)) std::printf("    %s\n", qPrintable(p));
         std::fflush(stdout);
         allWhole = allWhole && problems.isEmpty();

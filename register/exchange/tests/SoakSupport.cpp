@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <map>
@@ -52,8 +53,8 @@ QList<TOp> ReadLog(const QString& path, int worker) {
     if (!f.open(QIODevice::ReadOnly)) return ops;
     while (!f.atEnd()) {
         const QStringList c = QString::fromUtf8(f.readLine()).chopped(1).split(u'\t');
-        if (c.size() < 6) continue;  // a line cut short by a crash
-        ops << TOp{worker, c[0], c[1], c[2], c[3], c[4].toInt(), c[5]};
+        if (c.size() < 7) continue;  // a line cut short by a crash
+        ops << TOp{worker, c[0], c[1], c[2], c[3], c[4].toInt(), c[5].toInt(), c[6]};
     }
     return ops;
 }
@@ -91,31 +92,29 @@ bool OnSharedRecords(const TOp& op) {
     return op.kind == u"static" || (op.kind == u"tags" && op.a.toInt() >= SharedFirst(0));
 }
 
-QString PrepareSite(const TSite& site, const QString& registerFile, const QString& staticFile,
-                    const QString& runFolder, QString* error) {
+namespace {
+
+// Prepared once per program in a folder of its own, through the embedded
+// engine: making the schema and applying the reference runs take far longer
+// than the day's work.
+QString PrepareTemplate(const QString& folder) {
+    const QString registerFile = folder + QStringLiteral("/OXRKBV.FDB");
+    const QString staticFile = folder + QStringLiteral("/STATIC.FDB");
     try {
-        QFile::remove(registerFile);
-        QFile::remove(staticFile);
         CreateRegisterDatabase(registerFile, true);
         CreateStaticDatabase(staticFile);
     } catch (const FbError& e) {
-        *error = e.message();
-        return {};
+        return e.message();
     }
     ScopedScriptedDialogs dialogs;
     TdmGlobal dm;
-    if (!dm.Connect(site.registerDb, site.staticDb)) {
-        *error = Texts(dialogs);
-        return {};
-    }
+    if (!dm.Connect(registerFile, staticFile)) return Texts(dialogs);
     TSilentProgress progress;
     for (const char* run : {"/1.OXR", "/2.OXR"})
         if (!StaticImport(dm,
                           test::SourceDir() + QStringLiteral("/testdata/static-demo") + QLatin1String(run),
-                          false, progress)) {
-            *error = QStringLiteral("reference run not applied: ") + Texts(dialogs);
-            return {};
-        }
+                          false, progress))
+            return QStringLiteral("reference run not applied: ") + Texts(dialogs);
     int camp = 0, cow = 0, heifer = 0;
     const TransactionOutcome o = RunInTransaction(dm.SQLMain, [&] {
         LinkKeeper(dm, QStringLiteral("K100001"), 100001);
@@ -126,12 +125,32 @@ QString PrepareSite(const TSite& site, const QString& registerFile, const QStrin
                                         QStringLiteral("Heifer"), QStringLiteral("Young"), 3});
         return true;
     });
-    if (o != TransactionOutcome::Committed || camp != kCamp || cow != kCow || heifer != kHeifer) {
-        *error = QStringLiteral("the register could not be prepared: ") + Texts(dialogs);
-        return {};
-    }
+    if (o != TransactionOutcome::Committed || camp != kCamp || cow != kCow || heifer != kHeifer)
+        return QStringLiteral("the register could not be prepared: ") + Texts(dialogs);
     dm.SQLMain.Close();
     dm.SQLLookup.Close();
+    return {};
+}
+
+}  // namespace
+
+QString PrepareSite(const QString& registerFile, const QString& staticFile, const QString& runFolder,
+                    QString* error) {
+    static QTemporaryDir templates;
+    static const QString made = PrepareTemplate(templates.path());
+    if (!made.isEmpty()) {
+        *error = made;
+        return {};
+    }
+    for (const auto& [from, to] : {std::pair{QStringLiteral("/OXRKBV.FDB"), registerFile},
+                                   std::pair{QStringLiteral("/STATIC.FDB"), staticFile}}) {
+        QFile::remove(to);
+        if (!QFile::copy(templates.path() + from, to) ||
+            !QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            *error = QStringLiteral("cannot copy the prepared databases to ") + to;
+            return {};
+        }
+    }
     QDir().mkpath(runFolder);
     const QString path = runFolder + QStringLiteral("/%1.OXR").arg(kStaticRun);
     QFile f(path);
@@ -256,10 +275,10 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
                 QStringLiteral("worker %1 %2 %3 %4 (%5)").arg(op.worker).arg(op.kind, op.a, op.b, op.outcome);
             auto wrong = [&](const QString& what) { v.problems << who + QStringLiteral(": ") + what; };
             // A key is never a reason to lose work: keys come from a source no
-            // two workstations share. Work on records no other workstation
-            // touches has nothing to conflict with, so it is never lost either.
-            if (!ok && (op.reason.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive) ||
-                        op.reason.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive)))
+            // two workstations share (a unique index on what the user typed, a
+            // tag, may refuse). Work on records no other workstation touches
+            // has nothing to conflict with, so it is never lost either.
+            if (!ok && op.reason.contains(QLatin1String("PRIMARY or UNIQUE KEY constraint \"PK_")))
                 wrong(QStringLiteral("lost to a key collision: ") + op.reason.left(300));
             else if (!ok && !OnSharedRecords(op))
                 wrong(QStringLiteral("own work not saved: ") + op.reason.left(300));

@@ -29,13 +29,12 @@ inline constexpr int kBreed = 1, kBeef = 1;  // LIT_BREED and LIT_PRODTNTYPE, ca
 inline constexpr int kStaticRun = 3;         // the run every worker applies
 inline constexpr int kStaticKeepers = 120;   // new keepers of that run (K2000001 ...)
 
-// Makes both databases of `site` new (files `registerFile` and `staticFile`
-// on this machine, which `site` names), applies reference runs 1 and 2, links
-// the keeper, adds the camp and the classes, and writes the run file every
-// worker applies into `runFolder`. The run file's path, or empty with
-// `error` set.
-QString PrepareSite(const TSite& site, const QString& registerFile, const QString& staticFile,
-                    const QString& runFolder, QString* error);
+// Puts new databases at `registerFile` and `staticFile` (on this machine)
+// with reference runs 1 and 2 applied, the keeper linked, the camp and the
+// classes, and writes the run file every worker applies into `runFolder`.
+// The run file's path, or empty with `error` set.
+QString PrepareSite(const QString& registerFile, const QString& staticFile, const QString& runFolder,
+                    QString* error);
 
 // Tag sequence numbers. Each worker has its own block per round; the shared
 // ranges are registered by every worker (the whole of one, and a part of the
@@ -58,6 +57,7 @@ struct TOp {
     int worker = 0;
     QString kind, outcome, a, b;
     int rows = 0;  // rows the task wrote when it succeeded
+    int ms = 0;    // how long it took
     QString reason;
 };
 

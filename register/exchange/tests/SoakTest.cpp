@@ -6,6 +6,8 @@
 #include "SoakSupport.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,8 +19,10 @@ namespace {
 class Soak : public ::testing::Test {
 protected:
     void soak(const TSite& site, const QString& registerFile, const QString& staticFile) {
+        QElapsedTimer clock;
+        clock.start();
         QString error;
-        const QString runFile = PrepareSite(site, registerFile, staticFile, tmp.file("run"), &error);
+        const QString runFile = PrepareSite(registerFile, staticFile, tmp.file("run"), &error);
         ASSERT_FALSE(runFile.isEmpty()) << error.toStdString();
         TPlan plan;
         plan.workerPath = QStringLiteral(OXR2_SOAKWORKER_PATH);
@@ -28,6 +32,7 @@ protected:
         plan.workers = 3;
         plan.rounds = 1;
         plan.deadlineSeconds = 20;
+        const qint64 prepared = clock.elapsed();
         const TRun run = RunWorkers(plan);
         EXPECT_TRUE(run.problems.isEmpty()) << run.problems.join('\n').toStdString();
 
@@ -42,8 +47,10 @@ protected:
                                           << failures.join('\n').toStdString();
         EXPECT_GT(v.succeeded, 0);
         EXPECT_EQ(GfixProblems(site), QStringList());
-        std::printf("%d tasks in %.1f s: %d saved, %d refused, %d failed\n", v.tasks, run.seconds,
-                    v.succeeded, v.refused, v.failed);
+        std::printf(
+            "prepared in %.1f s; %d tasks in %.1f s: %d saved, %d refused, %d failed; whole run %.1f s\n",
+            prepared / 1000.0, v.tasks, run.seconds, v.succeeded, v.refused, v.failed,
+            clock.elapsed() / 1000.0);
     }
 
     test::TempFolder tmp;

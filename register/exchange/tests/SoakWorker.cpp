@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <cstdio>
@@ -223,6 +224,8 @@ private:
         dialogs_.Clear();
         Outcome o = Fail;
         QString thrown;
+        QElapsedTimer clock;
+        clock.start();
         try {
             o = work(e);
         } catch (const FbError& err) {
@@ -235,9 +238,10 @@ private:
         QString reason = texts.join(QStringLiteral(" | "));
         reason.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
         const char* words[] = {"ok", "refused", "fail"};
-        log_.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        log_.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
                        .arg(e.kind, QLatin1String(words[o]), e.a, e.b)
                        .arg(e.rows)
+                       .arg(clock.elapsed())
                        .arg(reason)
                        .toUtf8());
         log_.flush();
