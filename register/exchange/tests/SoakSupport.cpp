@@ -225,30 +225,34 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
         return static_cast<int>(main(sql, p).rows.at(0).at(0).toInt());
     };
     try {
-        // No key, tag or static row twice.
-        const std::vector<std::pair<int, QString>> twice = {
-            {0, QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL GROUP BY ANIMAL_NO HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT ANIMAL_NO, TRN_SEQ FROM ANIMAL_TRN GROUP BY ANIMAL_NO, TRN_SEQ "
-                               "HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT REGISTER_NO FROM REGISTER GROUP BY REGISTER_NO HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD GROUP BY SUB_HERD_NO HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT CLASS_NO FROM ANML_CLASS GROUP BY CLASS_NO HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT RUN FROM UP_LOAD_RUN GROUP BY RUN HAVING COUNT(*) > 1")},
-            {0, QStringLiteral("SELECT TAG_NO FROM ANIMAL WHERE TAG_TYPE = 1 GROUP BY TAG_NO "
-                               "HAVING COUNT(*) > 1")},
-            {1, QStringLiteral("SELECT LSKEEP_KEY FROM LIT_LSKEEP GROUP BY LSKEEP_KEY HAVING COUNT(*) > 1")},
-            {1, QStringLiteral("SELECT UPD_RUN FROM LIT_CTRL GROUP BY UPD_RUN HAVING COUNT(*) > 1")},
-            {1, QStringLiteral("SELECT HERD_ID FROM LIT_HERD GROUP BY HERD_ID HAVING COUNT(*) > 1")},
-            {1, QStringLiteral("SELECT ESTAB_CDE FROM LIT_ESTAB GROUP BY ESTAB_CDE HAVING COUNT(*) > 1")},
-            {1, QStringLiteral("SELECT SB_CDE FROM LIT_SB GROUP BY SB_CDE HAVING COUNT(*) > 1")},
+        // No key, tag or static row twice: database, table, key columns.
+        struct Key {
+            int db;
+            const char *table, *columns;
         };
-        for (const auto& [db, sql] : twice) {
-            const ResultSet r = (db == 0 ? dm.SQLMain : dm.SQLLookup).Exec(sql);
+        for (const Key& k :
+             {Key{0, "ANIMAL", "ANIMAL_NO"}, Key{0, "ANIMAL_TRN", "ANIMAL_NO, TRN_SEQ"},
+              Key{0, "REGISTER", "REGISTER_NO"}, Key{0, "SUB_HERD", "SUB_HERD_NO"},
+              Key{0, "ANML_CLASS", "CLASS_NO"}, Key{0, "UP_LOAD_RUN", "RUN"},
+              Key{1, "LIT_LSKEEP", "LSKEEP_KEY"}, Key{1, "LIT_CTRL", "UPD_RUN"},
+              Key{1, "LIT_HERD", "HERD_ID"}, Key{1, "LIT_ESTAB", "ESTAB_CDE"}, Key{1, "LIT_SB", "SB_CDE"}}) {
+            const QString columns = QLatin1String(k.columns);
+            const ResultSet r = (k.db == 0 ? dm.SQLMain : dm.SQLLookup)
+                                    .Exec(QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1")
+                                              .arg(columns, QLatin1String(k.table)));
             if (!r.rows.empty())
-                v.problems << QStringLiteral("%1 rows twice (%2): %3")
+                v.problems << QStringLiteral("%1 keys twice in %2 (%3): %4")
                                   .arg(r.rows.size())
-                                  .arg(sql.section(u' ', 1, 1), Keys(r).left(300));
+                                  .arg(QLatin1String(k.table), columns, Keys(r).left(300));
         }
+        // One row per tag: a registered tag has one placeholder, which its
+        // animal takes over.
+        const ResultSet tags = main(QStringLiteral(
+            "SELECT TAG_NO FROM ANIMAL WHERE TAG_TYPE = 1 GROUP BY TAG_NO HAVING COUNT(*) > 1"));
+        if (!tags.rows.empty())
+            v.problems << QStringLiteral("%1 tags with two rows: %2")
+                              .arg(tags.rows.size())
+                              .arg(Keys(tags).left(300));
 
         // Tags that a successful registration covers, and how many rows each tag has.
         QSet<QString> registered;
@@ -274,6 +278,15 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
             const QString who =
                 QStringLiteral("worker %1 %2 %3 %4 (%5)").arg(op.worker).arg(op.kind, op.a, op.b, op.outcome);
             auto wrong = [&](const QString& what) { v.problems << who + QStringLiteral(": ") + what; };
+            // A task that made one row: the row found by what the user typed
+            // carries the key the task reported when it was saved, and is not
+            // there when it was not.
+            auto oneRow = [&](const QString& sql, const QString& typed, const QString& key) {
+                const ResultSet r = main(sql, {{"V", typed}});
+                if (ok ? r.rows.size() != 1 || r.rows[0][0].toInt() != key.toInt() : !r.rows.empty())
+                    wrong(QLatin1String(ok ? "saved" : "not saved") +
+                          QStringLiteral(", but the database holds: ") + Keys(r));
+            };
             // A key is never a reason to lose work: keys come from a source no
             // two workstations share (a unique index on what the user typed, a
             // tag, may refuse). Work on records no other workstation touches
@@ -286,12 +299,7 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
             if (op.kind == u"static") {
                 staticApplied = staticApplied || ok;
             } else if (op.kind == u"subherd") {
-                const ResultSet r = main(
-                    QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE SHORT_DESC = :S"), {{"S", op.b}});
-                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.a.toInt()))
-                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
-                if (!ok && !r.rows.empty())
-                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+                oneRow(QStringLiteral("SELECT SUB_HERD_NO FROM SUB_HERD WHERE SHORT_DESC = :V"), op.b, op.a);
             } else if (op.kind == u"tags") {
                 for (const QString& t : Tags(op.a.toInt(), op.b.toInt())) {
                     const int n = tagRows(t);
@@ -309,12 +317,7 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
                 if (applied != (ok ? static_cast<int>(tags.size()) : 0))
                     wrong(QStringLiteral("%1 of %2 tags applied").arg(applied).arg(tags.size()));
             } else if (op.kind == u"add") {
-                const ResultSet r =
-                    main(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :T"), {{"T", op.a}});
-                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.b.toInt()))
-                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
-                if (!ok && !r.rows.empty())
-                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+                oneRow(QStringLiteral("SELECT ANIMAL_NO FROM ANIMAL WHERE TAG_NO = :V"), op.a, op.b);
             } else if (op.kind == u"change") {
                 const int cls = count(QStringLiteral("SELECT ANIMAL_CLASS FROM ANIMAL WHERE ANIMAL_NO = :N"),
                                       {{"N", op.a.toInt()}});
@@ -326,12 +329,7 @@ TVerdict Verify(const TSite& site, const QList<TOp>& ops) {
                 if (!ok && (cls == op.b.toInt() || rows != 0))
                     wrong(QStringLiteral("not saved, but class %1 and %2 change rows").arg(cls).arg(rows));
             } else if (op.kind == u"header") {
-                const ResultSet r = main(
-                    QStringLiteral("SELECT REGISTER_NO FROM REGISTER WHERE PERMIT_NO = :P"), {{"P", op.b}});
-                if (ok && (r.rows.size() != 1 || r.rows[0][0].toInt() != op.a.toInt()))
-                    wrong(QStringLiteral("saved, but the database holds: ") + Keys(r));
-                if (!ok && !r.rows.empty())
-                    wrong(QStringLiteral("not saved, but the database holds: ") + Keys(r));
+                oneRow(QStringLiteral("SELECT REGISTER_NO FROM REGISTER WHERE PERMIT_NO = :V"), op.b, op.a);
             } else if (op.kind == u"arrivals" || op.kind == u"departures") {
                 const int moved =
                     count(QStringLiteral("SELECT COUNT(*) FROM ANIMAL_TRN WHERE REGISTER_NO = :R"),
