@@ -40,7 +40,7 @@ public:
     bool Open() { return log_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
 
     void Static(const QString& runFile) {
-        task([&](Entry& e) {
+        task("static", [&](Entry& e) {
             TSilentProgress progress;
             e.a = QString::number(kStaticRun);
             e.rows = kStaticKeepers + 1;
@@ -49,7 +49,7 @@ public:
     }
 
     void SubHerd(int round) {
-        task([&](Entry& e) {
+        task("subherd", [&](Entry& e) {
             e.b = QStringLiteral("S%1R%2").arg(no_).arg(round);
             int key = 0;
             const TransactionOutcome o = RunInTransaction(
@@ -66,7 +66,7 @@ public:
     }
 
     void Tags(int first, int count) {
-        task([&](Entry& e) {
+        task("tags", [&](Entry& e) {
             e.a = QString::number(first);
             e.b = QString::number(first + count - 1);
             e.rows = count;
@@ -83,7 +83,7 @@ public:
     }
 
     void Apply(int first, int count) {
-        task([&](Entry& e) {
+        task("apply", [&](Entry& e) {
             e.a = QString::number(first);
             e.b = QString::number(first + count - 1);
             e.rows = count;
@@ -105,7 +105,7 @@ public:
     QList<TAnimalDetail> AddAnimals(int first, int count) {
         QList<TAnimalDetail> saved;
         for (int i = 0; i < count; ++i)
-            task([&](Entry& e) {
+            task("add", [&](Entry& e) {
                 TAnimalDetail d;
                 d.tag = GenCheckDigit(first + i);
                 d.herd = kCamp;
@@ -136,7 +136,7 @@ public:
     }
 
     void ChangeClass(const TAnimalDetail& shown) {
-        task([&](Entry& e) {
+        task("change", [&](Entry& e) {
             e.a = QString::number(shown.animalNo);
             e.b = QString::number(kHeifer);
             e.rows = 2;
@@ -153,8 +153,7 @@ public:
     // A register of `type` and, when it was saved, the reader's file of `tags` imported onto it.
     void RegisterWithImport(const QString& type, const QString& permit, const QStringList& tags) {
         int registerNo = -1;
-        task([&](Entry& e) {
-            e.kind = QStringLiteral("header");
+        task("header", [&](Entry& e) {
             e.b = permit;
             e.rows = 1;
             TRegisterHeaderInput in;
@@ -189,8 +188,7 @@ public:
             return;
         }
         f.close();
-        task([&](Entry& e) {
-            e.kind = type == u"A" ? QStringLiteral("arrivals") : QStringLiteral("departures");
+        task(type == u"A" ? "arrivals" : "departures", [&](Entry& e) {
             e.a = QString::number(registerNo);
             e.b = tags.join(u',');
             dialogs_.answers = {mrYes, mrNo};  // go ahead; do not open errors.txt
@@ -212,14 +210,14 @@ public:
 private:
     enum Outcome { Ok, Refused, Fail };
     struct Entry {
-        QString kind, a, b;
+        QString a, b;
         int rows = 0;
     };
 
     // Runs one task and logs it: its kind, keys, outcome, the rows it wrote
     // and the texts the user was shown.
     template <class Work>
-    void task(Work work) {
+    void task(const char* kind, Work work) {
         Entry e;
         dialogs_.Clear();
         Outcome o = Fail;
@@ -232,14 +230,13 @@ private:
             thrown = err.message();
             if (dm_.SQLMain.InTransaction()) dm_.SQLMain.Rollback();
         }
-        if (e.kind.isEmpty()) e.kind = kind_;
         QStringList texts = dialogs_.Texts();
         if (!thrown.isEmpty()) texts << thrown;
         QString reason = texts.join(QStringLiteral(" | "));
         reason.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
         const char* words[] = {"ok", "refused", "fail"};
         log_.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
-                       .arg(e.kind, QLatin1String(words[o]), e.a, e.b)
+                       .arg(QLatin1String(kind), QLatin1String(words[o]), e.a, e.b)
                        .arg(e.rows)
                        .arg(clock.elapsed())
                        .arg(reason)
@@ -247,10 +244,6 @@ private:
         log_.flush();
     }
 
-public:
-    QString kind_;  // the kind of the tasks that follow (set by the day)
-
-private:
     TdmGlobal& dm_;
     ScriptedDialogs& dialogs_;
     int no_;
@@ -300,21 +293,13 @@ int main(int argc, char** argv) {
             return 3;
         }
         const int base = OwnBase(no, round);
-        if (round == 0) {
-            w.kind_ = QStringLiteral("static");
-            w.Static(args[6]);
-        }
-        w.kind_ = QStringLiteral("subherd");
+        if (round == 0) w.Static(args[6]);  // one run, which only the first may apply
         w.SubHerd(round);
-        w.kind_ = QStringLiteral("tags");
         w.Tags(base, 30);
         w.Tags(SharedFirst(round), 20);
         w.Tags(PartFirst(no, round), 20);
-        w.kind_ = QStringLiteral("apply");
         w.Apply(base, 10);
-        w.kind_ = QStringLiteral("add");
         const QList<TAnimalDetail> added = w.AddAnimals(base + 100, 6);
-        w.kind_ = QStringLiteral("change");
         for (int i = 0; i < added.size() && i < 3; ++i) w.ChangeClass(added[i]);
         QStringList arriving, leaving;
         for (int i = 0; i < 5; ++i) {
