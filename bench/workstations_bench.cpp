@@ -1,8 +1,9 @@
 // Workstations on one register through the test server: the soak test's
 // worker day, `rounds` times, by 1, 2, 4 and 8 processes at once on new
 // databases each time. Prints the records written per second, the ratio to
-// one process (the reference, measured in the same run), the conflicts (tasks
-// that failed) per thousand write tasks, and the check that no reported
+// one process (the reference, measured in the same run), the conflicts (write
+// tasks not saved: failed, or refused for what another process wrote) per
+// thousand write tasks, and the check that no reported
 // write is lost, no key or static row is there twice and gfix finds the
 // databases whole.
 //
@@ -64,9 +65,9 @@ int main(int argc, char** argv) {
         QStringList problems = run.problems + v.problems + GfixProblems(site);
         const double rate = run.seconds > 0 ? v.rows / run.seconds : 0;
         if (workers == 1) one = rate;
-        const int writes = v.tasks - v.refused;
         std::printf("%-9d %9d %9d %11.2f %8.1f %10.2f %9.1f  %s\n", workers, v.tasks, v.rows, run.seconds,
-                    rate, one > 0 ? rate / one : 0.0, writes > 0 ? 1000.0 * v.failed / writes : 0.0,
+                    rate, one > 0 ? rate / one : 0.0,
+                    v.tasks > 0 ? 1000.0 * (v.failed + v.refused) / v.tasks : 0.0,
                     problems.isEmpty() ? "no lost write, no duplicate, gfix clean"
                                        : qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
         std::map<QString, std::pair<qint64, int>> perKind;  // total ms, tasks

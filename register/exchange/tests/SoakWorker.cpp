@@ -1,14 +1,16 @@
 // oxr2-soakworker <register db> <static db> <folder> <worker> <start file> <run file> <rounds> <seconds>
-// One workstation of the soak test: connects as the program does, prints
-// "ready", waits for the start file, then does <rounds> days of work through
-// the program's services (tag ranges, applying tags, adding and changing
-// animals, an arrival and a departure register each with a reader import, a
-// static update) and logs every task to <folder>/ops.log. No task starts
-// after <seconds>; it ends 3 when that cut a day short.
+// One workstation of the soak test: connects and upgrades the register
+// database as the program's start does, prints "ready", waits for the start
+// file, then does <rounds> days of work through the program's services (tag
+// ranges, applying tags, adding and changing animals, an arrival and a
+// departure register each with a reader import, a static update) and logs
+// every task to <folder>/ops.log. No task starts after <seconds>; it ends 3
+// when that cut a day short.
 #include "AnimalMaintenance.h"
 #include "ExchangeProgress.h"
 #include "ManagementTables.h"
 #include "RegisterService.h"
+#include "Schemas.h"
 #include "ScriptedDialogs.h"
 #include "SoakSupport.h"
 #include "TTransaction.h"
@@ -275,6 +277,13 @@ int main(int argc, char** argv) {
     if (!dm.Connect(args[1], args[2])) {
         std::fprintf(stderr, "%s\n", qPrintable(dialogs.Texts().join(QLatin1Char('\n'))));
         return 1;
+    }
+    // What the program's start does to the register database it opens (all
+    // workers at once, as several workstations starting together).
+    try {
+        UpgradeRegisterDatabase(dm.SQLMain);
+    } catch (const FbError& e) {
+        std::fprintf(stderr, "upgrade: %s\n", qPrintable(e.message()));
     }
     Worker w(dm, dialogs, no, folder);
     if (!w.Open()) return 1;
