@@ -1,12 +1,13 @@
-// Inserts rows of ten columns into ANIMAL in one transaction four ways and
+// Inserts rows of ten columns into ANIMAL in one transaction five ways and
 // prints rows per second, each against the bare Firebird OO API doing the same
 // insert in the same run (one prepared statement, one message buffer):
-// a statement prepared once through the data layer, INS_REC in a loop, and a
-// statement prepared anew for every row. Every way starts from a new, empty
+// a statement prepared once through the data layer, INS_REC in a loop, INS_REC
+// with each key from GEN_KEY (the key's sequence), and a statement prepared
+// anew for every row. Every way starts from a new, empty
 // database (an insert into pages freed by a delete is slower, which would
 // favour whichever way ran first) and the best of two runs counts, since the
 // machine may be shared. Then GEN_KEY on ANIMAL with 10 and with 200,000 rows.
-//   db_insert_bench [rows] [bare|layer|ins|naive|genkey]   (one part only, for profiling)
+//   db_insert_bench [rows] [bare|layer|ins|inskey|naive|genkey]   (one part only, for profiling)
 #include "Schemas.h"
 #include "dGlobal.h"
 
@@ -27,9 +28,12 @@ namespace {
 const QStringList kColumns = {"ANIMAL_NO", "TAG_NO",      "VID",       "ANIMAL_STAT", "ANIMAL_ACTIVE",
                               "TAG_TYPE",  "ANIMAL_TYPE", "ESTAB_CDE", "TAG_DATE",    "QTY"};
 
-Variant rowValues(int i) {
-    return Variant::List({i, QString::number(100000000 + i), QStringLiteral("V%1").arg(i), "A", "A", 1, 1,
+Variant rowValues(int i, int key) {
+    return Variant::List({key, QString::number(100000000 + i), QStringLiteral("V%1").arg(i), "A", "A", 1, 1,
                           "E100", QDate(2024, 1, 1).addDays(i % 365), 1});
+}
+Variant rowValues(int i) {
+    return rowValues(i, i);
 }
 
 // The same insert straight through the OO API: its own attachment, one
@@ -158,6 +162,7 @@ double bareInserts(const QString& path, const std::string& sql, int first, int r
 
 // Seconds per GEN_KEY call over all of ANIMAL: the best of three batches of
 // 200 calls (the first batch also reads the pages into this attachment's cache).
+// Each call hands out a new key, from `expected` on.
 double genKeyCall(TdmGlobal& dm, int expected) {
     double best = 1e300;
     for (int batch = 0; batch < 3; ++batch) {
@@ -165,7 +170,7 @@ double genKeyCall(TdmGlobal& dm, int expected) {
         QElapsedTimer t;
         t.start();
         for (int c = 0; c < calls; ++c)
-            if (dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0) != expected) {
+            if (dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0) != expected++) {
                 std::fprintf(stderr, "GEN_KEY gave the wrong key\n");
                 return 0;
             }
@@ -214,6 +219,12 @@ int main(int argc, char** argv) {
     if (want("ins"))
         timed(dm, rows, "INS_REC loop", reference,
               [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
+    if (want("inskey"))
+        // The key from the key's sequence, as every new row of the program gets it.
+        timed(dm, rows, "INS_REC, key from GEN_KEY", reference, [&](int i) {
+            const int key = dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
+            return key == i && dm.INS_REC("ANIMAL", names, rowValues(i, key), 0);
+        });
     if (want("naive"))
         timed(dm, rows, "prepared per row", reference, [&](int i) {
             dm.SQLMain.ClearStatementCache();

@@ -1,5 +1,6 @@
 #include "AnimalStore.h"
 
+#include "KeySource.h"
 #include "dGlobal.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@ Variant single(TSQLQuery& q) {
 
 TAnimalStore::TAnimalStore(TdmGlobal& dm)
     : dm_(dm),
-      animalKey_(QStringLiteral("AnimalStoreKey"), &dm.SQLMain),
       movementSeq_(QStringLiteral("AnimalStoreMovementSeq"), &dm.SQLMain),
       historySeq_(QStringLiteral("AnimalStoreHistorySeq"), &dm.SQLMain),
       insert_(QStringLiteral("AnimalStoreInsert"), &dm.SQLMain),
@@ -39,11 +39,11 @@ TAnimalStore::TAnimalStore(TdmGlobal& dm)
 // ---------------------------------------------------------------------------
 // Keys and numbers
 
-// Keys are the highest existing one plus one. The descending key index
-// (RegisterKeyIndexes) makes the maximum one index read.
+// From the key's sequence: two workstations adding animals at once never get
+// the same key, and a newer row still has a higher key.
 int TAnimalStore::NextAnimalNo() {
-    const Variant highest = single(prepared(animalKey_, QStringLiteral("SELECT MAX(ANIMAL_NO) FROM ANIMAL")));
-    return SeqAfter(highest.isNull() ? 0 : highest.toInt());
+    static const KeySequence& key = *FindKeySequence(QStringLiteral("ANIMAL"), QStringLiteral("ANIMAL_NO"));
+    return NextKey(dm_.SQLMain, key);
 }
 
 int TAnimalStore::SeqAfter(qint64 highest) {
@@ -100,7 +100,27 @@ int TAnimalStore::InsertAnimal(const TColumnValues& columns) {
     return no;
 }
 
-void TAnimalStore::AppendHistory(const TAnimalTrnRow& r) {
+// Two workstations numbering one animal row's history at the same moment
+// read the same highest number, and the second insert fails on the key (at
+// once, or when its wait for the first runs out). The row then takes the
+// number after the refused one, a few times over; a failure after that goes
+// up like any other.
+int TAnimalStore::AppendHistory(TAnimalTrnRow r) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            insertHistory(r);
+            if (attempt > 1) dm_.SQLMain.ConcurrentWriteHandled();
+            return r.trnSeq;
+        } catch (const FbError& e) {
+            if (!e.IsConcurrent() || attempt == kAttempts) throw;
+        }
+        r.trnSeq = std::max(SeqAfter(r.trnSeq), NextHistorySeq(r.animalNo));
+        if (r.trnSeq == 0) throw FbError(QStringLiteral("No history number left for animal %1").arg(r.animalNo));
+    }
+}
+
+void TAnimalStore::insertHistory(const TAnimalTrnRow& r) {
     TSQLQuery& q = prepared(
         history_,
         QStringLiteral("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE, REGISTER_TYPE, REGISTER_NO, "
@@ -128,7 +148,7 @@ void TAnimalStore::AppendHistory(const TAnimalTrnRow& r) {
 bool TAnimalStore::AppendChange(TAnimalTrnRow row) {
     row.trnSeq = NextHistorySeq(row.animalNo);
     if (row.trnSeq == 0) return false;
-    AppendHistory(row);
+    AppendHistory(std::move(row));
     return true;
 }
 

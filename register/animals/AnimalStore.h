@@ -44,8 +44,9 @@ public:
     explicit TAnimalStore(TdmGlobal& dm);
 
     // --- Keys and numbers -------------------------------------------------
-    // The key of a new ANIMAL row: the highest existing one plus one. 0 when
-    // the keys are used up. The one source of ANIMAL_NO.
+    // The key of a new ANIMAL row, from its sequence (KeySource.h): above
+    // every existing one and never given to another workstation. 0 when the
+    // keys are used up. The one source of ANIMAL_NO.
     int NextAnimalNo();
     // The number after `highest` (0 for none yet gives 1); 0 when used up.
     static int SeqAfter(qint64 highest);
@@ -60,8 +61,10 @@ public:
     // A new ANIMAL row with `columns` (ANIMAL_NO is added) under the key of
     // NextAnimalNo; returns that key, or 0 when none was left (nothing written).
     int InsertAnimal(const TColumnValues& columns);
-    // Writes `row` with the number it carries.
-    void AppendHistory(const TAnimalTrnRow& row);
+    // Writes `row` with the number it carries, or, when another workstation
+    // has just written that number for the row, with the next free one.
+    // Returns the number written.
+    int AppendHistory(TAnimalTrnRow row);
     // Writes a change row (TRN_TYPE 2 to 5) under the next number of its
     // animal row; false when none was left (nothing written).
     bool AppendChange(TAnimalTrnRow row);
@@ -86,7 +89,9 @@ private:
     qint64 highestHistorySeq(int animalNo);  // 0 when the row has no history
 
     TdmGlobal& dm_;
-    TSQLQuery animalKey_, movementSeq_, historySeq_, insert_, history_, writes_;
+    void insertHistory(const TAnimalTrnRow& row);
+
+    TSQLQuery movementSeq_, historySeq_, insert_, history_, writes_;
 };
 
 }  // namespace oxr

@@ -1,5 +1,6 @@
 #include "RegisterData.h"
 
+#include "KeySource.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
 #include "uSQLStateMents.h"
@@ -55,8 +56,13 @@ QString firstText(const ResultSet& r) {
     return r.rows[0][0].toString().trimmed();
 }
 
-int nextKey(TdmGlobal& dm, const QString& table, const QString& column) {
-    return firstInt(main(dm, QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table)), 0) + 1;
+// A new register's key, from the key's sequence: two workstations adding
+// registers at once never get the same one.
+int newRegisterNo(TdmGlobal& dm) {
+    static const KeySequence& key = *FindKeySequence(QStringLiteral("REGISTER"), QStringLiteral("REGISTER_NO"));
+    const int no = NextKey(dm.SQLMain, key);
+    if (no == 0) throw FbError(QStringLiteral("No register number left"));
+    return no;
 }
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -257,7 +263,7 @@ int SaveRegisterHeader(TdmGlobal& dm, const TRegisterHeaderInput& in) {
     const bool moving = in.type == u"A" || in.type == u"D";
     if (!moving) {
         if (in.add) {
-            const int no = nextKey(dm, QStringLiteral("REGISTER"), QStringLiteral("REGISTER_NO"));
+            const int no = newRegisterNo(dm);
             main(dm,
                  QStringLiteral(
                      "INSERT INTO REGISTER (REGISTER_NO, REGISTER_TYPE, HERD_ID, HERD_EDI, PERMIT_NO, "
@@ -324,7 +330,7 @@ int SaveRegisterHeader(TdmGlobal& dm, const TRegisterHeaderInput& in) {
         {"TN", in.estabTypeNo}, {"ET", estabType},  {"P", in.permitNo.trimmed().toUpper()},
         {"PD", in.permitDate},  {"DD", in.depDate}, {"U", today}};
     if (in.add) {
-        const int no = nextKey(dm, QStringLiteral("REGISTER"), QStringLiteral("REGISTER_NO"));
+        const int no = newRegisterNo(dm);
         p.push_back({"N", no});
         main(
             dm,

@@ -117,7 +117,7 @@ TTaskOutcome TRegisterService::run(const std::function<Step()>& work) {
             break;
     }
     if (step == Step::Stop) return TTaskOutcome::Stopped;
-    postError();
+    ShowRollback(dm_.SQLMain, MsgType::Error);
     return TTaskOutcome::RolledBack;
 }
 

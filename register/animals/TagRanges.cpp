@@ -102,7 +102,7 @@ QList<TTagRun> UnappliedTagRuns(TdmGlobal& dm) {
     return runs;
 }
 
-TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range) {
+TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range, QString* takenTag) {
     TSQLQuery q(QString(), &dm.SQLMain);
     q.SQL = QStringList{QStringLiteral("SELECT COUNT(*) FROM ANIMAL "),
                         QStringLiteral("WHERE SUBSTRING(TAG_NO FROM 1 FOR 7) BETWEEN :LO AND :HI")};
@@ -112,16 +112,37 @@ TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range) {
     if (q.Field(0).toInt() > 0) return TRegisterTags::Overlap;
     q.Close();
 
-    // Each registered tag is a placeholder row until the tag is applied.
+    // Each registered tag is a placeholder row until the tag is applied. The
+    // check above sees committed rows only: a tag another workstation is
+    // registering at this moment is refused by the placeholder index
+    // (IDX_ANIMAL_PLACEHOLDER), and this range's rows written so far go again.
     TAnimalStore store(dm);
+    dm.SQLMain.Exec(QStringLiteral("SAVEPOINT REGISTER_TAGS"));
     for (int n = range.first; n <= range.last; ++n) {
-        if (store.InsertAnimal({{QStringLiteral("TAG_NO"), GenCheckDigit(n)},
-                                {QStringLiteral("ANIMAL_STAT"), QStringLiteral("T")},
-                                {QStringLiteral("ANIMAL_TYPE"), 1},
-                                {QStringLiteral("TAG_TYPE"), 1}}) == 0)
-            throw FbError(QStringLiteral("No key for ANIMAL"));
+        const QString tag = GenCheckDigit(n);
+        try {
+            if (store.InsertAnimal({{QStringLiteral("TAG_NO"), tag},
+                                    {QStringLiteral("ANIMAL_STAT"), QStringLiteral("T")},
+                                    {QStringLiteral("ANIMAL_TYPE"), 1},
+                                    {QStringLiteral("TAG_TYPE"), 1}}) == 0)
+                throw FbError(QStringLiteral("No key for ANIMAL"));
+        } catch (const FbError& e) {
+            if (!e.IsConcurrent()) throw;
+            dm.SQLMain.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT REGISTER_TAGS"));
+            dm.SQLMain.ConcurrentWriteHandled();
+            if (takenTag) *takenTag = tag;
+            return TRegisterTags::Taken;
+        }
     }
+    dm.SQLMain.Exec(QStringLiteral("RELEASE SAVEPOINT REGISTER_TAGS"));
     return TRegisterTags::Registered;
+}
+
+QString TagTakenMessage(const QString& tag) {
+    return QStringLiteral(
+               "Tag %1 has just been registered at another workstation, so none of the tags were "
+               "registered. Please check the unapplied tags and try again.")
+        .arg(tag);
 }
 
 bool ApplyTags(TdmGlobal& dm, const TApplyTagsInput& in) {

@@ -45,12 +45,17 @@ struct TTagRun {
 // the remaining placeholders in tag order.
 QList<TTagRun> UnappliedTagRuns(TdmGlobal& dm);
 
-enum class TRegisterTags { Registered, Overlap };
+enum class TRegisterTags { Registered, Overlap, Taken };
 // Overlap (nothing written) when any ANIMAL row's first seven characters lie
 // between the range's first and last sequence numbers; otherwise one
-// placeholder per tag, each with the next key of ANIMAL. A failed insert
+// placeholder per tag, each with the next key of ANIMAL. Taken (nothing
+// written, the first such tag in `takenTag`) when another workstation
+// registered a tag of the range at the same time. Another failed insert
 // throws FbError.
-TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range);
+TRegisterTags RegisterTags(TdmGlobal& dm, const TTagRange& range, QString* takenTag = nullptr);
+// What registering a range that met another workstation's registration of
+// `tag` shows.
+QString TagTakenMessage(const QString& tag);
 
 struct TApplyTagsInput {
     TRegisterHerd herd;

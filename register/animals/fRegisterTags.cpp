@@ -71,10 +71,19 @@ bool TfrmRegisterTags::tagLeft(QLineEdit* ed) {
 bool TfrmRegisterTags::WriteRecord() {
     const std::optional<TTagRange> range = TagRange(edFirstTag_->text(), edLastTag_->text());
     if (!range || range->Count() != edNoTags_->value()) return false;
-    if (RegisterTags(DataModule(), *range) == TRegisterTags::Overlap)
-        Dialogs().Warning(
-            QStringLiteral("Some of the tags have been registered previously! No action have been taken! "
-                           "Please check and then retry!"));
+    QString taken;
+    switch (RegisterTags(DataModule(), *range, &taken)) {
+        case TRegisterTags::Registered:
+            break;
+        case TRegisterTags::Overlap:
+            Dialogs().Warning(
+                QStringLiteral("Some of the tags have been registered previously! No action have been taken! "
+                               "Please check and then retry!"));
+            break;
+        case TRegisterTags::Taken:
+            Dialogs().Warning(TagTakenMessage(taken));
+            break;
+    }
     return true;
 }
 

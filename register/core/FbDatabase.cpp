@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <firebird/Interface.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +50,30 @@ QString statusText(const IStatus* st) {
     return QString::fromUtf8(buf);
 }
 
+// The kind of the first engine code of the status vector that names one.
+FbErrorKind statusKind(const IStatus* st) {
+    const intptr_t* v = const_cast<IStatus*>(st)->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t type = v[0], code = v[1];
+        v += 2;
+        if (type != isc_arg_gds) continue;
+        switch (code) {
+            case isc_deadlock:
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_lock_timeout:
+            case isc_concurrent_transaction:
+                return FbErrorKind::Conflict;
+            case isc_no_dup:
+            case isc_unique_key_violation:
+                return FbErrorKind::Duplicate;
+            default:
+                break;
+        }
+    }
+    return FbErrorKind::Other;
+}
+
 // Runs `f` with a throwing status wrapper and turns engine errors into FbError.
 template <typename F>
 auto guarded(F&& f) {
@@ -70,16 +95,30 @@ auto guarded(F&& f) {
         }
     } catch (const FbException& e) {
         QString text = statusText(e.getStatus());
+        const FbErrorKind kind = statusKind(e.getStatus());
         raw->dispose();
-        throw FbError(text);
+        throw FbError(text, kind);
     } catch (...) {
         raw->dispose();
         throw;
     }
 }
 
-std::vector<unsigned char> readCommittedTpb() {
-    return {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+// A writer waits for rows another transaction holds, but never longer than
+// `lockTimeout` seconds: then the statement fails and the user is told.
+std::vector<unsigned char> readCommittedTpb(int lockTimeout) {
+    const auto t = static_cast<unsigned>(std::max(lockTimeout, 1));
+    return {isc_tpb_version3,
+            isc_tpb_write,
+            isc_tpb_read_committed,
+            isc_tpb_rec_version,
+            isc_tpb_wait,
+            isc_tpb_lock_timeout,
+            4,
+            static_cast<unsigned char>(t & 0xff),
+            static_cast<unsigned char>((t >> 8) & 0xff),
+            static_cast<unsigned char>((t >> 16) & 0xff),
+            static_cast<unsigned char>((t >> 24) & 0xff)};
 }
 
 bool isTextType(unsigned t) {
@@ -207,6 +246,22 @@ struct MessageLayout {
     }
     unsigned Count() const { return static_cast<unsigned>(offsets.size()); }
 };
+
+// Commits a transaction a single statement ran in. One whose commit fails
+// (a DDL statement does its work then) is rolled back: left open, it would
+// keep every row version it could see alive for the rest of the attachment.
+void commitOwn(ITransaction* t) {
+    try {
+        guarded([&](ThrowStatusWrapper& st) { t->commit(&st); });
+    } catch (...) {
+        try {
+            guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); });
+        } catch (...) {
+            t->release();
+        }
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -346,23 +401,41 @@ void FbDatabase::CreateDatabase(const QString& path, const QString& user, const 
     });
 }
 
-ITransaction* FbDatabase::startTra() {
+ITransaction* FbDatabase::startTra(const QStringList& protectedTables) {
     if (!att_) throw FbError(QStringLiteral("Database not connected"));
-    auto tpb = readCommittedTpb();
+    auto tpb = readCommittedTpb(lockTimeout);
+    for (const QString& table : protectedTables) {
+        const QByteArray name = table.toUtf8();
+        tpb.push_back(isc_tpb_lock_write);
+        tpb.push_back(static_cast<unsigned char>(name.size()));
+        tpb.insert(tpb.end(), name.begin(), name.end());
+        tpb.push_back(isc_tpb_protected);
+    }
     return guarded([&](ThrowStatusWrapper& st) {
         return att_->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
     });
 }
 
-void FbDatabase::StartTransaction(int transactionId) {
+void FbDatabase::StartTransaction(int transactionId, const QStringList& protectedTables) {
     if (tra_) throw FbError(QStringLiteral("Transaction is already active"));
-    tra_ = startTra();
+    concurrentSeen_ = false;
+    try {
+        tra_ = startTra(protectedTables);
+    } catch (const FbError& e) {
+        concurrentSeen_ = e.kind() == FbErrorKind::Conflict;
+        throw;
+    }
     traId_ = transactionId;
 }
 
 void FbDatabase::Commit() {
     if (!tra_) throw FbError(QStringLiteral("No transaction is active"));
-    guarded([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
+    try {
+        guarded([&](ThrowStatusWrapper& st) { tra_->commit(&st); });
+    } catch (const FbError& e) {
+        if (e.kind() == FbErrorKind::Conflict) concurrentSeen_ = true;
+        throw;
+    }
     tra_ = nullptr;
     traId_ = 0;
 }
@@ -416,7 +489,7 @@ FbDatabase::Prepared& FbDatabase::Prepare(const QString& sql) {
         }
         throw;
     }
-    if (!tra_) guarded([&](ThrowStatusWrapper& st) { t->commit(&st); });
+    if (!tra_) commitOwn(t);
     ++prepareCount;
     if (p->named.positions.size() != static_cast<qsizetype>(p->inTypes.size()))
         throw FbError(QStringLiteral("Parameter count mismatch"));
@@ -782,6 +855,13 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
             }
         });
     } catch (...) {
+        if (tra_) {
+            try {
+                throw;
+            } catch (const FbError& e) {
+                if (e.kind() == FbErrorKind::Conflict) concurrentSeen_ = true;
+            } catch (...) {}
+        }
         if (!tra_) {
             try {
                 guarded([&](ThrowStatusWrapper& st) { t->rollback(&st); });
@@ -792,7 +872,14 @@ ResultSet FbDatabase::Execute(Prepared& p, const std::vector<const Variant*>& pa
         if (ddl) ClearStatementCache();
         throw;
     }
-    if (!tra_) guarded([&](ThrowStatusWrapper& st) { t->commit(&st); });
+    if (!tra_) {
+        try {
+            commitOwn(t);
+        } catch (...) {
+            if (ddl) ClearStatementCache();
+            throw;
+        }
+    }
     if (ddl) ClearStatementCache();
     return result;
 }

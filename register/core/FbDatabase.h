@@ -21,13 +21,29 @@ class IMessageMetadata;
 
 namespace oxr {
 
+// What an engine error says about other transactions.
+enum class FbErrorKind {
+    Other,
+    // Another transaction holds the rows: an update conflict, a deadlock, a
+    // lock wait that timed out.
+    Conflict,
+    // A unique key or index refused a value another transaction wrote.
+    Duplicate,
+};
+
 class FbError : public std::runtime_error {
 public:
-    explicit FbError(const QString& msg) : std::runtime_error(msg.toStdString()), message_(msg) {}
+    explicit FbError(const QString& msg, FbErrorKind kind = FbErrorKind::Other)
+        : std::runtime_error(msg.toStdString()), message_(msg), kind_(kind) {}
     const QString& message() const { return message_; }
+    FbErrorKind kind() const { return kind_; }
+    // A conflict or a duplicate: what another workstation writing the same
+    // rows at the same time causes.
+    bool IsConcurrent() const { return kind_ != FbErrorKind::Other; }
 
 private:
     QString message_;
+    FbErrorKind kind_;
 };
 
 // SQL text with its named parameters (":NAME") replaced by positional markers.
@@ -75,10 +91,25 @@ public:
     static void CreateDatabase(const QString& path, const QString& user = QStringLiteral("sysdba"),
                                const QString& password = QStringLiteral("pinecrest"));
 
-    // Explicit transaction (read committed, record version, wait). Outside one,
-    // each statement runs in a transaction of its own that commits at once.
-    void StartTransaction(int transactionId = 10);
+    // Seconds a statement waits for rows another transaction holds before it
+    // fails with an FbErrorKind::Conflict (for transactions started after).
+    int lockTimeout = 5;
+
+    // Explicit transaction (read committed, record version, wait up to
+    // lockTimeout). Outside one, each statement runs in a transaction of its
+    // own that commits at once. `protectedTables` are reserved for this
+    // transaction's writes: another transaction reserving one of them waits
+    // at its start (up to its lockTimeout) until this one ends.
+    void StartTransaction(int transactionId = 10, const QStringList& protectedTables = {});
     bool InTransaction() const { return tra_ != nullptr; }
+    // A statement or the commit of the transaction last started failed
+    // because another transaction held the rows (FbErrorKind::Conflict), also
+    // when its caller kept the error to itself. A duplicate is not counted:
+    // the engine does not say whether the row it met is another
+    // workstation's new one or an old one.
+    bool ConcurrentWriteSeen() const { return concurrentSeen_; }
+    // The caller dealt with such a failure (it wrote the row another way).
+    void ConcurrentWriteHandled() { concurrentSeen_ = false; }
     int TransactionId() const { return traId_; }
     void Commit();
     void Rollback();
@@ -97,10 +128,11 @@ public:
     int prepareCount = 0;  // statements prepared since open (for tests and benchmarks)
 
 private:
-    Firebird::ITransaction* startTra();
+    Firebird::ITransaction* startTra(const QStringList& protectedTables = {});
     Firebird::IAttachment* att_ = nullptr;
     Firebird::ITransaction* tra_ = nullptr;
     int traId_ = 0;
+    bool concurrentSeen_ = false;
     std::unordered_map<QString, std::unique_ptr<Prepared>> cache_;
 };
 

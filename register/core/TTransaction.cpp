@@ -43,7 +43,7 @@ bool TTransaction::Begin(bool quiet) {
         return false;
     }
     try {
-        db_.StartTransaction(id_);
+        db_.StartTransaction(id_, reserved_);
     } catch (const FbError& e) {
         error_ = e.message();
         if (!quiet) Dialogs().Error(error_);
@@ -87,7 +87,18 @@ void TTransaction::Rollback(bool report) {
         }
     }
     began_ = false;
-    if (report) Dialogs().MessageDlg(kPostError, MsgType::Warning, mbOK);
+    if (report) ShowRollback(db_);
+}
+
+void ShowConcurrentWrite() {
+    Dialogs().MessageDlg(kConcurrentWriteMessage, MsgType::Warning, mbOK);
+}
+
+void ShowRollback(const FbDatabase& db, MsgType type) {
+    if (db.ConcurrentWriteSeen())
+        ShowConcurrentWrite();
+    else
+        Dialogs().MessageDlg(kPostError, type, mbOK);
 }
 
 TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work,
@@ -109,6 +120,10 @@ TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>&
         reason = e.text;
     }
     t.Rollback(false);
+    if (db.ConcurrentWriteSeen()) {
+        if (how.report != RollbackReport::None) ShowConcurrentWrite();
+        return TransactionOutcome::RolledBack;
+    }
     QString text = kPostError;
     if (how.report == RollbackReport::WithReason && !reason.trimmed().isEmpty())
         text += QStringLiteral("\r\r") + reason.trimmed();

@@ -11,6 +11,7 @@
 // open and has none (a caller's write is left to it), never refuses, shows
 // nothing, and commits what it started when it ends. It holds no lock a
 // writer waits for (read committed, record versions).
+#include "Dialogs.h"
 #include "FbDatabase.h"
 
 #include <QString>
@@ -28,6 +29,10 @@ public:
     // A read scope on `db`, begun at once.
     static TTransaction ForReads(FbDatabase& db);
 
+    // Tables Begin reserves for this transaction's writes
+    // (FbDatabase::StartTransaction): set before Begin.
+    void Reserve(const QStringList& tables) { reserved_ = tables; }
+
     // Starts the transaction. Refuses with "Cannot Post! Transaction exist!"
     // (shown unless `quiet`) when one is open; an engine failure shows its text.
     bool Begin(bool quiet = false);
@@ -38,7 +43,7 @@ public:
     // returns false; nothing is shown.
     bool Commit();
     // Rolls back what this object began; with `report`, shows
-    // "Post Error! Rollback occurred!".
+    // "Post Error! Rollback occurred!" (ShowRollback).
     void Rollback(bool report = false);
 
     bool Active() const { return began_ && db_.InTransaction(); }
@@ -53,6 +58,7 @@ private:
     int id_;
     Mode mode_ = Mode::Write;
     bool began_ = false;
+    QStringList reserved_;
     QString error_;
 };
 
@@ -82,9 +88,23 @@ struct TransactionRun {
     bool falseDeclines = false;
 };
 
+// What a write that met another workstation's writes shows instead of
+// "Post Error! Rollback occurred!": it was rolled back whole, and doing it
+// again after the other workstation is done works.
+inline const QString kConcurrentWriteMessage = QStringLiteral(
+    "Another workstation is changing the same records at this moment. Nothing was saved; "
+    "please try again.");
+void ShowConcurrentWrite();
+// The message of a rollback on `db`: kConcurrentWriteMessage when another
+// transaction's writes caused it, otherwise "Post Error! Rollback occurred!".
+void ShowRollback(const FbDatabase& db, MsgType type = MsgType::Warning);
+
 // Begin, then `work`; commits when it returns true. False (unless it
 // declines), an FbError, TransactionFailed or a failed commit roll back and
-// report as `how` says. Refused when a transaction was already open.
+// report as `how` says; when another transaction held the rows
+// (FbDatabase::ConcurrentWriteSeen, also when `work` kept the error to
+// itself), the report is kConcurrentWriteMessage alone. Refused when a
+// transaction was already open.
 TransactionOutcome RunInTransaction(FbDatabase& db, const std::function<bool()>& work,
                                     const TransactionRun& how);
 // The same with RollbackReport::Message, or None when !reportRollback.

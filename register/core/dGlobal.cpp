@@ -1,5 +1,7 @@
 #include "dGlobal.h"
 
+#include "KeySource.h"
+
 #include "Dialogs.h"
 #include "uGlobal.h"
 
@@ -224,6 +226,17 @@ int TdmGlobal::GEN_KEY(const QString& Table, const QString& Field, const Variant
     if (!ValidParams(FieldList, Values)) return 0;
     TSQLQuery& q = SQLQ;
     useConnection(q, DB);
+    // A key column of the register with a sequence takes its key from there:
+    // MAX + 1 would give two writers the same key.
+    if (FieldList.isNull() && q.Connection() == &SQLMain) {
+        if (const KeySequence* k = FindKeySequence(tableName(Table), Field.trimmed().toUpper())) {
+            try {
+                return NextKey(SQLMain, *k);
+            } catch (const FbError&) {
+                return 0;
+            }
+        }
+    }
     q.SQL << QStringLiteral("SELECT MAX(") + Field.trimmed().toUpper() + QStringLiteral(") AS ID FROM ") +
                  tableName(Table) + QLatin1Char(' ')
           << GenWhereClause(FieldList);

@@ -43,6 +43,9 @@ public:
 
     // Generic record operations. DB: 0 register database, 1 static database,
     // anything else keeps the query on its previous connection.
+    // GEN_KEY: a key column of the register with a sequence (KeySequences,
+    // no FieldList) gets a key no other writer gets; any other is
+    // MAX(Field) + 1 among the rows FieldList selects. 0 on a failure.
     int GEN_KEY(const QString& Table, const QString& Field, const Variant& FieldList, const Variant& Values,
                 int DB);
     bool INS_REC(const QString& Table, const Variant& FieldList, const Variant& Values, int DB);

@@ -1,12 +1,15 @@
 #include "Schemas.h"
 
+#include "KeySource.h"
+
 namespace oxr {
 
 // The register database in its final shape: what the start-up upgrades would
 // create (IDX_RFID_TRN, ANIMAL.DAM_NO with IDX_ANIMAL1, nine-character
 // TAG_REPL tags keyed by PK_TAG_REPL) is already here, so they find nothing
-// to do. Keys are made by GEN_KEY, never by generators; the descending key
-// indexes follow the tables. Dialect 1: DATE holds a date and a time of day.
+// to do. New keys come from the sequences of KeySequences (through GEN_KEY and
+// the animal store), which follow the tables with the descending key indexes
+// that find a column's maximum. Dialect 1: DATE holds a date and a time of day.
 const std::vector<KeyIndex>& RegisterKeyIndexes() {
     static const std::vector<KeyIndex> keys = {
         {"IDX_ANIMAL_DESC", "ANIMAL", "ANIMAL_NO"},
@@ -17,6 +20,16 @@ const std::vector<KeyIndex>& RegisterKeyIndexes() {
         {"IDX_ANML_CLASS_DESC", "ANML_CLASS", "CLASS_NO"},
     };
     return keys;
+}
+
+QString CreateKeySequenceSql(const KeySequence& k) {
+    return QStringLiteral("CREATE SEQUENCE ") + QLatin1String(k.sequence);
+}
+
+QString CreatePlaceholderIndexSql() {
+    return QStringLiteral("CREATE UNIQUE INDEX %1 ON ANIMAL COMPUTED BY "
+                          "(CASE WHEN ANIMAL_STAT = 'T' AND TAG_TYPE = 1 THEN TAG_NO END)")
+        .arg(QLatin1String(kPlaceholderIndex));
 }
 
 QString CreateKeyIndexSql(const KeyIndex& k) {
@@ -170,6 +183,8 @@ const QStringList& RegisterSchema() {
             " CONSTRAINT PK_SYS_ADDR PRIMARY KEY (ADDR_NO))",
         };
         for (const KeyIndex& k : RegisterKeyIndexes()) all << CreateKeyIndexSql(k);
+        for (const KeySequence& k : KeySequences()) all << CreateKeySequenceSql(k);
+        all << CreatePlaceholderIndexSql();
         return all;
     }();
     return ddl;

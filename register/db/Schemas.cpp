@@ -1,6 +1,7 @@
 #include "Schemas.h"
 
 #include "FbDatabase.h"
+#include "KeySource.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,33 @@ QStringList UpgradeRegisterDatabase(FbDatabase& db) {
         try {
             db.Exec(CreateKeyIndexSql(k));
             created << QLatin1String(k.name);
+        } catch (const FbError&) {}
+    }
+    for (const KeySequence& k : KeySequences()) {
+        const ResultSet present =
+            db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"),
+                    {{QStringLiteral("NAME"), Variant(QString::fromLatin1(k.sequence))}});
+        if (present.rows.at(0).at(0).toInt() == 0) {
+            try {
+                db.Exec(CreateKeySequenceSql(k));
+                created << QLatin1String(k.sequence);
+            } catch (const FbError&) {}
+        }
+        RaiseSequencePastMax(db, k);
+    }
+    const ResultSet placeholders =
+        db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"),
+                {{QStringLiteral("NAME"), Variant(QString::fromLatin1(kPlaceholderIndex))}});
+    if (placeholders.rows.at(0).at(0).toInt() == 0) {
+        try {
+            db.Exec(QStringLiteral(
+                "DELETE FROM ANIMAL A WHERE A.ANIMAL_STAT = 'T' AND A.TAG_TYPE = 1 "
+                "AND A.VID IS NULL AND A.ESTAB_CDE IS NULL AND A.LSKEEP_KEY IS NULL AND A.REMARK IS NULL "
+                "AND NOT EXISTS (SELECT 1 FROM ANIMAL_TRN T WHERE T.ANIMAL_NO = A.ANIMAL_NO) "
+                "AND EXISTS (SELECT 1 FROM ANIMAL B WHERE B.TAG_NO = A.TAG_NO AND B.ANIMAL_STAT = 'T' "
+                "AND B.TAG_TYPE = 1 AND B.ANIMAL_NO < A.ANIMAL_NO)"));
+            db.Exec(CreatePlaceholderIndexSql());
+            created << QLatin1String(kPlaceholderIndex);
         } catch (const FbError&) {}
     }
     return created;

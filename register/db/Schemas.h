@@ -15,9 +15,11 @@ const QStringList& RegisterCodeRows();  // INSERTs of the code table for a new d
 const QStringList& StaticSchema();
 const QStringList& StaticTables();
 
-// Keys GEN_KEY makes as MAX(column) + 1 each have a descending index: the
-// engine reads a maximum from a descending index only, and scans the whole
-// table otherwise.
+// Every key column GEN_KEY or the animal store numbers has a descending
+// index: the engine reads a maximum from a descending index only, and scans
+// the whole table otherwise. Keys with a sequence (KeySequences) read it to
+// stay past rows written with keys of their own; TRN_SEQ is numbered per
+// animal from it.
 struct KeyIndex {
     const char* name;
     const char* table;
@@ -25,12 +27,26 @@ struct KeyIndex {
 };
 const std::vector<KeyIndex>& RegisterKeyIndexes();
 QString CreateKeyIndexSql(const KeyIndex& index);
+struct KeySequence;
+QString CreateKeySequenceSql(const KeySequence& key);
+// One placeholder row (ANIMAL_STAT "T", TAG_TYPE 1) per tag: two workstations
+// registering one tag at once cannot both commit. Other rows index as Null,
+// which a unique index lets repeat.
+inline constexpr const char* kPlaceholderIndex = "IDX_ANIMAL_PLACEHOLDER";
+QString CreatePlaceholderIndexSql();
 
-// Start-up upgrade of an existing register database, run after connecting:
-// creates the key indexes it lacks, each in its own transaction. Running it
-// again finds nothing to do. Returns the names of the indexes created; an index
-// the engine refuses (for example another process made it at the same moment)
-// is left for the next start. Throws FbError when the database cannot be read.
+// Start-up upgrade of an existing register database, run after connecting
+// and on a restored database before it goes live: creates the key indexes,
+// key sequences and the placeholder index it lacks, each in its own
+// transaction, and raises every key sequence past its column's highest key
+// (rows written by an older program). Before the placeholder index, a tag's
+// surplus placeholders go (they hold nothing but the tag, and no tag with two
+// could ever be applied); one that holds more keeps the index away, and the
+// next start tries again.
+// Running it again creates nothing. Returns the names of the indexes and
+// sequences created; one the engine refuses (for example another process made
+// it at the same moment) is left for the next start. Throws FbError when the
+// database cannot be read.
 QStringList UpgradeRegisterDatabase(FbDatabase& db);
 
 // Creates a new database at `path` with the schema. The file appears only

@@ -567,9 +567,23 @@ bool StaticImport(TdmGlobal& dm, const QString& Path, bool CheckVersion, IExchan
     }
     if (!fitSchema(dm, Path, scan.Tables())) return false;
 
+    // One static update at a time, whichever workstation starts it: the data
+    // transaction reserves LIT_CTRL, so a second one waits at its start until
+    // the first ends (up to the lock timeout), then finds the run applied.
+    // The static tables have no unique keys: two at once would both insert.
     TTransaction transaction(dm.SQLLookup);
+    transaction.Reserve({QStringLiteral("LIT_CTRL")});
     if (!transaction.Begin(true)) {
-        if (!transaction.LastError().isEmpty()) Dialogs().Error(transaction.LastError());
+        if (dm.SQLLookup.ConcurrentWriteSeen())
+            ShowConcurrentWrite();
+        else if (!transaction.LastError().isEmpty())
+            Dialogs().Error(transaction.LastError());
+        return false;
+    }
+    try {
+        if (CheckVersion && ReadStaticRun(dm).run >= run) return true;  // applied meanwhile
+    } catch (const FbError& e) {
+        Dialogs().Error(e.message());
         return false;
     }
     progress.ShowGauge(scan.TableBegins(),
@@ -668,6 +682,8 @@ void bbrMenuUpdateVelmoraStatic(TdmGlobal& dm, IExchangeProgress& progress, TFtp
             }
         }
         for (int n = r + 1; n <= newest; ++n) {
+            // Another workstation may have applied runs in the meantime.
+            if (n <= ReadStaticRun(dm).run) continue;
             if (!StaticImport(dm, RunFilePath(n), true, progress)) {
                 progress.HideLog();
                 break;

@@ -32,8 +32,10 @@ void bbrMenuUpdateVelmoraStatic(TdmGlobal& dm, IExchangeProgress& progress, TFtp
 // run plus one; whatever CheckVersion says, the file's LIT_CTRL rows must name
 // that run. Tables and columns the file names that the database lacks are
 // added, and text columns too short for its values are widened, in a
-// transaction of their own; then the rows are applied in one transaction.
-// True when the file was applied and committed.
+// transaction of their own; then the rows are applied in one transaction,
+// one such update at a time over every workstation. True when the file was
+// applied and committed, or (with CheckVersion) another workstation applied
+// the same run while this one waited for it.
 bool StaticImport(TdmGlobal& dm, const QString& Path, bool CheckVersion, IExchangeProgress& progress);
 
 // MAX(UPD_RUN) and MAX(LAST_UPD_DATE_TIME) of LIT_CTRL (run 0 and a null date

@@ -215,7 +215,9 @@ std::vector<TBackupEntry> ListBackups(const QString& pattern) {
 
 namespace {
 
-// Opens the restored file on its own and reads every register table.
+// Opens the restored file on its own, reads every register table and gives
+// it what this version adds (a backup of an older version has no key
+// sequences; the sequences go past the restored keys either way).
 bool checkRestored(const FbDatabase& live, const QString& path, QString& error) {
     FbDatabase db;
     db.database = path;
@@ -226,6 +228,7 @@ bool checkRestored(const FbDatabase& live, const QString& path, QString& error) 
         db.Open();
         for (const QString& table : RegisterTables())
             db.Exec(QStringLiteral("SELECT FIRST 1 * FROM ") + table);
+        UpgradeRegisterDatabase(db);
     } catch (const FbError& e) {
         error = e.message();
         return false;

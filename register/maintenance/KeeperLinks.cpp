@@ -210,8 +210,7 @@ bool ExcludeHerd(TdmGlobal& dm, int herdEdi) {
 namespace {
 
 void deleteLink(TdmGlobal& dm, const std::function<bool()>& write) {
-    if (RunInTransaction(dm.SQLMain, write, false) == TransactionOutcome::RolledBack)
-        Dialogs().Warning(QStringLiteral("Post Error! Rollback occurred!"));
+    if (RunInTransaction(dm.SQLMain, write, false) == TransactionOutcome::RolledBack) ShowRollback(dm.SQLMain);
 }
 
 }  // namespace

@@ -260,6 +260,12 @@ TSaveStep TfrmRecord::Save() {
         case TransactionOutcome::RolledBack:
             break;
     }
+    // Nothing was written and the typed values are still there: Save again
+    // once the other workstation is done.
+    if (dm_.SQLMain.ConcurrentWriteSeen()) {
+        ShowConcurrentWrite();
+        return TSaveStep::Editing;
+    }
     Dialogs().MessageDlg(FailureMessage(), MsgType::Error, mbOK);
     return TSaveStep::NotSaved;
 }

@@ -84,7 +84,8 @@ private:
 };
 
 // How a Save ended. Editing: nothing was written and the window stays in its
-// edit (another transaction was open, or a check refused). Saved and NotSaved
+// edit (another transaction was open, a check refused, or another workstation
+// was writing the same rows: rolled back, its message shown). Saved and NotSaved
 // (rolled back, its message shown) return the window to browsing.
 enum class TSaveStep { Editing, Saved, NotSaved };
 

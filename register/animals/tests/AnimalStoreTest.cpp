@@ -39,7 +39,9 @@ protected:
     TAnimalStore store;
 };
 
-TEST_F(AnimalStoreTest, NewRowsTakeTheHighestKeyPlusOne) {
+// Keys come from the key's sequence, which stays past the highest key of
+// the table (rows written with keys of their own, by older programs).
+TEST_F(AnimalStoreTest, NewRowsTakeAKeyPastTheHighest) {
     struct Case {
         const char* name;
         std::vector<int> existing;
@@ -53,7 +55,6 @@ TEST_F(AnimalStoreTest, NewRowsTakeTheHighestKeyPlusOne) {
     for (const Case& c : cases) {
         Sql("DELETE FROM ANIMAL");
         for (int no : c.existing) animal(no, QString::number(100000000 + no % 1000));
-        EXPECT_EQ(store.NextAnimalNo(), c.next) << c.name;
         const int before = Count("ANIMAL");
         const int no =
             store.InsertAnimal({{"TAG_NO", "123456789"}, {"ANIMAL_STAT", "T"}, {"ANIMAL_TYPE", 1}});
@@ -70,8 +71,9 @@ TEST_F(AnimalStoreTest, NewRowsTakeTheHighestKeyPlusOne) {
         EXPECT_EQ(row[0][1].toString(), "T") << c.name;
         EXPECT_EQ(row[0][2].toInt(), 1) << c.name;
         EXPECT_TRUE(row[0][3].isNull()) << c.name << ": a column not given stays Null";
-        // The new row is now the highest.
+        // The new row is now the highest; a key handed out is never handed out again.
         EXPECT_EQ(store.NextAnimalNo(), c.next + 1) << c.name;
+        EXPECT_EQ(store.NextAnimalNo(), c.next + 2) << c.name;
     }
 }
 
@@ -132,6 +134,26 @@ TEST_F(AnimalStoreTest, MovementsNumberAcrossTheTagChangesWithinTheRow) {
     change.animalNo = 4;
     EXPECT_FALSE(store.AppendChange(change));
     EXPECT_EQ(historyOf(4), QStringList{QString::number(kLast) + "/1"});
+}
+
+// Two workstations number one animal row's history at the same moment: the
+// second, after a bounded wait, takes the number after the one the first
+// holds, and both rows stay.
+TEST_F(AnimalStoreTest, AHistoryNumberAnotherWorkstationHoldsIsPassedOver) {
+    animal(1, "100000019");
+    history(1, 1);
+    dm.SQLMain.lockTimeout = 1;
+    test::OtherWorkstation other(tmp.file("OXRKBV.FDB"));
+    other.Hold("INSERT INTO ANIMAL_TRN (ANIMAL_NO, TRN_SEQ, TRN_TYPE) VALUES (1, 2, 1)");
+    TAnimalTrnRow change;
+    change.animalNo = 1;
+    change.trnType = 2;
+    dm.SQLMain.StartTransaction();
+    EXPECT_TRUE(store.AppendChange(change));
+    dm.SQLMain.Commit();
+    EXPECT_FALSE(dm.SQLMain.ConcurrentWriteSeen());
+    other.Commit();
+    EXPECT_EQ(historyOf(1), (QStringList{"1/1", "2/1", "3/2"}));
 }
 
 TEST_F(AnimalStoreTest, AReplacedTagIsRecordedAndItsPlaceholderGoes) {

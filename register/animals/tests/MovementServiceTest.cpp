@@ -529,7 +529,8 @@ TEST_F(MovementTest, CallerRollsBackAFailureAndCommitsASuccess) {
     EXPECT_TRUE(dm.SQLMain.InTransaction());  // never ended by the operation
     dm.SQLMain.Commit();
     EXPECT_EQ(Count("ANIMAL"), 2);
-    EXPECT_EQ(movesOn(20), (std::vector<Row>{{2, 1, "A", "", 1}}));
+    // Key 2 went with the rolled-back row: a key is handed out once.
+    EXPECT_EQ(movesOn(20), (std::vector<Row>{{3, 1, "A", "", 1}}));
 }
 
 // ---------------------------------------------------------------------------

@@ -217,6 +217,27 @@ TEST_F(Tags, ARangeSharingASevenDigitPrefixWithAnyAnimalIsRefusedWhole) {
     }
 }
 
+// Another workstation registers a range sharing tags with this one at the
+// same moment: the save waits for it, then refuses the whole range naming the
+// first shared tag, and only the other's placeholders stay.
+TEST_F(Tags, ARangeAnotherWorkstationRegistersAtTheSameMomentIsRefusedNamingTheFirstSharedTag) {
+    dm.SQLMain.lockTimeout = 3;
+    test::OtherWorkstation other(tmp.file("OXRKBV.FDB"));
+    const QString insert = "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, ANIMAL_TYPE, TAG_TYPE) "
+                           "VALUES (:N, :T, 'T', 1, 1)";
+    other.db.StartTransaction();
+    other.db.Exec(insert, {{"N", 900}, {"T", "01000058"}});
+    other.Hold(insert, {{"N", 901}, {"T", "01000066"}}, std::chrono::milliseconds(300), true);
+    auto w = openRegister();
+    enterRange(*w, kFirst, kLast, 10);
+    test::Action(*w, "actTransSave")->trigger();
+    other.Commit();
+    EXPECT_EQ(dialogs.Messages(), QStringList{TagTakenMessage("01000058")});
+    EXPECT_EQ(placeholders(), 2);
+    EXPECT_EQ(w->AppFunc(), fnNone);
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+}
+
 TEST_F(Tags, ApplyingFiveOfTenMakesAnimalsOfTheHerdThatDepartAsTagged) {
     registerTen();
     auto w = openApply();

@@ -153,3 +153,45 @@ TEST(Transaction, AnObjectLeftUncommittedRollsBack) {
 }
 
 }  // namespace
+
+// A write that meets rows another workstation holds waits a bounded time,
+// then ends with one message saying so, and nothing of it stays; whether the
+// work let the engine's error through or kept it to itself. The connection
+// writes again once the other workstation is done.
+TEST(ConcurrentWrites, AWriteMeetingAnotherWorkstationEndsWithOneMessageAndNothingWritten) {
+    test::TempFolder tmp;
+    ScopedScriptedDialogs dialogs;
+    FbDatabase::CreateDatabase(tmp.file("T.FDB"));
+    FbDatabase db;
+    db.database = tmp.file("T.FDB");
+    db.lockTimeout = 1;
+    db.Open();
+    db.Exec("CREATE TABLE T (N INTEGER NOT NULL PRIMARY KEY, V INTEGER)");
+    db.Exec("INSERT INTO T VALUES (1, 0)");
+    for (const bool errorKept : {false, true}) {
+        dialogs.Clear();
+        test::OtherWorkstation other(tmp.file("T.FDB"));
+        other.Hold("UPDATE T SET V = 9 WHERE N = 1");
+        auto work = [&] {
+            db.Exec("INSERT INTO T VALUES (2, 2)");
+            try {
+                db.Exec("UPDATE T SET V = 2 WHERE N = 1");
+            } catch (const FbError& e) {
+                if (!errorKept) throw;
+                EXPECT_TRUE(e.IsConcurrent()) << e.message().toStdString();
+                return false;
+            }
+            return true;
+        };
+        EXPECT_EQ(RunInTransaction(db, work), TransactionOutcome::RolledBack);
+        other.Release();
+        EXPECT_EQ(dialogs.Messages(), QStringList{kConcurrentWriteMessage});
+        EXPECT_EQ(db.Exec("SELECT COUNT(*), SUM(V) FROM T").rows[0], (std::vector<Variant>{1, 0}));
+
+        dialogs.Clear();
+        EXPECT_EQ(RunInTransaction(db, work), TransactionOutcome::Committed);
+        EXPECT_TRUE(dialogs.Messages().isEmpty());
+        db.Exec("DELETE FROM T WHERE N = 2");
+        db.Exec("UPDATE T SET V = 0");
+    }
+}

@@ -47,4 +47,45 @@ ScopedPrivateFileMode::~ScopedPrivateFileMode() {
     ::umask(static_cast<mode_t>(previous_));
 }
 
+OtherWorkstation::OtherWorkstation(const QString& path) {
+    db.database = path;
+    db.Open();
+}
+
+OtherWorkstation::~OtherWorkstation() {
+    Release();
+}
+
+void OtherWorkstation::Hold(const QString& sql, const std::vector<std::pair<QString, Variant>>& params,
+                            std::chrono::milliseconds patience, bool thenCommit) {
+    if (!db.InTransaction()) db.StartTransaction();
+    db.Exec(sql, params);
+    if (holder_.joinable()) return;
+    end_ = std::promise<bool>();
+    holder_ = std::thread([this, patience, thenCommit, ended = end_.get_future()]() mutable {
+        const bool commit =
+            ended.wait_for(patience) == std::future_status::ready ? ended.get() : thenCommit;
+        try {
+            if (commit)
+                db.Commit();
+            else
+                db.Rollback();
+        } catch (const FbError&) {}
+    });
+}
+
+void OtherWorkstation::stop(bool commit) {
+    if (!holder_.joinable()) return;
+    end_.set_value(commit);
+    holder_.join();
+}
+
+void OtherWorkstation::Commit() {
+    stop(true);
+}
+
+void OtherWorkstation::Release() {
+    stop(false);
+}
+
 }  // namespace oxr::test

@@ -56,8 +56,8 @@ TEST(GenericHelpers, WhereClauseFieldNamesAndValidParams) {
 }
 
 TEST_F(GenericOps, GenKey) {
+    // This database has no key sequences: keys as older programs made them.
     EXPECT_EQ(dm.GEN_KEY(" animal ", "animal_no ", Variant(), Variant(), 0), 1);
-    EXPECT_EQ(dm.SQLQ.SQL, (L{"SELECT MAX(ANIMAL_NO) AS ID FROM ANIMAL ", ""}));
     addAnimal(41, "100000019", "E1");
     addAnimal(7, "100000027", "E2");
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
@@ -73,6 +73,29 @@ TEST_F(GenericOps, GenKey) {
     EXPECT_EQ(dm.GEN_KEY("LIT_SB", "SB_EDI", Variant(), Variant(), 1), 1);
     EXPECT_EQ(dm.GEN_KEY("LIT_SB", "SB_EDI", Variant(), Variant(), 7), 1);
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 7), 0);
+}
+
+// Two workstations taking keys at once, each in its own open transaction,
+// never get the same one; a key is past every committed row, also one
+// written with a key of its own.
+TEST_F(GenericOps, KeysFromTheKeySequenceNeverCollideAcrossWorkstations) {
+    dm.SQLMain.Exec("CREATE SEQUENCE SEQ_ANIMAL_NO");
+    TdmGlobal other;
+    ASSERT_TRUE(other.Connect("OXRKBV.FDB", "STATIC.FDB"));
+    dm.SQLMain.StartTransaction();
+    other.SQLMain.StartTransaction();
+    const int mine = dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
+    addAnimal(mine, "100000019", "E1");
+    const int theirs = other.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
+    ASSERT_NE(mine, theirs);
+    other.SQLMain.Exec("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO) VALUES (:N, '100000027')", {{"N", theirs}});
+    other.SQLMain.Commit();
+    dm.SQLMain.Commit();
+    EXPECT_EQ(animals(), 2);
+
+    addAnimal(500, "100000035", "E1");
+    EXPECT_EQ(other.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 501);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 502);
 }
 
 TEST_F(GenericOps, InsertExactSqlAndFailures) {

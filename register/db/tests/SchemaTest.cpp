@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "KeySource.h"
 #include "Schemas.h"
 #include "uSchemaUpgrade.h"
 
@@ -109,6 +110,59 @@ TEST_F(Schemas, StartupUpgradeGivesEveryGenKeyColumnADescendingIndexOnce) {
     }
     EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
     EXPECT_EQ(dm.GEN_KEY("ANIMAL_TRN", "TRN_SEQ", "ANIMAL_NO", 41, 0), 1);
+}
+
+// A new database has a sequence for every key GEN_KEY and the animal store
+// number; a database of an older version gets them at the start-up upgrade,
+// past the keys it holds, once; an upgrade never lowers one.
+TEST_F(Schemas, KeySequencesComeWithTheSchemaAndTheUpgradeSetsThemPastTheKeys) {
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+    QStringList all;
+    for (const KeySequence& k : KeySequences()) {
+        dm.SQLMain.Exec(QStringLiteral("DROP SEQUENCE ") + k.sequence);
+        all << k.sequence;
+    }
+    dm.SQLMain.ClearStatementCache();
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO) VALUES (41, '1')");
+    Sql("INSERT INTO REGISTER (REGISTER_NO) VALUES (7)");
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), all);
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList());
+    auto current = [&](const char* seq) {
+        return Sql(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(seq)).rows[0][0].toInt();
+    };
+    EXPECT_EQ(current("SEQ_ANIMAL_NO"), 41);
+    EXPECT_EQ(current("SEQ_REGISTER_NO"), 7);
+    EXPECT_EQ(current("SEQ_SUB_HERD_NO"), 0);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 42);
+    Sql("DELETE FROM ANIMAL");
+    UpgradeRegisterDatabase(dm.SQLMain);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 43);
+}
+
+// The placeholder index comes with the upgrade once a tag's surplus
+// placeholders are gone; a surplus placeholder that holds more than the tag
+// stays, and keeps the index away until it is dealt with.
+TEST_F(Schemas, TheUpgradeGivesPlaceholdersTheirUniqueIndexAfterDroppingBarePlaceholderCopies) {
+    dm.SQLMain.Exec(QStringLiteral("DROP INDEX ") + kPlaceholderIndex);
+    dm.SQLMain.ClearStatementCache();
+    const QString insert = "INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, TAG_TYPE, REMARK) "
+                           "VALUES (:N, :T, 'T', 1, :R)";
+    Sql(insert, {{"N", 1}, {"T", "01000017"}, {"R", Variant()}});
+    Sql(insert, {{"N", 2}, {"T", "01000017"}, {"R", Variant()}});
+    Sql(insert, {{"N", 3}, {"T", "01000025"}, {"R", Variant()}});
+    Sql(insert, {{"N", 4}, {"T", "01000025"}, {"R", "kept"}});
+    Sql("INSERT INTO ANIMAL (ANIMAL_NO, TAG_NO, ANIMAL_STAT, TAG_TYPE) VALUES (5, '01000025', 'A', 1)");
+    EXPECT_FALSE(UpgradeRegisterDatabase(dm.SQLMain).contains(kPlaceholderIndex));
+    auto keys = [&] {
+        QStringList k;
+        for (const auto& r : Sql("SELECT ANIMAL_NO FROM ANIMAL ORDER BY ANIMAL_NO").rows) k << r[0].toString();
+        return k.join(',');
+    };
+    EXPECT_EQ(keys(), "1,3,4,5");
+    Sql("DELETE FROM ANIMAL WHERE ANIMAL_NO = 3");
+    EXPECT_EQ(UpgradeRegisterDatabase(dm.SQLMain), QStringList{kPlaceholderIndex});
+    EXPECT_EQ(keys(), "1,4,5");
+    EXPECT_ANY_THROW(Sql(insert, {{"N", 6}, {"T", "01000017"}, {"R", Variant()}}));
 }
 
 // A database made before the access key had its column gets it once, with

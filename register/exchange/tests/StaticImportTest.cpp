@@ -356,6 +356,26 @@ TEST_F(StaticImportTest, RunFileCases) {
     EXPECT_EQ(Value("SELECT SB_EDI FROM LIT_SB WHERE SB_CDE = 'B1'"), Variant(2));
 }
 
+// Two workstations applying the same run at once: the second waits for the
+// first's data transaction, then finds the run applied and ends as when
+// there was nothing to do. No static row is there twice.
+TEST_F(StaticImportTest, ASecondUpdateOfTheSameRunWaitsThenFindsItApplied) {
+    const QString path = Write(
+        1, ctrl(1, "01/05/2026") + block("<TABLE_BEGIN>", "LIT_SB", "SB_CDE", "SB_CDE,SB_EDI", "B1,1\r\n"));
+    dm.SQLLookup.lockTimeout = 3;
+    OtherWorkstation other(tmp.file("STATIC.FDB"));
+    other.db.StartTransaction(10, {"LIT_CTRL"});  // what StaticImport's data transaction reserves
+    other.db.Exec("INSERT INTO LIT_CTRL (UPD_RUN, LAST_UPD_DATE_TIME) VALUES (1, '05/01/2026')");
+    other.Hold("INSERT INTO LIT_SB (SB_CDE, SB_EDI) VALUES ('B1', 1)", {}, std::chrono::milliseconds(300),
+               true);
+    EXPECT_TRUE(Import(path));
+    other.Commit();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LIT_CTRL"), Variant(1));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM LIT_SB"), Variant(1));
+    EXPECT_EQ(LastRun(), 1);
+}
+
 TEST_F(StaticImportTest, NothingIsAppliedWhileTheStaticConnectionIsInATransaction) {
     Write(1, ctrl(1, "01/05/2026"));
     dm.SQLLookup.StartTransaction(10);

@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 #include "DbFixture.h"
+#include "KeySource.h"
 #include "execwait.h"
 #include "fRestoreDB.h"
 #include "uGlobFunc.h"
@@ -174,6 +175,18 @@ TEST_F(BackupRestore, RestoreIsRefusedWhileAnotherProcessHasTheRegisterOpen) {
     const TRestoreResult done = RestoreDatabase({dm.SQLMain, good});
     EXPECT_TRUE(done.ok) << done.error.toStdString();
     EXPECT_EQ(animalsIn(tmp.file("OXRKBV.FDB")), 3);
+}
+
+// A backup of an older version has no key sequences: the restored register
+// gets them, past the keys it holds, before it goes live.
+TEST_F(BackupRestore, ARestoredRegisterOfAnOlderVersionTakesNewKeysPastItsRows) {
+    for (const KeySequence& k : KeySequences()) Sql(QStringLiteral("DROP SEQUENCE ") + k.sequence);
+    dm.SQLMain.ClearStatementCache();
+    const TRestoreResult r = RestoreDatabase({dm.SQLMain, Backup(at(5), "older")});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    if (!dm.SQLMain.Connected()) dm.SQLMain.Open();
+    EXPECT_EQ(Sql("SELECT GEN_ID(SEQ_ANIMAL_NO, 0) FROM RDB$DATABASE").rows[0][0].toInt(), 3);
+    EXPECT_EQ(dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0), 4);
 }
 
 // A restore killed between its two steps: the live name still holds the

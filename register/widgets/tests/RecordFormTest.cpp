@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "TTransaction.h"
 #include "fRecordForm.h"
 #include "WindowAccess.h"
 
@@ -164,6 +165,30 @@ TEST_F(RecordForm, AFailedWriteRollsBackEverything) {
     EXPECT_EQ(w.AppFunc(), fnNone);
     EXPECT_FALSE(dm.SQLMain.InTransaction());
     EXPECT_EQ(w.list->count(), 2);
+}
+
+// Another workstation is changing the row being saved: after a bounded wait
+// the save ends with one message, nothing of it is written, and the window
+// stays in its edit with the typed text, so Save works once the other is done.
+TEST_F(RecordForm, ASaveMeetingAnotherWorkstationStaysInItsEditWithNothingWritten) {
+    dm.SQLMain.lockTimeout = 1;
+    test::OtherWorkstation other(tmp.file("OXRKBV.FDB"));
+    other.Hold("UPDATE SUB_HERD SET SUB_HERD_DESC = 'Their camp' WHERE SUB_HERD_NO = 1");
+    w.actDataModifyExecute();
+    w.desc->setText("My camp");
+    w.actTransSaveExecute();
+    EXPECT_EQ(dialogs.Texts(), QStringList{kConcurrentWriteMessage});
+    EXPECT_EQ(w.AppFunc(), fnModify);
+    EXPECT_EQ(w.desc->text(), "My camp");
+    EXPECT_FALSE(dm.SQLMain.InTransaction());
+    other.Release();
+    EXPECT_EQ(Sql("SELECT SUB_HERD_DESC FROM SUB_HERD WHERE SUB_HERD_NO = 1").rows[0][0], "North camp");
+
+    dialogs.Clear();
+    w.actTransSaveExecute();
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+    EXPECT_EQ(w.AppFunc(), fnNone);
+    EXPECT_EQ(Sql("SELECT SUB_HERD_DESC FROM SUB_HERD WHERE SUB_HERD_NO = 1").rows[0][0], "My camp");
 }
 
 }  // namespace
