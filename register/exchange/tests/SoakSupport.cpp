@@ -18,9 +18,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <map>
 #include <memory>
 #include <vector>
 

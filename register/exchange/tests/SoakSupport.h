@@ -5,8 +5,9 @@
 // afterwards. Shared by the soak test and the workstation benchmark.
 //
 // A worker writes one line per task to its log: what it did, the keys it
-// got, and whether the program reported it saved ("ok"), refused by a rule
-// with nothing written ("refused") or failed ("fail", with the texts shown).
+// got, whether the program reported it saved ("ok"), refused by a rule with
+// nothing written ("refused") or failed ("fail"), the rows it wrote, how long
+// it took, and the texts the user was shown.
 #include <QList>
 #include <QString>
 #include <QStringList>
