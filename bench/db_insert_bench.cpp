@@ -1,6 +1,8 @@
 // Inserts rows of ten columns into ANIMAL in one transaction five ways and
 // prints rows per second, each against the bare Firebird OO API doing the same
-// insert in the same run (one prepared statement, one message buffer):
+// insert in the same run (one prepared statement, one message buffer; for
+// the keys from GEN_KEY also against the bare insert reading each key with
+// GEN_KEY's statement):
 // a statement prepared once through the data layer, INS_REC in a loop, INS_REC
 // with each key from GEN_KEY (the key's sequence), and a statement prepared
 // anew for every row. Every way starts from a new, empty
@@ -40,7 +42,8 @@ Variant rowValues(int i) {
 // prepared statement, one message buffer whose fields are written in place.
 class BareInsert {
 public:
-    BareInsert(const QString& path, const std::string& sql)
+    // With `keySql`, each row's key is the first column of that one-row select.
+    BareInsert(const QString& path, const std::string& sql, const std::string& keySql = {})
         : master_(Firebird::fb_get_master_interface()), st_(master_->getStatus()) {
         Firebird::IUtil* util = master_->getUtilInterface();
         Firebird::IXpbBuilder* dpb = util->getXpbBuilder(&st_, Firebird::IXpbBuilder::DPB, nullptr, 0);
@@ -56,6 +59,12 @@ public:
                                      isc_tpb_rec_version, isc_tpb_wait};
         Firebird::ITransaction* t = att_->startTransaction(&st_, sizeof tpb, tpb);
         stmt_ = att_->prepare(&st_, t, 0, sql.c_str(), 1, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        if (!keySql.empty()) {
+            key_ = att_->prepare(&st_, t, 0, keySql.c_str(), 1, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+            keyMeta_ = key_->getOutputMetadata(&st_);
+            keyBuf_.assign(keyMeta_->getMessageLength(&st_), 0);
+            keyOffset_ = keyMeta_->getOffset(&st_, 0);
+        }
         t->commit(&st_);
         meta_ = stmt_->getInputMetadata(&st_);
         buf_.assign(meta_->getMessageLength(&st_), 0);
@@ -63,6 +72,10 @@ public:
         util_ = util;
     }
     ~BareInsert() {
+        if (key_) {
+            keyMeta_->release();
+            key_->free(&st_);
+        }
         meta_->release();
         stmt_->free(&st_);
         att_->detach(&st_);
@@ -80,7 +93,7 @@ public:
         const int vidLen = std::snprintf(vid, sizeof vid, "V%d", i);
         const QDate d = QDate(2024, 1, 1).addDays(i % 365);
         ISC_TIMESTAMP ts{util_->encodeDate(d.year(), d.month(), d.day()), 0};
-        integer(0, i);
+        integer(0, key_ ? nextKey() : i);
         text(1, tag, tagLen);
         text(2, vid, vidLen);
         text(3, "A", 1);
@@ -94,6 +107,14 @@ public:
     }
 
 private:
+    ISC_LONG nextKey() {
+        Firebird::IResultSet* rs = key_->openCursor(&st_, tra_, nullptr, nullptr, keyMeta_, 0);
+        rs->fetchNext(&st_, keyBuf_.data());
+        rs->close(&st_);
+        ISC_LONG v;
+        std::memcpy(&v, &keyBuf_[keyOffset_], 4);
+        return v;
+    }
     void integer(int f, ISC_LONG v) { std::memcpy(&buf_[off_[f]], &v, 4); }
     void text(int f, const char* s, int n) {
         const unsigned short len = static_cast<unsigned short>(n);
@@ -110,6 +131,10 @@ private:
     Firebird::IMessageMetadata* meta_ = nullptr;
     std::vector<unsigned char> buf_;
     std::vector<unsigned> off_;  // null indicators stay 0: every field has a value
+    Firebird::IStatement* key_ = nullptr;
+    Firebird::IMessageMetadata* keyMeta_ = nullptr;
+    std::vector<unsigned char> keyBuf_;
+    unsigned keyOffset_ = 0;
 };
 
 // Puts a new, empty register database in place and connects `dm` to it.
@@ -150,8 +175,9 @@ double timed(TdmGlobal& dm, int rows, const char* label, double reference,
     return report(label, rows, best, reference);
 }
 
-double bareInserts(const QString& path, const std::string& sql, int first, int rows) {
-    BareInsert bare(path, sql);
+double bareInserts(const QString& path, const std::string& sql, int first, int rows,
+                   const std::string& keySql = {}) {
+    BareInsert bare(path, sql, keySql);
     QElapsedTimer t;
     t.start();
     bare.Begin();
@@ -207,6 +233,19 @@ int main(int argc, char** argv) {
         }
         reference = report("bare Firebird OO API", rows, best, 0);
     }
+    // The same bare insert with each key read from the key's sequence by the
+    // statement GEN_KEY runs: the reference for INS_REC with GEN_KEY.
+    double keyedReference = 0;
+    if (want("inskey")) {
+        const std::string keySql =
+            "SELECT GEN_ID(SEQ_ANIMAL_NO, 1), (SELECT MAX(ANIMAL_NO) FROM ANIMAL) FROM RDB$DATABASE";
+        double best = 1e300;
+        for (int run = 0; run < kRuns; ++run) {
+            freshDatabase(dm);
+            best = std::min(best, bareInserts(path, bareSql, 1, rows, keySql));
+        }
+        keyedReference = report("bare, key from the sequence", rows, best, reference);
+    }
     if (want("layer"))
         timed(dm, rows, "layer prepared statement", reference, [&](int i) {
             FbDatabase::Prepared& p = dm.SQLMain.Prepare(sql);
@@ -219,12 +258,15 @@ int main(int argc, char** argv) {
     if (want("ins"))
         timed(dm, rows, "INS_REC loop", reference,
               [&](int i) { return dm.INS_REC("ANIMAL", names, rowValues(i), 0); });
-    if (want("inskey"))
+    if (want("inskey")) {
         // The key from the key's sequence, as every new row of the program gets it.
-        timed(dm, rows, "INS_REC, key from GEN_KEY", reference, [&](int i) {
+        const double rate = timed(dm, rows, "INS_REC, key from GEN_KEY", reference, [&](int i) {
             const int key = dm.GEN_KEY("ANIMAL", "ANIMAL_NO", Variant(), Variant(), 0);
             return key == i && dm.INS_REC("ANIMAL", names, rowValues(i, key), 0);
         });
+        if (keyedReference > 0)
+            std::printf("%-28s %.2f of the bare insert with its key from the sequence\n", "", rate / keyedReference);
+    }
     if (want("naive"))
         timed(dm, rows, "prepared per row", reference, [&](int i) {
             dm.SQLMain.ClearStatementCache();

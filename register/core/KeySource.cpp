@@ -27,24 +27,31 @@ QString fill(QString sql, const KeySequence& k) {
 }
 }  // namespace
 
-// One statement: the sequence's next value, and when that is not above the
-// column's committed maximum, a second step of the sequence that lands just
-// past it. Each GEN_ID with a positive step returns a value no other caller
-// gets, so concurrent callers stay apart even while they jump. The maximum
-// is one read of the column's descending index (RegisterKeyIndexes).
+// The sequence's next value and the column's committed maximum in one read
+// (the maximum is one probe of the column's descending index,
+// RegisterKeyIndexes). A value not above the maximum takes a second step of
+// the sequence that lands just past it. Each GEN_ID with a positive step
+// returns a value no other caller gets, so concurrent callers stay apart even
+// while they jump. In dialect 1 the engine returns a sequence's value as a
+// 32-bit number, so one past the last key reads as negative.
 int NextKey(FbDatabase& db, const KeySequence& k) {
+    // Prepared statements are found by their text: made once per key.
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        for (const KeySequence& key : KeySequences())
+            t.push_back(fill(QStringLiteral("SELECT GEN_ID($SEQ, 1), (SELECT MAX($COLUMN) FROM $TABLE) "
+                                            "FROM RDB$DATABASE"),
+                             key));
+        return t;
+    }();
+    const auto index = static_cast<size_t>(&k - KeySequences().data());
+    const QString sql = index < texts.size() ? texts[index]
+                                             : fill(QStringLiteral("SELECT GEN_ID($SEQ, 1), (SELECT MAX($COLUMN) "
+                                                                   "FROM $TABLE) FROM RDB$DATABASE"),
+                                                    k);
     ResultSet r;
     try {
-        r = db.Exec(fill(QStringLiteral("EXECUTE BLOCK RETURNS (ID DOUBLE PRECISION) AS "
-                                        "DECLARE HIGHEST DOUBLE PRECISION; "
-                                        "BEGIN "
-                                        "ID = GEN_ID($SEQ, 1); "
-                                        "HIGHEST = (SELECT MAX($COLUMN) FROM $TABLE); "
-                                        "IF (HIGHEST IS NOT NULL AND ID <= HIGHEST) THEN "
-                                        "ID = GEN_ID($SEQ, CAST(HIGHEST + 1 - ID AS INTEGER)); "
-                                        "SUSPEND; "
-                                        "END"),
-                         k));
+        r = db.Exec(sql);
     } catch (const FbError&) {
         // A database the start-up upgrade has not seen yet (a tool on an
         // older file): the key as older programs made it.
@@ -52,13 +59,20 @@ int NextKey(FbDatabase& db, const KeySequence& k) {
             db.Exec(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME"),
                     {{QStringLiteral("NAME"), Variant(QString::fromLatin1(k.sequence))}});
         if (present.rows.at(0).at(0).toInt() > 0) throw;
-        r = db.Exec(fill(QStringLiteral("SELECT MAX($COLUMN) + 1 FROM $TABLE"), k));
-        if (!r.rows.empty() && !r.rows[0].empty() && r.rows[0][0].isNull()) return 1;
+        r = db.Exec(fill(QStringLiteral("SELECT MAX($COLUMN) FROM $TABLE"), k));
+        const Variant& highest = r.rows.at(0).at(0);
+        return highest.isNull() ? 1 : highest.toInt() >= 2147483647 ? 0 : static_cast<int>(highest.toInt() + 1);
     }
-    if (r.rows.empty() || r.rows[0].empty() || r.rows[0][0].isNull())
-        throw FbError(QStringLiteral("No key from ") + QLatin1String(k.sequence));
-    const double id = r.rows[0][0].toDouble();
-    return id >= 2147483647.0 || id < 1 ? 0 : static_cast<int>(id);
+    qint64 id = r.rows.at(0).at(0).toInt();
+    const Variant& highest = r.rows.at(0).at(1);
+    if (id >= 1 && !highest.isNull() && id <= highest.toInt()) {
+        const qint64 step = highest.toInt() + 1 - id;
+        id = db.Exec(fill(QStringLiteral("SELECT GEN_ID($SEQ, %1) FROM RDB$DATABASE").arg(step), k))
+                 .rows.at(0)
+                 .at(0)
+                 .toInt();
+    }
+    return id < 1 || id >= 2147483647 ? 0 : static_cast<int>(id);
 }
 
 void RaiseSequencePastMax(FbDatabase& db, const KeySequence& k) {
