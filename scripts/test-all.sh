@@ -10,8 +10,7 @@ export FIREBIRD_LOCK="$PWD/build/firebird-lock"
 rm -rf "$FIREBIRD_LOCK"
 mkdir -p "$FIREBIRD_LOCK"
 cd build
-# A failing test runs once more before the run fails: a SIGTERM that lands
-# while the engine attaches the first database can meet the engine's own
-# signal shutdown in rare runs under load (an open fault of the ending
-# signals); a fault that repeats still fails the run.
+# A failing test runs once more before the run fails, so a machine loaded by
+# other work does not fail a run on one late answer; a fault that repeats
+# still fails it.
 ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@"

@@ -351,6 +351,19 @@ FbDatabase::~FbDatabase() {
     leftOpen().erase(this);
 }
 
+void FbDatabase::InstallClientSignalHandlers() {
+    // An attachment to a file that cannot exist: nothing is opened or made.
+    ThrowStatusWrapper st(master()->getStatus());
+    IProvider* prov = master()->getDispatcher();
+    try {
+        IAttachment* att = prov->attachDatabase(&st, "/nonexistent/oxr2/none.fdb", 0, nullptr);
+        if (att) att->detach(&st);
+    } catch (const FbException&) {
+    }
+    prov->release();
+    st.dispose();
+}
+
 void FbDatabase::CloseAll() {
     std::set<FbDatabase*> open;
     {

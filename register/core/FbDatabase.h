@@ -79,6 +79,12 @@ public:
     void Close();
     // Rolls back and closes every open connection of the process (its end).
     static void CloseAll();
+    // The client puts its own SIGTERM and SIGINT handlers in place at its
+    // first attachment, once; a signal in that moment runs the engine's own
+    // shutdown under the attaching thread. Call before the program's handlers
+    // go in, with only the calling thread running: the client's handlers are
+    // in place then, and the program's replace them for good.
+    static void InstallClientSignalHandlers();
     bool Connected() const { return att_ != nullptr; }
 
     // The engine configuration folder of this process (FIREBIRD). The embedded

@@ -96,6 +96,7 @@ void InstallEndingSignals() {
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);  // a handler never blocks
     const sigset_t set = endingSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    FbDatabase::InstallClientSignalHandlers();
     installHandlers();
     installed = true;
     std::thread(watch).detach();
