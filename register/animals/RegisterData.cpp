@@ -1,5 +1,6 @@
 #include "RegisterData.h"
 
+#include "Dialogs.h"
 #include "KeySource.h"
 #include "dGlobal.h"
 #include "uGlobFunc.h"
@@ -59,7 +60,8 @@ QString firstText(const ResultSet& r) {
 // A new register's key, from the key's sequence: two workstations adding
 // registers at once never get the same one.
 int newRegisterNo(TdmGlobal& dm) {
-    static const KeySequence& key = *FindKeySequence(QStringLiteral("REGISTER"), QStringLiteral("REGISTER_NO"));
+    static const KeySequence& key =
+        *FindKeySequence(QStringLiteral("REGISTER"), QStringLiteral("REGISTER_NO"));
     const int no = NextKey(dm.SQLMain, key);
     if (no == 0) throw FbError(QStringLiteral("No register number left"));
     return no;
@@ -423,6 +425,16 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     }
     return true;
+}
+
+void SaveCsvAs(const QByteArray& text, const QString& caption, const QString& folder, const QString& saved) {
+    const QString file = Dialogs().SaveFileName(caption, folder, QStringLiteral("CSV files (*.csv)"));
+    if (file.isEmpty()) return;
+    QString error;
+    if (WriteFileAtomically(file, text, &error))
+        Dialogs().Information(saved);
+    else
+        Dialogs().Error(error);
 }
 
 // --- Animals on a register -----------------------------------------------------------

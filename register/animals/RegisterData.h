@@ -133,6 +133,9 @@ QList<TAffectedAnimal> MovedOnAnimals(TdmGlobal& dm, int registerNo);
 QByteArray AffectedAnimalsText(const TRegisterHeader& reg, const QList<TAffectedAnimal>& animals);
 // Writes to a temporary name and renames into place when complete.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Asks for a CSV file and writes `text` there whole: `saved` is shown once
+// written, the write's error when it fails, nothing when no file was chosen.
+void SaveCsvAs(const QByteArray& text, const QString& caption, const QString& folder, const QString& saved);
 
 // --- Animals on a register -------------------------------------------------
 struct TLinkedAnimal {

@@ -158,7 +158,8 @@ QString TRegisterService::ReferenceProblem(bool byHerd, const QString& id, const
                 Dialogs().Warning(QStringLiteral("From and to Herds must be different!"));
                 return QStringLiteral("From and to Herds must be different!");
             case TReferenceCheck::NotFound:
-                return (byHerd ? QStringLiteral("No herd has the ID ") : QStringLiteral("No establishment has the code ")) +
+                return (byHerd ? QStringLiteral("No herd has the ID ")
+                               : QStringLiteral("No establishment has the code ")) +
                        trimmed;
         }
     } catch (const FbError& e) {
@@ -236,7 +237,8 @@ QString TRegisterService::ArrivalTagProblem(const QString& tag, const QString& e
             case TArrivalTagCheck::Terminated:
                 return QStringLiteral("This annimal was terminated, it cannot arrive!");
             case TArrivalTagCheck::ActiveElsewhere:
-                return QStringLiteral("This annimal is active in another Establishment, it cannot arrive in!");
+                return QStringLiteral(
+                    "This annimal is active in another Establishment, it cannot arrive in!");
             case TArrivalTagCheck::Ok:
                 break;
         }
@@ -407,10 +409,11 @@ TTaskResult TRegisterService::OpenClose(const TOpenCloseInput& in) {
     if (!moved.isEmpty()) {
         if (!Dialogs().Confirm(
                 QStringLiteral("You have requested to open this CLOSED register.") + kCrLf +
-                QStringLiteral("This is not advisable as it can compromise system integrity. A total of ") +
-                QString::number(moved.size()) + QStringLiteral(" animals") + kCrLf +
-                QStringLiteral("on this register have subsequent been added to other registers!") + kCrLf +
-                QStringLiteral("Only do this if you absolutely have to!") + kCrLf +
+                    QStringLiteral(
+                        "This is not advisable as it can compromise system integrity. A total of ") +
+                    QString::number(moved.size()) + QStringLiteral(" animals") + kCrLf +
+                    QStringLiteral("on this register have subsequent been added to other registers!") +
+                    kCrLf + QStringLiteral("Only do this if you absolutely have to!") + kCrLf +
                     QStringLiteral("Are you 100% sure you want to open this Register?") + kCrLf,
                 mbNo))
             return r;
@@ -566,15 +569,8 @@ void TRegisterService::ExportWeights(int registerNo, const QString& folder) {
             Dialogs().Information(QStringLiteral("No weights found!"));
             return;
         }
-        const QString file = Dialogs().SaveFileName(QStringLiteral("Export Weigh Records"), folder,
-                                                    QStringLiteral("CSV files (*.csv)"));
-        if (file.isEmpty()) return;
-        QString error;
-        if (!WriteFileAtomically(file, text, &error)) {
-            Dialogs().Error(error);
-            return;
-        }
-        Dialogs().Information(QStringLiteral("Weight list have been saved!"));
+        SaveCsvAs(text, QStringLiteral("Export Weigh Records"), folder,
+                  QStringLiteral("Weight list have been saved!"));
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
     }

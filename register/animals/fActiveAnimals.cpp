@@ -286,9 +286,9 @@ TfrmActiveAnimals::TfrmActiveAnimals(TdmGlobal& dm, IMainWindow* mainWindow, QSt
     // Every menu holding an action reports it triggered: the register items
     // run through their own menu only, the batch items through their submenu.
     connect(mnuRegisters_, &QMenu::triggered, this, &TfrmActiveAnimals::moveToRegister);
-    for (const auto& [menu, kind] : {std::pair{mnuListClass_, TBatchKind::Class},
-                                     std::pair{mnuListBreed_, TBatchKind::Breed},
-                                     std::pair{mnuListHerd_, TBatchKind::Herd}})
+    for (const auto& [menu, kind] :
+         {std::pair{mnuListClass_, TBatchKind::Class}, std::pair{mnuListBreed_, TBatchKind::Breed},
+          std::pair{mnuListHerd_, TBatchKind::Herd}})
         connect(menu, &QMenu::triggered, this, [this, kind](QAction* a) { batchChange(kind, a); });
 
     // Field checks. The detail is filled by program under `filling_`; only the
@@ -755,19 +755,11 @@ void TfrmActiveAnimals::actExportWeightsExecute() {
             Dialogs().Information(QStringLiteral("No weights found!"));
             return;
         }
-        const QString file = Dialogs().SaveFileName(QStringLiteral("Save file"), exportFolder_,
-                                                    QStringLiteral("CSV files (*.csv)"));
-        if (file.isEmpty()) return;
-        QString error;
-        if (!WriteFileAtomically(file, text, &error)) {
-            Dialogs().Error(error);
-            return;
-        }
+        SaveCsvAs(text, QStringLiteral("Save file"), exportFolder_,
+                  QStringLiteral("Weight list have been saved!"));
     } catch (const FbError& e) {
         Dialogs().Error(e.message());
-        return;
     }
-    Dialogs().Information(QStringLiteral("Weight list have been saved!"));
 }
 
 // --- Animal maintenance -----------------------------------------------------------------
